@@ -1,0 +1,34 @@
+// The fatal exit and the path-length guard that leads to it.
+#include "app/fatal.h"
+
+#include "app/messages.h"
+#include "app/seams.h"
+
+#include <cstdlib>
+
+bool runtimeActive = false;
+
+const char kPathTooLongPrefix[] =
+    "The path is longer than Windows allows (259 characters): ";
+
+void StopPlatformRuntime() {
+  if (!runtimeActive) return;
+  StopRuntime();
+  runtimeActive = false;
+}
+
+void FatalExit(const std::string& message,
+               std::initializer_list<DBHANDLE> openHandles) {
+  ShowInstallError(message);
+  for (DBHANDLE handle : openHandles) CloseDatabase(handle);
+  StopPlatformRuntime();
+  sys.exitProcess(1);
+  // A test's exit seam may return; the process must not go on regardless.
+  std::abort();
+}
+
+std::string CheckedPath(const std::string& path,
+                        std::initializer_list<DBHANDLE> openHandles) {
+  if (path.size() > kMaxPath) FatalExit(kPathTooLongPrefix + path, openHandles);
+  return path;
+}
