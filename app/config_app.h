@@ -1,0 +1,17 @@
+// The application object: the whole life of the configuration utility runs
+// in its InitInstance, which returns FALSE so that no message loop follows.
+#ifndef KRN_APP_CONFIG_APP_H
+#define KRN_APP_CONFIG_APP_H
+
+#include "framework/afxwin.h"
+
+class CConfigApp : public CWinApp {
+ public:
+  CConfigApp() = default;
+  BOOL InitInstance() override;
+
+ protected:
+  DECLARE_MESSAGE_MAP(CConfigApp)
+};
+
+#endif

@@ -1,0 +1,58 @@
+// The wildcard search for MAIL*.VPL and the product template renames.
+#include "app/mail_template.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/fatal.h"
+#include "app/install_params.h"
+#include "app/mail_template_choice.h"
+
+const char kNoMailTemplate[] = "Install cannot find Mail Template file: MAIL*.VPL";
+
+int FindMailTemplate() {
+  std::string pattern = installParams.dataDir;
+  if (pattern.empty() || pattern.back() != '\\') pattern += '\\';
+  pattern += "MAIL*.VPL";
+  CheckedPath(pattern);
+
+  MailTemplateChoice choice;
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      choice.Consider(entry.cFileName);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+  }
+
+  std::string name;
+  if (!choice.Chosen(&name)) return 0;
+  installParams.mailTemplateName = name;
+  return 1;
+}
+
+void PrepareProductTemplates() {
+  struct Rename {
+    bool wanted;
+    const char* from;
+    const char* to;
+  };
+  const bool admin = IsSet(installParams.adminTemplatesFlag);
+  const bool coreOrAdmin = IsSet(installParams.coreServerFlag) || admin;
+  const Rename renames[] = {
+      {coreOrAdmin, "\\krmail4.vpl", "\\krmail.vpl"},
+      {admin, "\\krnames5.vpl", "\\krnames.vpl"},
+      {admin, "\\krnamesi4.vpl", "\\krnamesi.vpl"},
+  };
+  // A missing source or an existing target makes a rename fail; that is
+  // expected on a second run and is not reported.
+  for (const Rename& rename : renames) {
+    if (!rename.wanted) continue;
+    const std::string from = installParams.dataDir + rename.from;
+    const std::string to = installParams.dataDir + rename.to;
+    std::rename(from.c_str(), to.c_str());
+  }
+}

@@ -1,0 +1,34 @@
+// Runtime start and build check.
+#include "app/platform_check.h"
+
+#include <string>
+
+#include "app/fatal.h"
+#include "app/install_params.h"
+#include "platform/vornel.h"
+
+void StartPlatformRuntime() {
+  if (StartRuntime(0, nullptr) != 0) FatalExit("Error initializing Vornel.");
+  runtimeActive = true;
+}
+
+void CheckPlatformVersion() {
+  const std::string path =
+      CheckedPath(installParams.dataDir + "\\" + installParams.addressBookFile);
+  DBHANDLE book = 0;
+  if (OpenDatabase(path.c_str(), &book) != 0)
+    FatalExit(
+        "The Vornel data directory does not contain the standard Vornel files "
+        "required by KRN. Close the Install program, check that the data "
+        "directory contains Peoplefile and restart Install.");
+
+  // A build that cannot be read cannot be shown to be supported.
+  std::uint16_t build = 0;
+  const bool buildKnown = GetBuildVersion(book, &build) == 0;
+  CloseDatabase(book);
+
+  if (!buildKnown || build < kLowestSupportedBuild)
+    FatalExit(
+        "The Vornel Version is not supported by KRN. Close the Install, "
+        "Upgrade Vornel to 4.5 and restart Install.");
+}
