@@ -68,12 +68,16 @@ struct AFX_MSGMAP {
   static const AFX_MSGMAP messageMap;              \
   const AFX_MSGMAP* GetMessageMap() const override;
 
+// A handler with a result is stored in the entry's one pointer type and cast
+// back by the dispatch, a cast GCC warns about: quiet inside the maps only.
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                          \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return &theClass::messageMap; } \
   const AFX_MSGMAP theClass::messageMap = {&baseClass::messageMap,      \
                                            &theClass::_messageEntries[0]}; \
+  _Pragma("GCC diagnostic push")                                        \
+  _Pragma("GCC diagnostic ignored \"-Wcast-function-type\"")            \
   const AFX_MSGMAP_ENTRY theClass::_messageEntries[] = {
-#define END_MESSAGE_MAP() {0, 0, 0, 0, nullptr} };
+#define END_MESSAGE_MAP() {0, 0, 0, 0, nullptr} }; _Pragma("GCC diagnostic pop")
 
 #define ON_WM_PAINT() \
   {WM_PAINT, 0, 0, AfxSig_vv, static_cast<AFX_PMSG>(static_cast<void (CWnd::*)()>(&ThisClass::OnPaint))},
@@ -219,6 +223,12 @@ CWinApp* AfxGetApp();
 HINSTANCE AfxGetInstanceHandle();
 
 // The framework's entry: runs InitInstance of the one application object.
+// The framework runs no message loop: an application does its work in
+// InitInstance, and the exit code is ExitInstance's.
 int AfxWinMain(HINSTANCE instance, LPSTR commandLine, int showCommand);
+
+// The part of a whole command line that m_lpCmdLine holds: what follows the
+// command name (quoted or not) and the blanks after it, otherwise untouched.
+const char* AfxCommandLineTail(const char* commandLine);
 
 #endif

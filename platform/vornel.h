@@ -58,6 +58,8 @@ typedef struct { uint8_t bytes[20]; } VREPLICAINFO;   /* replica information */
 #define VERR_MISMATCH        0x010C  /* ID or replica info not of that database */
 #define VERR_ALREADY_STARTED 0x010D
 #define VERR_NO_MEMORY       0x010E
+#define VERR_IN_USE          0x010F  /* CreateDatabase over a database held open */
+#define VERR_INFO_FULL       0x0110  /* SetInfoField: the text would not fit */
 
 VORNEL_API VSTATUS StartRuntime(int argc, char **argv);
 VORNEL_API VSTATUS StopRuntime(void);

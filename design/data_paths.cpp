@@ -1,0 +1,15 @@
+// Paths in the platform data directory.
+#include "design/data_paths.h"
+
+#include "app/fatal.h"
+#include "app/install_params.h"
+
+std::string DataPath(const char* literal,
+                     std::initializer_list<DBHANDLE> openHandles) {
+  return CheckedPath(installParams.dataDir + literal, openHandles);
+}
+
+std::string DataFilePath(const std::string& fileName,
+                         std::initializer_list<DBHANDLE> openHandles) {
+  return CheckedPath(installParams.dataDir + "\\" + fileName, openHandles);
+}

@@ -1,0 +1,208 @@
+// Address book design installation and the design-installation driver.
+#include "design/install_designs.h"
+
+#include <windows.h>
+
+#include "app/fatal.h"
+#include "app/install_params.h"
+#include "app/messages.h"
+#include "design/create_from_template.h"
+#include "design/data_paths.h"
+#include "design/log_database.h"
+#include "design/mail_views.h"
+#include "framework/afxwin.h"
+#include "res/resource.h"
+
+const char* const adminDesignElements[18] = {
+    "IMServers",
+    "IMSynchronizers",
+    "IMGateways",
+    "IMUsersBySync",
+    "IMGatewaysBySync",
+    "IMUsersByVMS",
+    "IMUsersByEMS",
+    "IMEmailSystems",
+    "IMVoiceMailSystems",
+    "IMVornelSystems",
+    "IMServer",
+    "IMSynchronizer",
+    "IMGateway",
+    "$IntegratedMessagingPersonFormSubform",
+    "KRN Upgrade",
+    "Configuration Lists",
+    "Person",
+    "KRN Configuration Group",
+};
+
+namespace {
+
+constexpr int kRemovedFromTargetCount = 16;  // entries 0 to 15
+constexpr int kPersonEntry = 16;
+constexpr int kConfigurationGroupEntry = 17;
+constexpr int kMaxGroupLookups = 10000;
+constexpr uint16_t kFormClass = VNOTE_CLASS_FORM;
+constexpr uint16_t kViewsAndForms = 0x020C;
+constexpr uint16_t kTemplateNameField = 2;
+constexpr uint16_t kInheritedTemplateField = 3;
+constexpr uint16_t kInfoFieldLimit = 127;
+
+// True when the database at `path` opens; it is closed again at once.
+bool Opens(const std::string& path) {
+  DBHANDLE db = 0;
+  if (OpenDatabase(path.c_str(), &db) != 0) return false;
+  CloseDatabase(db);
+  return true;
+}
+
+void CheckStandardFiles(int adminChoice) {
+  const std::string paths[3] = {DataFilePath(installParams.mailTemplateName),
+                                DataPath("\\MAILBOX.VPL"),
+                                DataFilePath(installParams.addressBookFile)};
+  const std::string pubnamesPath = DataPath("\\PUBNAMES.VPL");
+
+  // All three opens are attempted before any is closed.
+  DBHANDLE handles[3] = {};
+  bool opened[3] = {};
+  for (int i = 0; i < 3; ++i) opened[i] = OpenDatabase(paths[i].c_str(), &handles[i]) == 0;
+  for (int i = 0; i < 3; ++i)
+    if (opened[i]) CloseDatabase(handles[i]);
+  const bool basePresent = opened[0] && opened[1] && opened[2];
+  const bool allPresent = basePresent && Opens(pubnamesPath);
+
+  if (adminChoice != 0 ? basePresent : allPresent) return;
+  FatalExit("The Vornel data directory does not contain all the standard Vornel files "
+            "required by KRN. Close the Install program, check that the data directory "
+            "contains " +
+            installParams.addressBookFile + ", MAILBOX.VPL " +
+            installParams.mailTemplateName + " and restart Install");
+}
+
+// The separate administration database; true when it was there already and
+// its design must be refreshed.
+bool InstallSeparateDatabase() {
+  const std::string databasePath = DataPath("\\KRNAMES.VDB");
+  const std::string templatePath = DataPath("\\KRNAMES.VPL");
+  bool designRefreshNeeded = false;
+
+  DBHANDLE target = 0;
+  const VSTATUS probe = OpenDatabase(databasePath.c_str(), &target);
+  if (probe == 0) {
+    designRefreshNeeded = true;
+    CloseDatabase(target);
+  } else {
+    // Only a missing file is created: a file that is there but does not open
+    // would be replaced by the forced create, so the run ends and it stays.
+    if (probe != VERR_NO_SUCH_FILE) FatalExit("Error opening " + databasePath);
+    CreateDatabaseFromTemplate(templatePath, databasePath);
+
+    DBHANDLE templateDb = 0;
+    if (OpenDatabase(databasePath.c_str(), &target) != 0)
+      FatalExit("Error opening " + databasePath);
+    if (OpenDatabase(templatePath.c_str(), &templateDb) != 0)
+      FatalExit("Error opening " + templatePath, {target});
+
+    // One byte more than the platform's buffer, so the text always ends.
+    char templateInfo[VINFO_SIZE + 1] = {};
+    char targetInfo[VINFO_SIZE + 1] = {};
+    if (ReadDatabaseInfo(templateDb, templateInfo) != 0)
+      FatalExit("Error getting Source (template) info buffer.", {target, templateDb});
+    if (ReadDatabaseInfo(target, targetInfo) != 0)
+      FatalExit("Error getting Target info buffer.", {target, templateDb});
+
+    char templateName[kInfoFieldLimit + 1] = {};
+    GetInfoField(templateInfo, kTemplateNameField, templateName, kInfoFieldLimit);
+    SetInfoField(targetInfo, kTemplateNameField, nullptr);
+    SetInfoField(targetInfo, kInheritedTemplateField, templateName);
+    if (WriteDatabaseInfo(target, targetInfo) != 0)
+      FatalExit("Error setting database info buffer.", {target, templateDb});
+
+    NOTEHANDLE iconNote = 0;
+    if (OpenNote(target, VNOTE_ID_ICON, 0, &iconNote) != 0)
+      FatalExit("Error opening the Icon Note.", {target, templateDb});
+    SetTextItem(iconNote, "$TITLE", targetInfo, VTEXT_TO_NUL);
+    UpdateNote(iconNote, 0);
+    CloseNote(iconNote);
+    CloseDatabase(target);
+    CloseDatabase(templateDb);
+  }
+
+  DeleteFileA(DataPath("\\KRNAMESI.VPL").c_str());
+  return designRefreshNeeded;
+}
+
+// The address-book template branch; the design always needs a refresh after.
+bool InstallIntoAddressBookTemplate() {
+  const std::string sourcePath = DataPath("\\KRNAMESI.VPL");
+  const std::string targetPath = DataPath("\\PUBNAMES.VPL");
+  const std::string backupPath = DataPath("\\PUBVPL.BAK");
+  const std::string separateTemplatePath = DataPath("\\KRNAMES.VPL");
+
+  DBHANDLE source = 0;
+  DBHANDLE target = 0;
+  if (OpenDatabase(sourcePath.c_str(), &source) != 0)
+    FatalExit("Error opening " + sourcePath);
+  if (OpenDatabase(targetPath.c_str(), &target) != 0)
+    FatalExit("Error opening " + targetPath, {source});
+  CreateDatabaseFromTemplate(targetPath, backupPath);
+
+  NOTEID noteId = 0;
+  for (int i = 0; i < kRemovedFromTargetCount; ++i)
+    if (FindDesignNote(target, adminDesignElements[i], kAllNoteClasses, &noteId) == 0)
+      DeleteNote(target, noteId, 0);
+
+  // Every element of that name goes; the bound ends a deletion that never
+  // takes effect.
+  for (int lookups = 0; lookups < kMaxGroupLookups; ++lookups) {
+    if (FindDesignNote(target, adminDesignElements[kConfigurationGroupEntry], kFormClass,
+                       &noteId) != 0)
+      break;
+    DeleteNote(target, noteId, 0);
+  }
+
+  // The address-book template keeps its own "Person".
+  if (FindDesignNote(source, adminDesignElements[kPersonEntry], kAllNoteClasses, &noteId) == 0)
+    DeleteNote(source, noteId, 0);
+
+  if (CopyNoteClasses(source, target, SinceTheBeginning(), kViewsAndForms) != 0)
+    FatalExit("Error copying views and forms to pubnames.vpl.", {source, target});
+
+  if (CloseDatabase(target) != 0) FatalExit("Error closing pubnames.vpl.", {source});
+  if (CloseDatabase(source) != 0) FatalExit("Error closing krnamesi.vpl.");
+
+  DeleteFileA(separateTemplatePath.c_str());
+  DeleteFileA(sourcePath.c_str());
+  return true;
+}
+
+const char* RefreshNotice(bool logDatabaseExisted, bool designRefreshNeeded) {
+  if (logDatabaseExisted && designRefreshNeeded)
+    return "When the install utility is done, refresh the design of the KRN Error & "
+           "Event Log and Address Book databases. \n\n";
+  if (logDatabaseExisted)
+    return "When the install utility is done, refresh the design of the KRN Error & "
+           "Event Log database. \n\n";
+  if (designRefreshNeeded)
+    return "When the install utility is done, refresh the design of the Address Book "
+           "database.\n\n";
+  return "";
+}
+
+}  // namespace
+
+void InstallDatabaseDesigns(int adminChoice) {
+  CheckStandardFiles(adminChoice);
+  InstallMailTemplateViews();
+
+  int logDatabaseExisted = 0;
+  CreateLogDatabase(&logDatabaseExisted);
+
+  bool designRefreshNeeded = false;
+  if (IsSet(installParams.adminTemplatesFlag))
+    designRefreshNeeded =
+        adminChoice != 0 ? InstallSeparateDatabase() : InstallIntoAddressBookTemplate();
+
+  CString viewsCopied;
+  AfxFormatString1(viewsCopied, IDS_VIEWS_COPIED, installParams.mailTemplateName.c_str());
+  ShowInstallError(RefreshNotice(logDatabaseExisted == 1, designRefreshNeeded) +
+                   viewsCopied.str());
+}

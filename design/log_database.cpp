@@ -1,0 +1,58 @@
+// Log database creation.
+#include "design/log_database.h"
+
+#include "app/fatal.h"
+#include "design/create_from_template.h"
+#include "design/data_paths.h"
+
+namespace {
+const char kLogTitle[] = "Kestrune Log File";
+}  // namespace
+
+void CreateLogDatabase(int* logDatabaseExisted) {
+  *logDatabaseExisted = 0;
+
+  const std::string templatePath = DataPath("\\KRLOG.VPL");
+  DBHANDLE templateDb = 0;
+  if (OpenDatabase(templatePath.c_str(), &templateDb) != 0)
+    FatalExit("Error opening " + templatePath);
+
+  const std::string logPath = DataPath("\\KRLOG.VDB", {templateDb});
+  DBHANDLE logDb = 0;
+  const VSTATUS probe = OpenDatabase(logPath.c_str(), &logDb);
+  if (probe == 0) {
+    CloseDatabase(logDb);
+    *logDatabaseExisted = 1;
+  } else if (probe == VERR_NO_SUCH_FILE) {
+    if (CreateDatabase(logPath.c_str(), VDB_CLASS_DEFAULT, 1) != 0)
+      FatalExit("Error creating " + logPath, {templateDb});
+  } else {
+    // The file is there but does not open (damaged, unreadable, locked): the
+    // forced create would replace it and lose the product's log, so the run
+    // ends here and the file stays exactly as it is.
+    FatalExit("Error opening " + logPath, {templateDb});
+  }
+
+  if (OpenDatabase(logPath.c_str(), &logDb) != 0)
+    FatalExit("Error opening " + logPath, {templateDb});
+
+  // The info written holds the title alone, for a new and an old database.
+  char info[VINFO_SIZE + 1] = {};
+  SetInfoField(info, VINFO_TITLE, kLogTitle);
+  if (WriteDatabaseInfo(logDb, info) != 0)
+    FatalExit("Error setting info buffer in krlog.vdb.", {templateDb, logDb});
+
+  // An existing log database keeps its own access list and design.
+  if (*logDatabaseExisted == 0) {
+    if (CopyDatabaseAcl(templateDb, logDb) != 0)
+      FatalExit("Error copying ACL from krlog.vpl to krlog.vdb.", {templateDb, logDb});
+    if (CopyNoteClasses(templateDb, logDb, SinceTheBeginning(), kAllNoteClasses) != 0)
+      FatalExit("Error copying views/forms from krlog.vpl to krlog.vdb.",
+                {templateDb, logDb});
+  }
+
+  if (CloseDatabase(logDb) != 0)
+    FatalExit("Error closing krlog.vdb.", {templateDb});
+  if (CloseDatabase(templateDb) != 0)
+    FatalExit("Error closing krlog.vpl.");
+}

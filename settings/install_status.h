@@ -1,0 +1,19 @@
+// The installation status record: the word the setup program reads to learn
+// how the configuration ended.
+#ifndef KRN_SETTINGS_INSTALL_STATUS_H
+#define KRN_SETTINGS_INSTALL_STATUS_H
+
+#include <string>
+
+// The three status words.
+inline constexpr char kStatusError[] = "ERROR";
+inline constexpr char kStatusSuccess[] = "SUCCESS";
+inline constexpr char kStatusCancel[] = "CANCEL";
+
+// Stores `status` as "KRN_Install" in the KRN key below
+// HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Session
+// Manager\Environment. Failures are shown and otherwise ignored; it always
+// returns.
+void WriteInstallStatus(std::string status);
+
+#endif

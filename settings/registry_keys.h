@@ -1,0 +1,56 @@
+// Registry key chains: each key opened or created below the one before it,
+// what was opened closed again innermost first, every failure shown.
+#ifndef KRN_SETTINGS_REGISTRY_KEYS_H
+#define KRN_SETTINGS_REGISTRY_KEYS_H
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Whether a key must exist already or is created when missing.
+enum class KeyAction { Open, Create };
+
+// One key of a chain, below the previous key (or the root for the first).
+struct KeyStep {
+  const char* subkey;
+  KeyAction action;
+  REGSAM access;
+  const char* failMessage;
+  const char* closeMessage;
+};
+
+struct OpenedKey {
+  HKEY key;
+  const char* closeMessage;
+};
+
+// Opens the steps in order, adding each key opened to `opened` (outermost
+// first). A failing step shows its message and ends the walk; returns
+// whether every step succeeded.
+bool OpenKeyChain(HKEY root, const KeyStep* steps, std::size_t count,
+                  std::vector<OpenedKey>& opened);
+
+// Closes the keys innermost first; a failing close shows its message and the
+// remaining closes still run.
+void CloseKeys(std::vector<OpenedKey>& opened);
+
+// Opens the chain, hands its innermost key to `write` when every key could
+// be opened, and closes exactly the keys that were opened.
+template <std::size_t N, typename Write>
+void WithKeyChain(HKEY root, const KeyStep (&steps)[N], Write write) {
+  std::vector<OpenedKey> opened;
+  if (OpenKeyChain(root, steps, N, opened)) write(opened.back().key);
+  CloseKeys(opened);
+}
+
+// Sets a value; shows `failMessage` when the registry refuses it.
+void SetRegistryValue(HKEY key, const char* name, DWORD type, const void* data,
+                      DWORD size, const char* failMessage);
+
+// Sets a REG_SZ value; the size counts the terminator.
+void SetStringValue(HKEY key, const char* name, const std::string& text,
+                    const char* failMessage);
+
+#endif

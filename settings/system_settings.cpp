@@ -1,0 +1,89 @@
+// The three settings blocks: core server, request agent, temporary directory.
+// Each runs by its own flags, and a failure in one never stops a later one.
+#include "settings/system_settings.h"
+
+#include "app/fatal.h"
+#include "app/install_params.h"
+#include "app/messages.h"
+#include "platform/vornel.h"
+#include "settings/registry_keys.h"
+
+namespace {
+
+// SOFTWARE\Ostrel\Kestrune\1.2: opened afresh by each block that needs it.
+const KeyStep kVersionKeyChain[] = {
+    {"SOFTWARE", KeyAction::Open, KEY_CREATE_SUB_KEY,
+     "Error opening HKEY_LOCAL_MACHINE\\SOFTWARE.",
+     "Error closing SOFTWARE key in the Registry."},
+    {"Ostrel", KeyAction::Create, KEY_ALL_ACCESS,
+     "Error creating Ostrel key in the Registry.",
+     "Error closing Ostrel key in the Registry."},
+    {"Kestrune", KeyAction::Create, KEY_ALL_ACCESS,
+     "Error creating the product key.",
+     "Error closing Kestrune key in the Registry."},
+    {"1.2", KeyAction::Create, KEY_ALL_ACCESS,
+     "Error creating the version key.",
+     "Error closing Version key in the Registry."},
+};
+
+// .DEFAULT\Environment exists on every installation and is never created.
+const KeyStep kDefaultEnvironmentChain[] = {
+    {".DEFAULT", KeyAction::Open, KEY_READ,
+     "Error opening HKEY_USERS\\DEFAULT key.",
+     "Error closing HKEY_USERS\\DEFAULT key in the Registry."},
+    {"Environment", KeyAction::Open, KEY_SET_VALUE,
+     "Error opening HKEY_USERS\\DEFAULT\\Environment key.",
+     "Error closing HKEY_USERS\\DEFAULT\\Environment key in the Registry."},
+};
+
+const char kSetWorkingDirFailed[] = "Error setting WD  path in the Registry";
+const char kSetMaxClientsFailed[] =
+    "Error setting the Maximum connections key.";
+const char kSetTempDirFailed[] = "Error setting Temp  path in the Registry";
+
+// Sets a directory value with a final backslash ensured. A directory that
+// would not fit a path buffer that way is reported and not written.
+void SetDirectoryValue(HKEY key, const char* name, const std::string& dir,
+                       const char* failMessage) {
+  std::string value = dir;
+  if (value.empty() || value.back() != '\\') value += '\\';
+  if (value.size() > kMaxPath) {
+    ShowInstallError(kPathTooLongPrefix + dir);
+    return;
+  }
+  SetStringValue(key, name, value, failMessage);
+}
+
+}  // namespace
+
+void ApplySystemSettings(std::string stateDir, std::string tempDir,
+                         int maxConnections) {
+  bool coreServer = IsSet(installParams.coreServerFlag);
+  bool requestAgent = IsSet(installParams.requestAgentFlag);
+
+  if (coreServer) {
+    // The result is not looked at: the registry values follow regardless.
+    SetEnvironmentValue("EXTMGR_ADDINS", "KRVORNCO.DLL");
+    WithKeyChain(HKEY_LOCAL_MACHINE, kVersionKeyChain, [&](HKEY version) {
+      // An empty state directory names no working directory.
+      if (!stateDir.empty())
+        SetDirectoryValue(version, "WD", stateDir, kSetWorkingDirFailed);
+    });
+  }
+
+  if (requestAgent) {
+    WithKeyChain(HKEY_LOCAL_MACHINE, kVersionKeyChain, [&](HKEY version) {
+      DWORD value = static_cast<DWORD>(maxConnections);
+      SetRegistryValue(version, "KRRA_IPXSPX_MAX_CLIENTS", REG_DWORD, &value,
+                       sizeof value, kSetMaxClientsFailed);
+    });
+  }
+
+  if (coreServer || requestAgent) {
+    WithKeyChain(HKEY_USERS, kDefaultEnvironmentChain, [&](HKEY environment) {
+      // Empty or a bare drive such as C: is no temporary directory.
+      if (tempDir.size() > 2)
+        SetDirectoryValue(environment, "Temp", tempDir, kSetTempDirFailed);
+    });
+  }
+}

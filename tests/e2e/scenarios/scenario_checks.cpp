@@ -1,0 +1,103 @@
+// The checks of the scenario tables; each returns the differences it found.
+#include "scenario_checks.h"
+
+#include <algorithm>
+
+#include "dialog_facts.h"
+
+ExpectedBox ErrorBox(const std::string& text, bool dialogVisible) {
+  return {text, {"1 OK"}, dialogVisible};
+}
+
+ExpectedBox ConfirmBox() { return {kConfirmText, {"1 OK", "2 Cancel"}, true}; }
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "  " + line + "\n";
+  return text;
+}
+
+std::string CompareBoxes(const std::vector<BoxRecord>& shown,
+                         const std::vector<ExpectedBox>& expected) {
+  std::string differences;
+  const size_t count = std::max(shown.size(), expected.size());
+  for (size_t i = 0; i < count; ++i) {
+    const std::string place = "box " + std::to_string(i + 1) + ": ";
+    if (i >= shown.size()) {
+      differences += place + "never came, expected \"" + expected[i].text + "\"\n";
+      continue;
+    }
+    const BoxRecord& box = shown[i];
+    if (i >= expected.size()) {
+      differences += place + "unexpected \"" + box.caption + "\": \"" + box.text + "\"\n";
+      continue;
+    }
+    if (box.caption != kCaption) differences += place + "caption \"" + box.caption + "\"\n";
+    if (box.text != expected[i].text)
+      differences += place + "text \"" + box.text + "\", expected \"" + expected[i].text + "\"\n";
+    if (box.buttons != expected[i].buttons)
+      differences += place + "buttons\n" + Joined(box.buttons) + "expected\n" +
+                     Joined(expected[i].buttons);
+    if (box.dialogVisible != expected[i].dialogVisible)
+      differences += place + (box.dialogVisible ? "the dialog was on the screen\n"
+                                                : "the dialog was not on the screen\n");
+  }
+  return differences;
+}
+
+std::string CompareRuntime(const std::vector<std::string>& calls, Runtime expected) {
+  const auto count = [&](const std::string& prefix) {
+    return std::count_if(calls.begin(), calls.end(),
+                         [&](const std::string& call) { return call.rfind(prefix, 0) == 0; });
+  };
+  const std::string shown = "trace:\n" + Joined(calls);
+  switch (expected) {
+    case Runtime::NotStarted:
+      return calls.empty() ? "" : "platform calls were made\n" + shown;
+    case Runtime::StartFailed:
+      if (calls.size() == 1 && calls[0].rfind("StartRuntime = ", 0) == 0 &&
+          calls[0] != "StartRuntime = 0")
+        return "";
+      return "expected only a failed StartRuntime\n" + shown;
+    case Runtime::StoppedLast:
+      if (!calls.empty() && calls.front() == "StartRuntime = 0" &&
+          calls.back().rfind("StopRuntime = ", 0) == 0 && count("StartRuntime ") == 1 &&
+          count("StopRuntime ") == 1)
+        return "";
+      return "expected StartRuntime first and StopRuntime last, once each\n" + shown;
+  }
+  return "";
+}
+
+std::string CompareEnd(const RunEnd& end, Exit exit, const char* status, bool maximised) {
+  std::string differences;
+  if (!end.exited) differences += "the utility did not end\n";
+  if (exit == Exit::One && end.exitCode != 1)
+    differences += "exit code " + std::to_string(end.exitCode) + ", expected 1\n";
+  if (exit == Exit::NotOne && end.exitCode == 1) differences += "exit code 1\n";
+  if (!status && end.status.present)
+    differences += "status word \"" + RegText(end.status) + "\" written, expected none\n";
+  if (status && (!end.status.present || end.status.type != REG_SZ ||
+                 end.status.data != std::string(status) + '\0'))
+    differences += "status word " +
+                   (end.status.present ? "\"" + RegText(end.status) + "\" (" +
+                                             RegTypeName(end.status.type) + ", " +
+                                             std::to_string(end.status.data.size()) + " bytes)"
+                                       : std::string("absent")) +
+                   ", expected \"" + status + "\"\n";
+  if (end.hostMaximised != maximised)
+    differences += maximised ? "the setup window was not maximised\n"
+                             : "the setup window was maximised\n";
+  return differences;
+}
+
+std::string CompareLooksWhileOpen(const std::vector<DialogLook>& looks) {
+  std::string differences;
+  for (size_t i = 0; i < looks.size(); ++i) {
+    const std::string place = "look " + std::to_string(i + 1) + ": ";
+    if (!looks[i].state.visible) differences += place + "the dialog is not on the screen\n";
+    if (RegText(looks[i].status) != "ERROR")
+      differences += place + "status \"" + RegText(looks[i].status) + "\" while the dialog is open\n";
+  }
+  return differences;
+}

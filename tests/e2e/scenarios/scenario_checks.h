@@ -1,0 +1,40 @@
+// Checks shared by the scenario tables: the boxes a run showed, the
+// runtime's life in the trace, and the dialog while it was on the screen.
+#ifndef KRN_TESTS_E2E_SCENARIOS_SCENARIO_CHECKS_H
+#define KRN_TESTS_E2E_SCENARIOS_SCENARIO_CHECKS_H
+
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "workspace.h"
+
+struct ExpectedBox {
+  std::string text;
+  std::vector<std::string> buttons;
+  bool dialogVisible;  // the configuration dialog was on the screen
+};
+
+// A ShowInstallError box: OK only.
+ExpectedBox ErrorBox(const std::string& text, bool dialogVisible);
+// The Cancel action's question, asked over the visible dialog.
+ExpectedBox ConfirmBox();
+
+enum class Exit { One, NotOne };
+enum class Runtime {
+  NotStarted,   // no platform call at all
+  StartFailed,  // StartRuntime failed, nothing stopped
+  StoppedLast,  // started first, stopped last, once each
+};
+
+// Every difference between what came and what was expected, one a line.
+std::string CompareBoxes(const std::vector<BoxRecord>& shown,
+                         const std::vector<ExpectedBox>& expected);
+std::string CompareRuntime(const std::vector<std::string>& calls, Runtime expected);
+std::string CompareEnd(const RunEnd& end, Exit exit, const char* status, bool maximised);
+// Every look but the first taken while the dialog should be open: it is on
+// the screen and the status word reads "ERROR".
+std::string CompareLooksWhileOpen(const std::vector<DialogLook>& looks);
+std::string Joined(const std::vector<std::string>& lines);
+
+#endif

@@ -1,0 +1,135 @@
+// End to end, start-up to the end of the dialog by Cancel: the start-up
+// checks and their messages, each mode's dialog as it opens, the Cancel
+// question by button, Escape and close box, the status word, the setup
+// window and the runtime's life. Real windows, run by the setup host.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialog_facts.h"
+#include "driver/run.h"
+#include "scenario_checks.h"
+#include "workspace.h"
+
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+struct StartRow {
+  const char* name;
+  std::string flags;
+  std::vector<DataFile> files;
+  Env environment;
+  std::vector<Action> script;
+  int dialog;  // the dialog that opens; 0 none
+  std::vector<ExpectedBox> boxes;
+  Exit exit;
+  const char* status;  // the status word at the end; null: never written
+  bool maximised;      // the setup window at the end
+  Runtime runtime;
+};
+
+const char kNoMailTemplate[] = "Install cannot find Mail Template file: MAIL*.VPL";
+const char kNoRuntime[] = "Error initializing Vornel.";
+const char kNoAddressBook[] =
+    "The Vornel data directory does not contain the standard Vornel files required by KRN. "
+    "Close the Install program, check that the data directory contains Peoplefile and restart "
+    "Install.";
+const char kOldBuild[] =
+    "The Vornel Version is not supported by KRN. Close the Install, Upgrade Vornel to 4.5 and "
+    "restart Install.";
+
+const std::vector<Action> kCancelConfirmed = {{Step::Click, IDCANCEL}, {Step::Answer, IDCANCEL}};
+
+// A row for dialog `resource` ended by Cancel, confirmed.
+StartRow CancelledDialog(const char* name, int resource, Env environment = {}) {
+  return {name,
+          FlagsOf(resource),
+          kCompleteDataDir,
+          environment,
+          kCancelConfirmed,
+          resource,
+          {ConfirmBox()},
+          Exit::NotOne,
+          "CANCEL",
+          true,
+          resource == 101 ? Runtime::NotStarted : Runtime::StoppedLast};
+}
+
+std::vector<StartRow> Rows() {
+  std::vector<StartRow> rows = {
+      {"NoMailTemplate", "1|1|1", DataDirWithout("MAIL4.VPL"), {}, {}, 0,
+       {ErrorBox(kNoMailTemplate, false)}, Exit::One, nullptr, false, Runtime::NotStarted},
+      {"NoMailTemplateAgentOnly", "0|1|0", DataDirWithout("MAIL4.VPL"), {}, {}, 0,
+       {ErrorBox(kNoMailTemplate, false)}, Exit::One, nullptr, false, Runtime::NotStarted},
+      {"RuntimeDoesNotStart", "1|1|1", kCompleteDataDir, {{"VORNEL_FAIL", "StartRuntime"}}, {},
+       0, {ErrorBox(kNoRuntime, false)}, Exit::One, nullptr, false, Runtime::StartFailed},
+      {"AddressBookMissing", "1|1|1", DataDirWithout(kAddressBook), {}, {}, 0,
+       {ErrorBox(kNoAddressBook, false)}, Exit::One, nullptr, false, Runtime::StoppedLast},
+      {"Build139Rejected", "1|1|1", kCompleteDataDir, {{"VORNEL_BUILD", "139"}}, {}, 0,
+       {ErrorBox(kOldBuild, false)}, Exit::One, nullptr, false, Runtime::StoppedLast},
+      CancelledDialog("Build140Accepted", 104, {{"VORNEL_BUILD", "140"}}),
+      CancelledDialog("Build65535Accepted", 104, {{"VORNEL_BUILD", "65535"}}),
+      {"AllFlagsZero", "0|0|0", kCompleteDataDir, {}, {}, 0, {}, Exit::NotOne, nullptr, true,
+       Runtime::NotStarted},
+      // "1 " is not "1": no dialog, but the runtime starts for the third flag.
+      {"FlagWithBlank", "1 |0|1", kCompleteDataDir, {}, {}, 0, {}, Exit::NotOne, nullptr, true,
+       Runtime::StoppedLast},
+      // The request agent alone never opens the address book.
+      {"AgentOnlyWithoutAddressBook", "0|1|0", DataDirWithout(kAddressBook), {},
+       kCancelConfirmed, 101, {ConfirmBox()}, Exit::NotOne, "CANCEL", true,
+       Runtime::NotStarted},
+      {"CancelAnsweredOkStays", "1|1|1", kCompleteDataDir, {},
+       {{Step::Click, IDCANCEL}, {Step::Answer, IDOK}, {Step::Look}, {Step::Click, IDCANCEL},
+        {Step::Answer, IDCANCEL}},
+       104, {ConfirmBox(), ConfirmBox()}, Exit::NotOne, "CANCEL", true, Runtime::StoppedLast},
+      {"EscapeAsksFirst", "1|1|1", kCompleteDataDir, {},
+       {{Step::Escape}, {Step::Answer, IDOK}, {Step::Look}, {Step::Escape},
+        {Step::Answer, IDCANCEL}},
+       104, {ConfirmBox(), ConfirmBox()}, Exit::NotOne, "CANCEL", true, Runtime::StoppedLast},
+      {"CloseBoxAsksFirst", "1|0|1", kCompleteDataDir, {},
+       {{Step::CloseBox}, {Step::Answer, IDOK}, {Step::Look}, {Step::CloseBox},
+        {Step::Answer, IDCANCEL}},
+       102, {ConfirmBox(), ConfirmBox()}, Exit::NotOne, "CANCEL", true, Runtime::StoppedLast},
+      {"CloseMessageAsksFirst", "0|1|0", kCompleteDataDir, {},
+       {{Step::Close}, {Step::Answer, IDCANCEL}}, 101, {ConfirmBox()}, Exit::NotOne, "CANCEL",
+       true, Runtime::NotStarted},
+  };
+  for (int resource = 101; resource <= 107; ++resource) {
+    static std::vector<std::string> names;
+    names.push_back("Dialog" + std::to_string(resource) + "OpensAndCancels");
+    rows.push_back(CancelledDialog(names.back().c_str(), resource));
+  }
+  return rows;
+}
+
+class StartUp : public testing::TestWithParam<StartRow> {};
+
+TEST_P(StartUp, RunsAsTheRowSays) {
+  const StartRow& row = GetParam();
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace(row.name, row.files, &workspace, &error)) << error;
+
+  ScriptResult result = RunScript(MakeLaunch(workspace, row.flags, row.environment), row.script);
+
+  EXPECT_EQ(Joined(result.problems), "") << "driving the run";
+  EXPECT_EQ(CompareBoxes(result.boxes, row.boxes), "");
+  EXPECT_EQ(CompareEnd(result.end, row.exit, row.status, row.maximised), "");
+  EXPECT_EQ(CompareRuntime(TraceCalls(workspace), row.runtime), "");
+  EXPECT_EQ(result.dialogSeen, row.dialog != 0);
+  if (row.dialog != 0 && !result.looks.empty()) {
+    Proposals proposals = {workspace.installDir + "\\Mbxstate", SystemTempPath(), "MAIL4.VPL"};
+    EXPECT_EQ(CompareOpenedDialog(row.dialog, proposals, result.looks.front().state), "");
+    EXPECT_EQ(CompareLooksWhileOpen(result.looks), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StartUp, testing::ValuesIn(Rows()),
+                         [](const testing::TestParamInfo<StartRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Scenario workspaces: data directories from vdb descriptions, launches,
+// and the readers of traces and database dumps.
+#include "workspace.h"
+
+#include "driver/machine.h"
+
+const char kAddressBook[] = "book.vdb";
+
+const std::vector<DataFile> kCompleteDataDir = {
+    {"book.txt", "book.vdb"},         {"MAIL4.txt", "MAIL4.VPL"},
+    {"MAILBOX.txt", "MAILBOX.VPL"},   {"krmail4.txt", "krmail4.vpl"},
+    {"krnames5.txt", "krnames5.vpl"}, {"krnamesi4.txt", "krnamesi4.vpl"},
+    {"KRLOG.txt", "KRLOG.VPL"},       {"PUBNAMES.txt", "PUBNAMES.VPL"},
+};
+
+std::vector<DataFile> DataDirWithout(const char* fileName) {
+  std::vector<DataFile> files;
+  for (const DataFile& file : kCompleteDataDir) {
+    if (std::string(file.fileName) != fileName) files.push_back(file);
+  }
+  return files;
+}
+
+namespace {
+
+// The fixtures' Unix directory as Wine's Z: drive shows it.
+std::string FixtureDir() {
+  std::string dir = std::string("Z:") + KRN_E2E_FIXTURES;
+  for (char& c : dir) {
+    if (c == '/') c = '\\';
+  }
+  return dir;
+}
+
+std::string Vdb() { return ProgramDir() + "\\vdb.exe"; }
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+}  // namespace
+
+bool PrepareWorkspace(const std::string& name, const std::vector<DataFile>& files,
+                      Workspace* workspace, std::string* error) {
+  ResetRegistry();
+  std::string base = SystemTempPath() + "krn-e2e";
+  CreateDirectoryA(base.c_str(), nullptr);
+  workspace->root = base + "\\" + name;
+  workspace->data = workspace->root + "\\Data";
+  workspace->installDir = workspace->root + "\\Kestrune";
+  workspace->trace = workspace->root + "\\trace.txt";
+  workspace->settings = workspace->root + "\\vornel.ini";
+  if (!RemoveTree(workspace->root)) {
+    *error = "cannot remove " + workspace->root;
+    return false;
+  }
+  CreateDirectoryA(workspace->root.c_str(), nullptr);
+  CreateDirectoryA(workspace->data.c_str(), nullptr);
+  for (const DataFile& file : files) {
+    std::string target = workspace->data + "\\" + file.fileName;
+    ToolRun run = RunTool(Vdb(), "make " + Quoted(FixtureDir() + "\\" + file.description) + " " +
+                                     Quoted(target));
+    if (!run.started || run.exitCode != 0 || !FileExists(target)) {
+      *error = "vdb make " + std::string(file.description) + " failed: " + run.output;
+      return false;
+    }
+  }
+  return true;
+}
+
+Launch MakeLaunch(const Workspace& workspace, const std::string& flags,
+                  const std::vector<std::pair<std::string, std::string>>& environment) {
+  Launch launch;
+  launch.program = ProgramDir() + "\\krnconfig.exe";
+  launch.argument = flags + "|" + workspace.installDir + "|" + workspace.data + "|" +
+                    kAddressBook + "|";
+  launch.environment = {{"VORNEL_TRACE", workspace.trace},
+                        {"VORNEL_SETTINGS", workspace.settings}};
+  launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
+  launch.workDir = workspace.root;
+  return launch;
+}
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The text of a quoted string that starts at `at`; vdb's escapes undone.
+std::string Unquote(const std::string& line, size_t at) {
+  std::string text;
+  for (size_t i = at + 1; i < line.size() && line[i] != '"'; ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      ++i;
+      text += line[i] == 'n' ? '\n' : line[i];
+    } else {
+      text += line[i];
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> TraceCalls(const Workspace& workspace) {
+  std::vector<std::string> calls;
+  for (const std::string& line : Lines(ReadWholeFile(workspace.trace))) {
+    size_t open = line.find('(');
+    size_t equals = line.rfind(") = ");
+    if (open == std::string::npos || equals == std::string::npos) continue;
+    calls.push_back(line.substr(0, open) + " = " + line.substr(equals + 4));
+  }
+  return calls;
+}
+
+std::string DumpDatabase(const std::string& path) {
+  ToolRun run = RunTool(Vdb(), "dump " + Quoted(path));
+  return run.started && run.exitCode == 0 ? run.output : "";
+}
+
+std::vector<std::string> DesignElements(const std::string& dump) {
+  std::vector<std::string> elements;
+  std::string noteClass;
+  for (const std::string& line : Lines(dump)) {
+    if (line.rfind("note ", 0) == 0) {
+      size_t at = line.find(" class ");
+      noteClass = at == std::string::npos ? "" : line.substr(at + 7);
+    } else if (line.rfind("  item \"$TITLE\" ", 0) == 0) {
+      elements.push_back(noteClass + " " + Unquote(line, 16));
+    }
+  }
+  return elements;
+}
+
+std::string DumpInfoField(const std::string& dump, int field) {
+  const std::string prefix = "info " + std::to_string(field) + " ";
+  for (const std::string& line : Lines(dump)) {
+    if (line.rfind(prefix, 0) == 0) return Unquote(line, prefix.size());
+  }
+  return "";
+}
+
+std::vector<std::string> DumpAcl(const std::string& dump) {
+  std::vector<std::string> acl;
+  for (const std::string& line : Lines(dump)) {
+    if (line.rfind("acl ", 0) == 0) acl.push_back(line.substr(4));
+  }
+  return acl;
+}

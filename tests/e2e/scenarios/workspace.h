@@ -1,0 +1,58 @@
+// A scenario's own corner of the machine: a data directory made from the
+// vdb descriptions in tests/fixtures/e2e, an installation directory that
+// does not exist yet, the stand-in's trace and settings files, and a clean
+// registry; and readers for what a run leaves there.
+#ifndef KRN_TESTS_E2E_SCENARIOS_WORKSPACE_H
+#define KRN_TESTS_E2E_SCENARIOS_WORKSPACE_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/host.h"
+
+struct DataFile {
+  const char* description;  // in tests/fixtures/e2e
+  const char* fileName;     // in the data directory
+};
+
+// Every file of a complete data directory, as the setup program leaves it.
+extern const std::vector<DataFile> kCompleteDataDir;
+// kCompleteDataDir without the file named `fileName`.
+std::vector<DataFile> DataDirWithout(const char* fileName);
+
+extern const char kAddressBook[];  // "book.vdb"
+
+struct Workspace {
+  std::string root;        // <temp>\krn-e2e\<name>
+  std::string data;        // root\Data
+  std::string installDir;  // root\Kestrune, not made
+  std::string trace;       // VORNEL_TRACE
+  std::string settings;    // VORNEL_SETTINGS
+};
+
+// Clears the registry and the workspace of `name`, then makes the data
+// directory from `files`. False, with the reason in `error`, when vdb fails.
+bool PrepareWorkspace(const std::string& name, const std::vector<DataFile>& files,
+                      Workspace* workspace, std::string* error);
+
+// krnconfig.exe with "<flags>|<installDir>|<data>|book.vdb|", the trace
+// and settings files and `environment` on top.
+Launch MakeLaunch(const Workspace& workspace, const std::string& flags,
+                  const std::vector<std::pair<std::string, std::string>>& environment);
+
+// The operations of the trace, in order ("StartRuntime", ...), with their
+// statuses: "StartRuntime = 0".
+std::vector<std::string> TraceCalls(const Workspace& workspace);
+
+// `vdb dump` of a database file; empty when vdb refused it.
+std::string DumpDatabase(const std::string& path);
+// The design-element names ("$TITLE" items) of a dump, with each note's
+// class: "0x0008 KRN CMC", in note order.
+std::vector<std::string> DesignElements(const std::string& dump);
+// Info field `field` of a dump; "" when absent.
+std::string DumpInfoField(const std::string& dump, int field);
+// The ACL lines of a dump.
+std::vector<std::string> DumpAcl(const std::string& dump);
+
+#endif

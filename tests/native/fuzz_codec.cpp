@@ -1,0 +1,28 @@
+// Fuzz target: the file codec on any bytes. It must never crash or read past
+// the input, and every image it accepts must encode back to the same bytes
+// and print as a description that parses back. With the first byte odd, the
+// rest is resealed first (checksums recomputed), so the field checks behind
+// the checksums are reached too.
+#include <stdint.h>
+#include <stdlib.h>
+
+#include <vector>
+
+#include "codec_samples.h"
+#include "vornel/codec.h"
+#include "vornel/description.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size == 0) return 0;
+  std::vector<uint8_t> image(data + 1, data + size);
+  if (data[0] & 1) samples::Reseal(image);
+  vornel::Database db;
+  if (vornel::DecodeDatabase(image.data(), image.size(), db) != vornel::CodecStatus::kOk) return 0;
+  if (vornel::EncodeDatabase(db) != image) abort();
+  vornel::Database again;
+  vornel::DescriptionError error;
+  std::string text = vornel::PrintDescription(db);
+  if (!vornel::ParseDescription(text, again, error)) abort();
+  if (vornel::EncodeDatabase(again) != image) abort();
+  return 0;
+}

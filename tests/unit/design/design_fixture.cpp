@@ -1,0 +1,239 @@
+// The design tests' fixture: data directory, vdb, trace and seams.
+#include "design_fixture.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "app/fatal.h"
+#include "app/install_params.h"
+#include "app/seams.h"
+#include "vornel/codec.h"
+#include "vornel/description.h"
+
+namespace {
+
+std::vector<ShownMessage>* recording = nullptr;
+std::string recordingTrace;
+
+std::size_t CountLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return static_cast<std::size_t>(
+      std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+}
+
+int WINAPI RecordMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT flags) {
+  if (recording)
+    recording->push_back({text ? text : "", caption ? caption : "", flags,
+                          CountLines(recordingTrace)});
+  return IDOK;
+}
+
+void ThrowOnExit(int code) { throw ExitCalled{code}; }
+
+std::string Directory(const std::string& path) {
+  return path.substr(0, path.find_last_of("\\/"));
+}
+
+// The sources' folder as the program sees it: under Wine the Unix root is
+// drive Z:.
+std::string FixtureDirectory() {
+  std::string source = Directory(__FILE__);
+  if (!source.empty() && source[0] == '/') source = "Z:" + source;
+  std::replace(source.begin(), source.end(), '/', '\\');
+  return source + "\\..\\..\\fixtures\\design";
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+void RemoveTree(const std::string& dir) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTree(dir + "\\" + name);
+      else
+        DeleteFileA((dir + "\\" + name).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(dir.c_str());
+}
+
+std::vector<TracedCall> ParseTrace(const std::string& path) {
+  std::vector<TracedCall> calls;
+  std::istringstream in(ReadFileBytes(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    TracedCall call;
+    call.line = line;
+    std::size_t open = line.find('(');
+    std::size_t equals = line.rfind(") = ");
+    if (open == std::string::npos || equals == std::string::npos || equals < open) {
+      call.operation = line;
+      call.status = 0xFFFFFFFF;
+    } else {
+      call.operation = line.substr(0, open);
+      call.args = line.substr(open + 1, equals - open - 1);
+      call.status = static_cast<unsigned>(std::stoul(line.substr(equals + 4)));
+    }
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+}  // namespace
+
+std::string FixtureText(const std::string& fixture) {
+  return ReadFileBytes(FixtureDirectory() + "\\" + fixture);
+}
+
+void DesignTest::SetUp() {
+  char temp[MAX_PATH] = "";
+  GetTempPathA(sizeof temp, temp);
+  static unsigned counter = 0;
+  dataDir_ = std::string(temp) + "krn-design-" + std::to_string(GetCurrentProcessId()) + "-" +
+             std::to_string(++counter);
+  RemoveTree(dataDir_);
+  ASSERT_TRUE(CreateDirectoryA(dataDir_.c_str(), nullptr)) << dataDir_;
+  tracePath_ = dataDir_ + ".trace";
+
+  installParams = InstallParameters{};
+  installParams.dataDir = dataDir_;
+  installParams.mailTemplateName = "MAIL04.VPL";
+  installParams.addressBookFile = "book.vdb";
+  installParams.adminTemplatesFlag = "1";
+  sys.messageBox = RecordMessageBox;
+  sys.exitProcess = ThrowOnExit;
+}
+
+void DesignTest::TearDown() {
+  if (runtimeActive) StopPlatformRuntime();
+  sys = realSystemCalls;
+  installParams = InstallParameters{};
+  SetEnvironmentVariableA("VORNEL_FAIL", nullptr);
+  SetEnvironmentVariableA("VORNEL_TRACE", nullptr);
+  RemoveTree(dataDir_);
+  DeleteFileA(tracePath_.c_str());
+}
+
+std::string DesignTest::Path(const std::string& name) const { return dataDir_ + "\\" + name; }
+
+void DesignTest::MakeDatabase(const std::string& name, const std::string& fixture) {
+  const std::string description = FixtureText(fixture);
+  ASSERT_FALSE(description.empty()) << "fixture " << fixture;
+  MakeDatabaseFromText(name, description);
+}
+
+void DesignTest::MakeDatabaseFromText(const std::string& name, const std::string& description) {
+  vornel::Database db;
+  vornel::DescriptionError error;
+  ASSERT_TRUE(vornel::ParseDescription(description, db, error))
+      << name << ": line " << error.line << ": " << error.message << "\n" << description;
+  const std::vector<uint8_t> image = vornel::EncodeDatabase(db);
+  WriteFileBytes(Path(name), std::string(image.begin(), image.end()));
+}
+
+std::string DesignTest::Dump(const std::string& name) {
+  const std::string bytes = ReadFileBytes(Path(name));
+  vornel::Database db;
+  if (vornel::DecodeDatabase(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), db) !=
+      vornel::CodecStatus::kOk)
+    return std::string();
+  return vornel::PrintDescription(db);
+}
+
+bool DesignTest::Exists(const std::string& name) const {
+  return GetFileAttributesA(Path(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string DesignTest::Bytes(const std::string& name) const {
+  return ReadFileBytes(Path(name));
+}
+
+void DesignTest::WriteBytes(const std::string& name, const std::string& bytes) const {
+  WriteFileBytes(Path(name), bytes);
+}
+
+std::vector<std::string> DesignTest::Files() const {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((dataDir_ + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunResult DesignTest::Run(const std::function<void()>& body, const std::string& failSpec) {
+  RunResult result;
+  DeleteFileA(tracePath_.c_str());
+  SetEnvironmentVariableA("VORNEL_FAIL", failSpec.empty() ? nullptr : failSpec.c_str());
+  SetEnvironmentVariableA("VORNEL_TRACE", tracePath_.c_str());
+  const VSTATUS started = StartRuntime(0, nullptr);
+  SetEnvironmentVariableA("VORNEL_FAIL", nullptr);
+  SetEnvironmentVariableA("VORNEL_TRACE", nullptr);
+  EXPECT_EQ(started, 0) << "StartRuntime with VORNEL_FAIL=" << failSpec;
+  if (started != 0) return result;
+  runtimeActive = true;
+
+  recording = &result.messages;
+  recordingTrace = tracePath_;
+  try {
+    body();
+  } catch (const ExitCalled& exit) {
+    result.exited = true;
+    result.exitCode = exit.code;
+  }
+  recording = nullptr;
+  result.runtimeActiveAfter = runtimeActive;
+  if (runtimeActive) StopPlatformRuntime();
+  result.calls = ParseTrace(tracePath_);
+  return result;
+}
+
+bool DesignTest::Opens(const std::string& name) {
+  SetEnvironmentVariableA("VORNEL_FAIL", nullptr);
+  SetEnvironmentVariableA("VORNEL_TRACE", nullptr);
+  if (StartRuntime(0, nullptr) != 0) return false;
+  DBHANDLE db = 0;
+  const bool opened = OpenDatabase(Path(name).c_str(), &db) == 0;
+  if (opened) CloseDatabase(db);
+  StopRuntime();
+  return opened;
+}
+
+bool Mentions(const TracedCall& call, const std::string& path) {
+  return call.args.find(path) != std::string::npos;
+}
+
+std::vector<std::string> ClosedAfter(const std::vector<TracedCall>& calls, std::size_t from) {
+  std::vector<std::string> closed;
+  for (std::size_t i = from; i < calls.size(); ++i)
+    if (calls[i].operation == "CloseDatabase") closed.push_back(calls[i].args);
+  return closed;
+}
+
+std::size_t FirstFailure(const std::vector<TracedCall>& calls) {
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].status != 0) return i;
+  return calls.size();
+}

@@ -1,0 +1,169 @@
+// Opening, closing and creating databases, and their header: IDs, info
+// buffer and access control list.
+#include <string.h>
+
+#include "vornel/call.h"
+#include "vornel/state.h"
+
+using namespace vornel;
+
+namespace {
+
+// Database IDs and replica information differ from one creation to the
+// next: a mix of the path, the time, the process and a counter.
+void FillIdentity(DatabaseHeader &header, const std::string &key) {
+  static uint64_t counter = 0;
+  uint64_t seed = 0xCBF29CE484222325ull;
+  for (unsigned char c : key) seed = (seed ^ c) * 0x100000001B3ull;
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  seed ^= static_cast<uint64_t>(now.QuadPart) ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 40) ^
+          (GetTickCount64() << 20) ^ (++counter * 0x9E3779B97F4A7C15ull);
+  auto next = [&seed]() {  // splitmix64
+    uint64_t z = (seed += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  };
+  uint8_t bytes[32];
+  for (int i = 0; i < 4; ++i) {
+    uint64_t v = next();
+    memcpy(bytes + 8 * i, &v, 8);
+  }
+  memcpy(header.id, bytes, sizeof header.id);
+  memcpy(header.replica, bytes + 8, sizeof header.replica);
+}
+
+}  // namespace
+
+extern "C" VSTATUS OpenDatabase(const char *path, DBHANDLE *db) {
+  Call call("OpenDatabase");
+  call.Path(path);
+  if (call.Refused()) return call.Done();
+  VSTATUS status = CheckPath(path);
+  if (status) return call.Done(status);
+  if (!db) return call.Done(VERR_BAD_ARGUMENT);
+  Runtime &rt = TheRuntime();
+  std::string key = PathKey(path);
+  std::shared_ptr<OpenedDatabase> opened;
+  auto it = rt.byPath.find(key);
+  if (it != rt.byPath.end()) {
+    opened = it->second;
+  } else {
+    status = LoadDatabase(path, opened);
+    if (status) return call.Done(status);
+    rt.byPath[key] = opened;
+  }
+  DBHANDLE handle = NewHandle();
+  rt.databases[handle] = DatabaseHandle{opened, path};
+  ++opened->handles;
+  *db = handle;
+  return call.Done(0);
+}
+
+extern "C" VSTATUS CloseDatabase(DBHANDLE db) {
+  Call call("CloseDatabase");
+  call.Database(db);
+  if (call.Refused()) return call.Done();
+  DatabaseHandle *handle = FindDatabase(db);
+  if (!handle) return call.Done(VERR_BAD_HANDLE);
+  Runtime &rt = TheRuntime();
+  std::shared_ptr<OpenedDatabase> opened = handle->db;
+  VSTATUS status = opened->changed ? SaveDatabase(*opened) : 0;
+  // Notes opened through this handle close with it.
+  for (auto it = rt.notes.begin(); it != rt.notes.end();)
+    it = it->second.owner == db ? rt.notes.erase(it) : std::next(it);
+  rt.databases.erase(db);
+  if (--opened->handles == 0) rt.byPath.erase(opened->key);
+  return call.Done(status);
+}
+
+extern "C" VSTATUS CreateDatabase(const char *path, uint16_t dbClass, int force) {
+  Call call("CreateDatabase");
+  call.Path(path).Hex16(dbClass).Number(force);
+  if (call.Refused()) return call.Done();
+  VSTATUS status = CheckPath(path);
+  if (status) return call.Done(status);
+  std::string key = PathKey(path);
+  if (TheRuntime().byPath.count(key)) return call.Done(VERR_IN_USE);
+  DWORD attributes = GetFileAttributesA(LongPath(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return call.Done(VERR_IO);
+    if (!force) return call.Done(VERR_FILE_EXISTS);
+  }
+  OpenedDatabase created;
+  created.key = key;
+  created.path = path;
+  created.header.dbClass = dbClass;
+  FillIdentity(created.header, key);
+  return call.Done(SaveDatabase(created));
+}
+
+extern "C" VSTATUS GetDatabaseId(DBHANDLE db, VDBID *id) {
+  Call call("GetDatabaseId");
+  call.Database(db);
+  if (call.Refused()) return call.Done();
+  DatabaseHandle *handle = FindDatabase(db);
+  if (!handle) return call.Done(VERR_BAD_HANDLE);
+  if (!id) return call.Done(VERR_BAD_ARGUMENT);
+  memcpy(id->bytes, handle->db->header.id, sizeof id->bytes);
+  return call.Done(0);
+}
+
+extern "C" VSTATUS GetReplicaInfo(DBHANDLE db, VREPLICAINFO *replica) {
+  Call call("GetReplicaInfo");
+  call.Database(db);
+  if (call.Refused()) return call.Done();
+  DatabaseHandle *handle = FindDatabase(db);
+  if (!handle) return call.Done(VERR_BAD_HANDLE);
+  if (!replica) return call.Done(VERR_BAD_ARGUMENT);
+  memcpy(replica->bytes, handle->db->header.replica, sizeof replica->bytes);
+  return call.Done(0);
+}
+
+extern "C" VSTATUS ReadDatabaseInfo(DBHANDLE db, char *info) {
+  Call call("ReadDatabaseInfo");
+  call.Database(db);
+  if (call.Refused()) return call.Done();
+  DatabaseHandle *handle = FindDatabase(db);
+  if (!handle) return call.Done(VERR_BAD_HANDLE);
+  if (!info) return call.Done(VERR_BAD_ARGUMENT);
+  memcpy(info, handle->db->header.info, VINFO_SIZE);
+  return call.Done(0);
+}
+
+extern "C" VSTATUS WriteDatabaseInfo(DBHANDLE db, const char *info) {
+  Call call("WriteDatabaseInfo");
+  call.Database(db).Info(info);
+  if (call.Refused()) return call.Done();
+  DatabaseHandle *handle = FindDatabase(db);
+  if (!handle) return call.Done(VERR_BAD_HANDLE);
+  if (!info || !memchr(info, 0, VINFO_SIZE)) return call.Done(VERR_BAD_ARGUMENT);
+  // Kept as the text and zeros after it, so that the file has one form.
+  char canonical[VINFO_SIZE] = {};
+  strcpy(canonical, info);
+  OpenedDatabase &opened = *handle->db;
+  if (memcmp(opened.header.info, canonical, VINFO_SIZE) != 0) {
+    memcpy(opened.header.info, canonical, VINFO_SIZE);
+    opened.changed = true;
+  }
+  return call.Done(0);
+}
+
+extern "C" VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target) {
+  Call call("CopyDatabaseAcl");
+  call.Database(source).Database(target);
+  if (call.Refused()) return call.Done();
+  DatabaseHandle *from = FindDatabase(source), *to = FindDatabase(target);
+  if (!from || !to) return call.Done(VERR_BAD_HANDLE);
+  std::vector<AclEntry> acl = from->db->acl;
+  OpenedDatabase &opened = *to->db;
+  bool same = acl.size() == opened.acl.size();
+  for (size_t i = 0; same && i < acl.size(); ++i)
+    same = acl[i].name == opened.acl[i].name && acl[i].level == opened.acl[i].level;
+  if (!same) {
+    opened.acl = std::move(acl);
+    opened.changed = true;
+  }
+  return call.Done(0);
+}

@@ -1,0 +1,75 @@
+// The platform's environment settings: NAME=value lines in the settings
+// file (VORNEL_SETTINGS, or vornel.ini beside nvornel.dll), replaced whole.
+#include <string.h>
+
+#include "vornel/call.h"
+#include "vornel/state.h"
+
+using namespace vornel;
+
+namespace {
+
+bool ValidSettingText(const char *text, bool isName) {
+  if (!text || (isName && !*text)) return false;
+  for (const char *p = text; *p; ++p)
+    if (*p == '\r' || *p == '\n' || (isName && *p == '=')) return false;
+  return true;
+}
+
+// The line's name: what comes before its first '='.
+bool LineNames(const std::string &line, const char *name) {
+  size_t equals = line.find('=');
+  return equals != std::string::npos && SameName(std::string_view(line).substr(0, equals), name);
+}
+
+}  // namespace
+
+extern "C" VSTATUS SetEnvironmentValue(const char *name, const char *value) {
+  Call call("SetEnvironmentValue");
+  call.Text(name).Text(value);
+  if (call.Refused()) return call.Done();
+  if (!ValidSettingText(name, true) || !ValidSettingText(value, false))
+    return call.Done(VERR_BAD_ARGUMENT);
+  const std::string &path = TheRuntime().settingsPath;
+  VSTATUS status = CheckPath(path.c_str());
+  if (status) return call.Done(status);
+
+  FileBuffer old;
+  FileResult read = ReadWholeFile(path.c_str(), old);
+  if (read != FileResult::kOk && read != FileResult::kMissing) return call.Done(VERR_IO);
+  std::string text(reinterpret_cast<const char *>(old.data.get()), old.size);
+  // Lines keep their own ends; a new line takes the file's (CR LF when new).
+  std::string ending = "\r\n";
+  size_t firstEnd = text.find('\n');
+  if (firstEnd != std::string::npos && (firstEnd == 0 || text[firstEnd - 1] != '\r')) ending = "\n";
+  std::string setting = std::string(name) + "=" + value;
+  std::string result;
+  bool placed = false;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    size_t next = end == std::string::npos ? text.size() : end + 1;
+    size_t contentEnd = end == std::string::npos ? next : (end > start && text[end - 1] == '\r') ? end - 1 : end;
+    std::string content = text.substr(start, contentEnd - start);
+    std::string lineEnd = text.substr(contentEnd, next - contentEnd);
+    start = next;
+    if (LineNames(content, name)) {
+      if (placed) continue;  // a later duplicate would only mislead a reader
+      content = setting;
+      if (lineEnd.empty()) lineEnd = ending;
+      placed = true;
+    }
+    result += content + lineEnd;
+  }
+  if (!placed) {
+    if (!result.empty() && result.back() != '\n') result += ending;
+    result += setting + ending;
+  }
+  AtomicFile out;
+  if (!out.Begin(path.c_str()) || !out.Write(result.data(), result.size()) || !out.Finish())
+    return call.Done(VERR_IO);
+  if (Injected("ReplaceFile", &path)) {
+    out.Leave();
+    return call.Done(VERR_INJECTED);
+  }
+  return call.Done(out.Replace() ? 0 : VERR_IO);
+}

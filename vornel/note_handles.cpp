@@ -1,0 +1,75 @@
+// Opening one note, setting its text items and writing it back.
+#include <string.h>
+
+#include "vornel/call.h"
+#include "vornel/state.h"
+
+using namespace vornel;
+
+extern "C" VSTATUS OpenNote(DBHANDLE db, NOTEID id, uint16_t flags, NOTEHANDLE *note) {
+  Call call("OpenNote");
+  call.Database(db).Hex32(id).Number(flags);
+  if (call.Refused()) return call.Done();
+  DatabaseHandle *handle = FindDatabase(db);
+  if (!handle) return call.Done(VERR_BAD_HANDLE);
+  if (flags != 0 || !note) return call.Done(VERR_BAD_ARGUMENT);
+  NOTEID found = ResolveNoteId(*handle->db, id);
+  if (!found) return call.Done(VERR_NOT_FOUND);
+  const StoredNote &stored = handle->db->notes.at(found);
+  NoteHandle opened;
+  if (DecodeItems(stored.Body(), stored.bodyLength, stored.itemCount, opened.items) !=
+      CodecStatus::kOk)
+    return call.Done(VERR_DAMAGED_FILE);
+  Runtime &rt = TheRuntime();
+  opened.owner = db;
+  opened.db = handle->db;
+  opened.id = found;
+  opened.sequence = ++rt.noteSequence;
+  NOTEHANDLE value = NewHandle();
+  rt.notes[value] = std::move(opened);
+  *note = value;
+  return call.Done(0);
+}
+
+extern "C" VSTATUS SetTextItem(NOTEHANDLE note, const char *item, const char *text,
+                               uint16_t length) {
+  size_t size = !text ? 0 : length == VTEXT_TO_NUL ? strlen(text) : length;
+  Call call("SetTextItem");
+  call.Note(note).Text(item).Text(text, size).Number(length);
+  if (call.Refused()) return call.Done();
+  NoteHandle *handle = FindNoteHandle(note);
+  if (!handle) return call.Done(VERR_BAD_HANDLE);
+  if (!item || !text || !ValidName(item)) return call.Done(VERR_BAD_ARGUMENT);
+  std::string value(text, size);
+  for (Item &existing : handle->items) {
+    if (SameName(existing.name, item)) {
+      existing.name = item;
+      existing.text = value;
+      return call.Done(0);
+    }
+  }
+  handle->items.push_back(Item{item, value});
+  return call.Done(0);
+}
+
+extern "C" VSTATUS UpdateNote(NOTEHANDLE note, uint16_t flags) {
+  Call call("UpdateNote");
+  call.Note(note).Number(flags);
+  if (call.Refused()) return call.Done();
+  NoteHandle *handle = FindNoteHandle(note);
+  if (!handle) return call.Done(VERR_BAD_HANDLE);
+  if (flags != 0) return call.Done(VERR_BAD_ARGUMENT);
+  OpenedDatabase &db = *handle->db;
+  auto it = db.notes.find(handle->id);
+  if (it == db.notes.end()) return call.Done(VERR_NOT_FOUND);  // deleted since it was opened
+  PutNote(db, handle->id, MakeStoredNote(it->second.noteClass, handle->items, handle->id));
+  return call.Done(0);
+}
+
+extern "C" VSTATUS CloseNote(NOTEHANDLE note) {
+  Call call("CloseNote");
+  call.Note(note);
+  if (call.Refused()) return call.Done();
+  if (!TheRuntime().notes.erase(note)) return call.Done(VERR_BAD_HANDLE);
+  return call.Done(0);
+}

@@ -1,0 +1,97 @@
+// Notes of a database: copying them by class or one by one, finding design
+// notes by name, deleting them.
+#include <string.h>
+
+#include "vornel/call.h"
+#include "vornel/state.h"
+
+using namespace vornel;
+
+namespace {
+
+constexpr uint32_t kFromTheBeginning = 0xFFFFFFFF;
+
+}  // namespace
+
+extern "C" VSTATUS CopyNoteClasses(DBHANDLE source, DBHANDLE target, VTIMEDATE since,
+                                   uint16_t classMask) {
+  Call call("CopyNoteClasses");
+  call.Database(source).Database(target).Since(since).Hex16(classMask);
+  if (call.Refused()) return call.Done();
+  DatabaseHandle *from = FindDatabase(source), *to = FindDatabase(target);
+  if (!from || !to) return call.Done(VERR_BAD_HANDLE);
+  // Notes keep no times here, so "from the beginning" is the one since-time.
+  if (since.words[0] != kFromTheBeginning || since.words[1] != kFromTheBeginning)
+    return call.Done(VERR_BAD_ARGUMENT);
+  // Taken first, so that a copy into the same database copies each note once.
+  std::vector<std::pair<NOTEID, StoredNote>> chosen;
+  for (const auto &entry : from->db->notes)
+    if (entry.second.noteClass & classMask) chosen.push_back(entry);
+  for (const auto &entry : chosen) {
+    VSTATUS status = CopyStoredNote(entry.second, entry.first, *to->db, nullptr);
+    if (status) return call.Done(status);
+  }
+  return call.Done(0);
+}
+
+extern "C" VSTATUS FindDesignNote(DBHANDLE db, const char *name, uint16_t classMask,
+                                  NOTEID *id) {
+  Call call("FindDesignNote");
+  call.Database(db).Text(name).Hex16(classMask);
+  if (call.Refused()) return call.Done();
+  DatabaseHandle *handle = FindDatabase(db);
+  if (!handle) return call.Done(VERR_BAD_HANDLE);
+  if (!name || !id) return call.Done(VERR_BAD_ARGUMENT);
+  const OpenedDatabase &opened = *handle->db;
+  auto named = opened.names.find(NameKey(name));
+  if (named == opened.names.end()) return call.Done(VERR_NOT_FOUND);
+  for (NOTEID candidate : named->second) {  // lowest note ID first
+    if (opened.notes.at(candidate).noteClass & classMask) {
+      *id = candidate;
+      return call.Done(0);
+    }
+  }
+  return call.Done(VERR_NOT_FOUND);
+}
+
+extern "C" VSTATUS DeleteNote(DBHANDLE db, NOTEID id, uint16_t flags) {
+  Call call("DeleteNote");
+  call.Database(db).Hex32(id).Number(flags);
+  if (call.Refused()) return call.Done();
+  DatabaseHandle *handle = FindDatabase(db);
+  if (!handle) return call.Done(VERR_BAD_HANDLE);
+  if (flags != 0) return call.Done(VERR_BAD_ARGUMENT);
+  NOTEID found = ResolveNoteId(*handle->db, id);
+  if (!found) return call.Done(VERR_NOT_FOUND);
+  RemoveNote(*handle->db, found);
+  return call.Done(0);
+}
+
+extern "C" VSTATUS CopyNote(DBHANDLE source, const VDBID *sourceId,
+                            const VREPLICAINFO *sourceReplica, NOTEID id, DBHANDLE target,
+                            const VDBID *targetId, const VREPLICAINFO *targetReplica,
+                            NOTEID *newId, void *reserved) {
+  Call call("CopyNote");
+  call.Database(source)
+      .Bytes(sourceId, sizeof(VDBID))
+      .Bytes(sourceReplica, sizeof(VREPLICAINFO))
+      .Hex32(id)
+      .Database(target)
+      .Bytes(targetId, sizeof(VDBID))
+      .Bytes(targetReplica, sizeof(VREPLICAINFO))
+      .Pointer(reserved);
+  if (call.Refused()) return call.Done();
+  DatabaseHandle *from = FindDatabase(source), *to = FindDatabase(target);
+  if (!from || !to) return call.Done(VERR_BAD_HANDLE);
+  if (!sourceId || !sourceReplica || !targetId || !targetReplica || reserved)
+    return call.Done(VERR_BAD_ARGUMENT);
+  const DatabaseHeader &s = from->db->header, &t = to->db->header;
+  if (memcmp(sourceId->bytes, s.id, sizeof s.id) || memcmp(targetId->bytes, t.id, sizeof t.id) ||
+      memcmp(sourceReplica->bytes, s.replica, sizeof s.replica) ||
+      memcmp(targetReplica->bytes, t.replica, sizeof t.replica))
+    return call.Done(VERR_MISMATCH);
+  NOTEID found = ResolveNoteId(*from->db, id);
+  if (!found) return call.Done(VERR_NOT_FOUND);
+  StoredNote note = from->db->notes.at(found);  // a copy: the target may be the source
+  return call.Done(CopyStoredNote(note, found, *to->db, newId));
+}
