@@ -1,12 +1,4 @@
-# Second target, compiled to keep the code 64-bit clean: 64-bit Windows, MinGW-w64 (posix thread model).
-set(CMAKE_SYSTEM_NAME Windows)
+# 64-bit Windows: built to keep the code 64-bit clean.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(KRN_TRIPLET x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER   ${KRN_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${KRN_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER  ${KRN_TRIPLET}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${KRN_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

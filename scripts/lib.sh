@@ -60,6 +60,8 @@ krn_wine_start() {
   # Every Windows installation has the default profile's environment key; a
   # new Wine prefix lacks it.
   wine reg add 'HKU\.DEFAULT\Environment' /f >/dev/null 2>&1 </dev/null
+  # No window manager runs on the private display: Wine draws the captions.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
   wine reg add 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' /f >/dev/null 2>&1 </dev/null
 }
 
