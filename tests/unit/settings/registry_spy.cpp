@@ -55,7 +55,8 @@ LONG WINAPI SpyOpen(HKEY parent, LPCSTR subkey, DWORD options, REGSAM access,
     *result = kNeverOpened;
     return ERROR_ACCESS_DENIED;
   }
-  LONG status = RegOpenKeyExA(parent, subkey, options, access, result);
+  LONG status =
+      realSystemCalls.regOpenKeyEx(parent, subkey, options, access, result);
   if (status == ERROR_SUCCESS) keyNames[*result] = subkey;
   return status;
 }
@@ -72,8 +73,9 @@ LONG WINAPI SpyCreate(HKEY parent, LPCSTR subkey, DWORD reserved,
     *result = kNeverOpened;
     return ERROR_ACCESS_DENIED;
   }
-  LONG status = RegCreateKeyExA(parent, subkey, reserved, keyClass, options,
-                                access, security, result, disposition);
+  LONG status = realSystemCalls.regCreateKeyEx(parent, subkey, reserved,
+                                               keyClass, options, access,
+                                               security, result, disposition);
   if (status == ERROR_SUCCESS) keyNames[*result] = subkey;
   return status;
 }
@@ -84,7 +86,7 @@ LONG WINAPI SpySet(HKEY key, LPCSTR name, DWORD reserved, DWORD type,
                   " size=" + std::to_string(size) +
                   (reserved != 0 ? " (unexpected reserved)" : ""));
   if (ShouldFail(RegCall::Set, name)) return ERROR_ACCESS_DENIED;
-  return RegSetValueExA(key, name, reserved, type, data, size);
+  return realSystemCalls.regSetValueEx(key, name, reserved, type, data, size);
 }
 
 LONG WINAPI SpyClose(HKEY key) {
@@ -92,7 +94,7 @@ LONG WINAPI SpyClose(HKEY key) {
   std::string name = known == keyNames.end() ? "?" : known->second;
   if (known != keyNames.end()) keyNames.erase(known);
   calls.push_back("close " + name);
-  LONG status = RegCloseKey(key);
+  LONG status = realSystemCalls.regCloseKey(key);
   if (ShouldFail(RegCall::Close, name)) return ERROR_ACCESS_DENIED;
   return status;
 }
