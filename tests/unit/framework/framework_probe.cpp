@@ -148,6 +148,9 @@ BOOL CALLBACK BoxAnswerer::Visit(HWND window, LPARAM) {
   GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
   box.text = text;
   box.owner = GetWindow(window, GW_OWNER);
+  const int kIconControl = 0x0440;  // where the message box keeps its icon
+  box.icon = reinterpret_cast<HICON>(SendDlgItemMessageA(window, kIconControl, STM_GETICON, 0, 0));
+  box.hasCancel = GetDlgItem(window, IDCANCEL) != nullptr;
   self->answered_.insert(window);
   self->boxes.push_back(box);
   PostMessageA(window, WM_COMMAND, self->button_, 0);

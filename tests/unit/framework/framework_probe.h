@@ -96,6 +96,8 @@ struct SeenBox {
   std::string caption;
   std::string text;
   HWND owner;
+  HICON icon;       // the icon the box shows
+  bool hasCancel;   // a Cancel button besides OK
 };
 
 // While it lives, every message box of this thread is recorded and answered
