@@ -124,7 +124,6 @@ int main(int argc, char** argv) {
   if (demo) Demo(&run);
   else WaitForSingleObject(run.process.hProcess, INFINITE);
   RunEnd end = EndRun(&run, demo ? 60000 : INFINITE);
-  for (size_t i = demo ? run.boxes.size() : 0; i < run.boxes.size(); ++i) PrintBox(run.boxes[i]);
   for (const std::string& problem : run.problems) Say("problem: " + problem);
   PrintEnd(end);
   return 0;

@@ -210,11 +210,8 @@ ScriptResult RunScript(const Launch& launch, const std::vector<Action>& steps,
       if (!done) result.problems.push_back("step " + std::to_string(i + 1) + " (" +
                                            DescribeStep(action) + ") could not be given");
     }
-    // A run without dialog steps still records the dialog if it shows.
-    if (!firstLookTaken && run.dialog && !run.exited) {
-      takeLook();
-      firstLookTaken = true;
-    }
+    // A run without dialog steps still records the dialog if it showed.
+    if (!firstLookTaken && run.dialog && !run.exited) takeLook();
   }
   result.end = EndRun(&run, 60000);
   result.dialogSeen = run.dialog != nullptr;

@@ -69,7 +69,9 @@ const std::vector<DialogFact>& Dialogs() {
       {106, "0|1|1", "Kestrune Installation", 1001,
        {kTempEdit, kCopy, kDatabase, kOk, kTempText, kCancel, k1008, k1009, kMaxLabel,
         kMaxEdit}},
-      {107, "0|0|1", "KRN System Administration Templates Install", 1004,
+      // Its first tab stop is the radio group; the dialog manager focuses
+      // the group's selected button.
+      {107, "0|0|1", "KRN System Administration Templates Install", 1005,
        {kCopy, kDatabase, kOk, kCancel, k1008, k1009}},
   };
   return dialogs;

@@ -6,10 +6,10 @@
 #include "dialog_facts.h"
 
 ExpectedBox ErrorBox(const std::string& text, bool dialogVisible) {
-  return {text, {"1 OK"}, dialogVisible};
+  return {text, {"1 OK"}, dialogVisible, kCaption};
 }
 
-ExpectedBox ConfirmBox() { return {kConfirmText, {"1 OK", "2 Cancel"}, true}; }
+ExpectedBox ConfirmBox() { return {kConfirmText, {"1 OK", "2 Cancel"}, true, kCaption}; }
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
@@ -32,7 +32,9 @@ std::string CompareBoxes(const std::vector<BoxRecord>& shown,
       differences += place + "unexpected \"" + box.caption + "\": \"" + box.text + "\"\n";
       continue;
     }
-    if (box.caption != kCaption) differences += place + "caption \"" + box.caption + "\"\n";
+    if (box.caption != expected[i].caption)
+      differences += place + "caption \"" + box.caption + "\", expected \"" +
+                     expected[i].caption + "\"\n";
     if (box.text != expected[i].text)
       differences += place + "text \"" + box.text + "\", expected \"" + expected[i].text + "\"\n";
     if (box.buttons != expected[i].buttons)

@@ -13,6 +13,7 @@ struct ExpectedBox {
   std::string text;
   std::vector<std::string> buttons;
   bool dialogVisible;  // the configuration dialog was on the screen
+  std::string caption;
 };
 
 // A ShowInstallError box: OK only.

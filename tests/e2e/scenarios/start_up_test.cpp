@@ -4,6 +4,7 @@
 // window and the runtime's life. Real windows, run by the setup host.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,6 +105,9 @@ std::vector<StartRow> Rows() {
   }
   return rows;
 }
+
+// ctest names each row by this, not by its bytes.
+void PrintTo(const StartRow& row, std::ostream* out) { *out << row.name; }
 
 class StartUp : public testing::TestWithParam<StartRow> {};
 

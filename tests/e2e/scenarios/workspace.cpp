@@ -36,12 +36,36 @@ std::string Vdb() { return ProgramDir() + "\\vdb.exe"; }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
+ULONGLONG WriteTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (ULONGLONG(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+// Each description is made into a database in <temp>\krn-e2e\made, again
+// only when the description or vdb is newer; workspaces get copies. Empty,
+// with the reason in `error`, when vdb refused it.
+std::string MadeFixture(const std::string& description, std::string* error) {
+  const std::string dir = SystemTempPath() + "krn-e2e\\made";
+  const std::string source = FixtureDir() + "\\" + description;
+  const std::string path = dir + "\\" + description + ".db";
+  const ULONGLONG made = WriteTime(path);
+  if (made != 0 && made > WriteTime(source) && made > WriteTime(Vdb())) return path;
+  CreateDirectoryA(dir.c_str(), nullptr);
+  ToolRun run = RunTool(Vdb(), "make " + Quoted(source) + " " + Quoted(path));
+  if (!run.started || run.exitCode != 0 || !FileExists(path)) {
+    *error = "vdb make " + description + " failed: " + run.output;
+    return "";
+  }
+  return path;
+}
+
 }  // namespace
 
 bool PrepareWorkspace(const std::string& name, const std::vector<DataFile>& files,
                       Workspace* workspace, std::string* error) {
   ResetRegistry();
-  std::string base = SystemTempPath() + "krn-e2e";
+  const std::string base = SystemTempPath() + "krn-e2e";
   CreateDirectoryA(base.c_str(), nullptr);
   workspace->root = base + "\\" + name;
   workspace->data = workspace->root + "\\Data";
@@ -55,11 +79,11 @@ bool PrepareWorkspace(const std::string& name, const std::vector<DataFile>& file
   CreateDirectoryA(workspace->root.c_str(), nullptr);
   CreateDirectoryA(workspace->data.c_str(), nullptr);
   for (const DataFile& file : files) {
+    std::string made = MadeFixture(file.description, error);
     std::string target = workspace->data + "\\" + file.fileName;
-    ToolRun run = RunTool(Vdb(), "make " + Quoted(FixtureDir() + "\\" + file.description) + " " +
-                                     Quoted(target));
-    if (!run.started || run.exitCode != 0 || !FileExists(target)) {
-      *error = "vdb make " + std::string(file.description) + " failed: " + run.output;
+    if (made.empty()) return false;
+    if (!CopyFileA(made.c_str(), target.c_str(), TRUE)) {
+      *error = "cannot copy " + made + " to " + target;
       return false;
     }
   }
@@ -147,6 +171,19 @@ std::string DumpInfoField(const std::string& dump, int field) {
     if (line.rfind(prefix, 0) == 0) return Unquote(line, prefix.size());
   }
   return "";
+}
+
+std::string DumpInfoText(const std::string& dump) {
+  std::vector<std::string> fields;
+  for (const std::string& line : Lines(dump)) {
+    if (line.rfind("info ", 0) != 0) continue;
+    const size_t number = std::stoul(line.substr(5));
+    fields.resize(number + 1);
+    fields[number] = Unquote(line, line.find('"'));
+  }
+  std::string text;
+  for (size_t i = 0; i < fields.size(); ++i) text += (i ? "\n" : "") + fields[i];
+  return text;
 }
 
 std::vector<std::string> DumpAcl(const std::string& dump) {

@@ -52,6 +52,8 @@ std::string DumpDatabase(const std::string& path);
 std::vector<std::string> DesignElements(const std::string& dump);
 // Info field `field` of a dump; "" when absent.
 std::string DumpInfoField(const std::string& dump, int field);
+// The whole info text of a dump: its fields joined by line feeds.
+std::string DumpInfoText(const std::string& dump);
 // The ACL lines of a dump.
 std::vector<std::string> DumpAcl(const std::string& dump);
 

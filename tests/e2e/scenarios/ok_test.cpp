@@ -1,0 +1,370 @@
+// End to end, the OK action: each dialog accepting its proposals, the copy
+// into the address-book template, a reinstallation, a registry failure that
+// is reported and passed over, a fatal design failure, a connection number
+// that is not one, and a negative limit. After each run the machine is read
+// back: directories, registry values (type and bytes), the platform
+// setting, the data directory's files and their design elements.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialog_facts.h"
+#include "driver/machine.h"
+#include "driver/run.h"
+#include "scenario_checks.h"
+#include "workspace.h"
+
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+using Names = std::vector<std::string>;
+
+// What ApplySystemSettings wrote.
+enum Written : unsigned { kWD = 1, kMaxClients = 2, kTemp = 4, kAddIn = 8 };
+
+// What the design installation did to the data directory.
+enum class Designs {
+  Untouched,    // no runtime: not even the renames
+  RenamedOnly,  // the product's mail design renamed, nothing installed
+  ViewsAndLog,  // views into the mail templates, the log database
+  Separate,     // and the separate administration database
+  AddressBook,  // and the design copied into the address-book template
+  NotChecked,   // a run that ended half-way
+};
+
+struct OkRow {
+  const char* name;
+  int dialog;
+  Env environment;
+  std::vector<Action> script;
+  bool withoutDefaultEnvironment;  // HKU\.DEFAULT\Environment removed first
+  bool runBefore;                  // the same run once before: a reinstallation
+  bool stateDirMade;
+  unsigned written;
+  int maxClients;
+  Designs designs;
+  std::vector<ExpectedBox> boxes;
+  Exit exit;
+  const char* status;
+  bool maximised;
+};
+
+void PrintTo(const OkRow& row, std::ostream* out) { *out << row.name; }
+
+const char kViewsNotice[] =
+    "KRN views have been copied into MAIL4.VPL.  If some KRN users are not using MAIL4.VPL as "
+    "their mail template, please copy KRN views to their mail template manually.";
+const char kRefreshBook[] =
+    "When the install utility is done, refresh the design of the Address Book database.\n\n";
+const char kRefreshBoth[] =
+    "When the install utility is done, refresh the design of the KRN Error & Event Log and "
+    "Address Book databases. \n\n";
+
+const std::vector<Action> kAccept = {{Step::Click, IDOK}};
+
+ExpectedBox Notice(const std::string& first = "") {
+  return ErrorBox(first + kViewsNotice, false);
+}
+
+std::vector<OkRow> Rows() {
+  const unsigned all = kWD | kMaxClients | kTemp | kAddIn;
+  const Exit ok = Exit::NotOne;
+  return {
+      {"Ok101", 101, {}, kAccept, false, false, false, kMaxClients | kTemp, 50,
+       Designs::Untouched, {}, ok, "SUCCESS", true},
+      {"Ok102", 102, {}, kAccept, false, false, true, kWD | kTemp | kAddIn, 0, Designs::Separate,
+       {Notice()}, ok, "SUCCESS", true},
+      {"Ok103", 103, {}, kAccept, false, false, true, kWD | kTemp | kAddIn, 0,
+       Designs::RenamedOnly, {}, ok, "SUCCESS", true},
+      {"Ok104", 104, {}, kAccept, false, false, true, all, 50, Designs::Separate, {Notice()}, ok,
+       "SUCCESS", true},
+      {"Ok105", 105, {}, kAccept, false, false, true, all, 50, Designs::ViewsAndLog, {Notice()},
+       ok, "SUCCESS", true},
+      {"Ok106", 106, {}, kAccept, false, false, false, kMaxClients | kTemp, 50, Designs::Separate,
+       {Notice()}, ok, "SUCCESS", true},
+      {"Ok107", 107, {}, kAccept, false, false, false, 0, 0, Designs::Separate, {Notice()}, ok,
+       "SUCCESS", true},
+      {"OkCopyIntoAddressBook", 104, {}, {{Step::Select, 1004}, {Step::Click, IDOK}}, false,
+       false, true, all, 50, Designs::AddressBook, {Notice(kRefreshBook)}, ok, "SUCCESS", true},
+      {"OkReinstallation", 104, {}, kAccept, false, true, true, all, 50, Designs::Separate,
+       {Notice(kRefreshBoth)}, ok, "SUCCESS", true},
+      // The first message hides the dialog; the run goes on to "SUCCESS".
+      {"RegistryFailureGoesOn", 104, {}, kAccept, true, false, true, kWD | kMaxClients | kAddIn,
+       50, Designs::Separate,
+       {ErrorBox("Error opening HKEY_USERS\\DEFAULT\\Environment key.", false), Notice()}, ok,
+       "SUCCESS", true},
+      {"FatalDesignFailure", 104, {{"VORNEL_FAIL", "CopyNote"}}, kAccept, false, false, true, all,
+       50, Designs::NotChecked,
+       {ErrorBox("Error copying a view from krmail.vpl to mail.vpl.", false)}, Exit::One,
+       "ERROR", false},
+      // The framework's prompt; the dialog stays and nothing is configured.
+      {"ConnectionsNotANumber", 101, {},
+       {{Step::Type, 1010, "abc"}, {Step::Click, IDOK}, {Step::Answer, IDOK}, {Step::Look},
+        {Step::Click, IDCANCEL}, {Step::Answer, IDCANCEL}},
+       false, false, false, 0, 0, Designs::Untouched,
+       {{"Please enter an integer.", {"1 OK"}, true, "krnconfig"}, ConfirmBox()}, ok, "CANCEL",
+       true},
+      {"NegativeLimitAsTyped", 101, {}, {{Step::Type, 1010, "-5"}, {Step::Click, IDOK}}, false,
+       false, false, kMaxClients | kTemp, -5, Designs::Untouched, {}, ok, "SUCCESS", true},
+  };
+}
+
+// ------------------------------------------------------------ the machine
+
+std::string Bytes(const std::string& data) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (unsigned char c : data) shown += std::string(1, hex[c >> 4]) + hex[c & 15] + " ";
+  return shown;
+}
+
+std::string CompareValue(const char* what, const RegValue& value, bool wanted, DWORD type,
+                         const std::string& data) {
+  if (!wanted) return value.present ? std::string(what) + " written, expected none\n" : "";
+  if (!value.present) return std::string(what) + " not written\n";
+  if (value.type != type || value.data != data)
+    return std::string(what) + " is " + RegTypeName(value.type) + " " + Bytes(value.data) +
+           ", expected " + RegTypeName(type) + " " + Bytes(data) + "\n";
+  return "";
+}
+
+std::string CompareSettings(const OkRow& row, const Workspace& workspace) {
+  std::string differences;
+  const std::string stateDir = workspace.installDir + "\\Mbxstate";
+  if (DirectoryExists(stateDir) != row.stateDirMade)
+    differences += stateDir + (row.stateDirMade ? " not made\n" : " made\n");
+  const int limit = row.maxClients;
+  differences += CompareValue("WD", ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD"),
+                              row.written & kWD, REG_SZ, stateDir + "\\" + '\0');
+  differences += CompareValue(
+      "KRRA_IPXSPX_MAX_CLIENTS",
+      ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"),
+      row.written & kMaxClients, REG_DWORD, std::string(reinterpret_cast<const char*>(&limit), 4));
+  differences += CompareValue("Temp", ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp"),
+                              row.written & kTemp, REG_SZ, SystemTempPath() + '\0');
+  const std::string settings = ReadWholeFile(workspace.settings);
+  const bool addIn = settings.find("EXTMGR_ADDINS=KRVORNCO.DLL") != std::string::npos;
+  if (addIn != bool(row.written & kAddIn))
+    differences += std::string("the platform setting EXTMGR_ADDINS ") +
+                   (addIn ? "written" : "not written") + "; settings file:\n" + settings + "\n";
+  return differences;
+}
+
+// ------------------------------------------------------------ the designs
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+Names Sorted(Names names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The data directory's file names, upper case, sorted.
+Names Listing(const Workspace& workspace) {
+  Names names;
+  for (const std::string& name : ListDirectory(workspace.data)) names.push_back(Upper(name));
+  return Sorted(names);
+}
+
+// Every database of the data directory, by upper-case name: its dump.
+std::map<std::string, std::string> Dumps(const Workspace& workspace) {
+  std::map<std::string, std::string> dumps;
+  for (const std::string& name : ListDirectory(workspace.data))
+    dumps[Upper(name)] = DumpDatabase(workspace.data + "\\" + name);
+  return dumps;
+}
+
+Names Without(const Names& elements, const Names& names) {
+  Names kept;
+  for (const std::string& element : elements) {
+    const std::string name = element.substr(element.find(' ') + 1);
+    if (std::find(names.begin(), names.end(), name) == names.end()) kept.push_back(element);
+  }
+  return kept;
+}
+
+Names WithoutIcon(const Names& elements) {
+  Names kept;
+  for (const std::string& element : elements) {
+    if (element.rfind("0x0010 ", 0) != 0) kept.push_back(element);
+  }
+  return kept;
+}
+
+Names Plus(Names elements, const Names& more) {
+  elements.insert(elements.end(), more.begin(), more.end());
+  return Sorted(elements);
+}
+
+const Names kAdminDesignRemoved = {
+    "IMServers", "IMSynchronizers", "IMGateways", "IMUsersBySync", "IMGatewaysBySync",
+    "IMUsersByVMS", "IMUsersByEMS", "IMEmailSystems", "IMVoiceMailSystems", "IMVornelSystems",
+    "IMServer", "IMSynchronizer", "IMGateway", "$IntegratedMessagingPersonFormSubform",
+    "KRN Upgrade", "Configuration Lists", "KRN Configuration Group"};
+
+// The first of `names` that the map holds; "" when none.
+std::string Either(const std::map<std::string, std::string>& dumps, const Names& names) {
+  for (const std::string& name : names) {
+    auto found = dumps.find(name);
+    if (found != dumps.end()) return found->second;
+  }
+  return "";
+}
+
+std::string CompareElements(const std::string& what, const Names& shown, const Names& expected) {
+  if (Sorted(shown) == Sorted(expected)) return "";
+  return what + " holds\n" + Joined(Sorted(shown)) + "expected\n" + Joined(Sorted(expected));
+}
+
+Names ExpectedListing(Designs designs) {
+  Names names = {"BOOK.VDB", "KRLOG.VPL", "MAIL4.VPL", "MAILBOX.VPL", "PUBNAMES.VPL"};
+  switch (designs) {
+    case Designs::Untouched:
+      return Plus(names, {"KRMAIL4.VPL", "KRNAMES5.VPL", "KRNAMESI4.VPL"});
+    case Designs::RenamedOnly:
+      return Plus(names, {"KRMAIL.VPL", "KRNAMES5.VPL", "KRNAMESI4.VPL"});
+    case Designs::ViewsAndLog:
+      return Plus(names, {"KRMAIL.VPL", "KRNAMES5.VPL", "KRNAMESI4.VPL", "KRLOG.VDB",
+                          "MAILVPL.BAK", "MAILBVPL.BAK"});
+    case Designs::Separate:
+      return Plus(names, {"KRMAIL.VPL", "KRNAMES.VPL", "KRLOG.VDB", "MAILVPL.BAK",
+                          "MAILBVPL.BAK", "KRNAMES.VDB"});
+    case Designs::AddressBook:
+      return Plus(names, {"KRMAIL.VPL", "KRLOG.VDB", "MAILVPL.BAK", "MAILBVPL.BAK",
+                          "PUBVPL.BAK"});
+    case Designs::NotChecked:
+      break;
+  }
+  return {};
+}
+
+// The data directory after the run against the one before it.
+std::string CompareDesigns(Designs designs, const std::map<std::string, std::string>& before,
+                           const Workspace& workspace) {
+  if (designs == Designs::NotChecked) return "";
+  std::string differences;
+  const Names listing = Listing(workspace);
+  if (listing != ExpectedListing(designs))
+    differences += "data directory holds\n" + Joined(listing) + "expected\n" +
+                   Joined(ExpectedListing(designs));
+  const auto after = Dumps(workspace);
+  const auto elements = [&](const std::map<std::string, std::string>& dumps,
+                            const std::string& name) {
+    auto found = dumps.find(name);
+    return DesignElements(found == dumps.end() ? "" : found->second);
+  };
+  if (designs == Designs::Untouched || designs == Designs::RenamedOnly) {
+    for (const char* name : {"MAIL4.VPL", "MAILBOX.VPL", "PUBNAMES.VPL"})
+      differences += CompareElements(name, elements(after, name), elements(before, name));
+    return differences;
+  }
+  // The views replace any earlier copy, after a backup of each template.
+  const Names mail = elements(before, "MAIL4.VPL");
+  const Names mailbox = elements(before, "MAILBOX.VPL");
+  differences += CompareElements("MAILVPL.BAK", elements(after, "MAILVPL.BAK"), mail);
+  differences += CompareElements("MAILBVPL.BAK", elements(after, "MAILBVPL.BAK"), mailbox);
+  differences += CompareElements(
+      "MAIL4.VPL", elements(after, "MAIL4.VPL"),
+      Plus(Without(mail, {"KRN CMC", "KRN User Filter"}),
+           {"0x0008 KRN CMC", "0x0008 KRN User Filter"}));
+  differences += CompareElements("MAILBOX.VPL", elements(after, "MAILBOX.VPL"),
+                                 Plus(Without(mailbox, {"KRN CMC Gateway"}),
+                                      {"0x0008 KRN CMC Gateway"}));
+  // The log database: made from its template, or found and only retitled.
+  const std::string log = after.count("KRLOG.VDB") ? after.at("KRLOG.VDB") : "";
+  const bool logExisted = before.count("KRLOG.VDB") != 0;
+  const std::string logSource = logExisted ? before.at("KRLOG.VDB") : before.at("KRLOG.VPL");
+  if (DumpInfoField(log, 0) != "Kestrune Log File")
+    differences += "KRLOG.VDB is titled \"" + DumpInfoField(log, 0) + "\"\n";
+  differences += CompareElements("KRLOG.VDB", DesignElements(log), DesignElements(logSource));
+  if (DumpAcl(log) != DumpAcl(logSource))
+    differences += "KRLOG.VDB access list\n" + Joined(DumpAcl(log)) + "expected\n" +
+                   Joined(DumpAcl(logSource));
+  if (designs == Designs::Separate) {
+    const std::string made = after.count("KRNAMES.VDB") ? after.at("KRNAMES.VDB") : "";
+    const std::string source = before.count("KRNAMES.VDB")
+                                   ? before.at("KRNAMES.VDB")
+                                   : Either(before, {"KRNAMES.VPL", "KRNAMES5.VPL"});
+    if (before.count("KRNAMES.VDB") && made != before.at("KRNAMES.VDB"))
+      differences += "KRNAMES.VDB was there and has been changed\n";
+    // Made now: the template's design, its icon note titled with the info
+    // text whose field 3 names the template. Found in place: untouched.
+    differences += CompareElements("KRNAMES.VDB", WithoutIcon(DesignElements(made)),
+                                   WithoutIcon(DesignElements(source)));
+    bool iconTitled = false;
+    for (const std::string& element : DesignElements(made))
+      iconTitled = iconTitled || element == "0x0010 " + DumpInfoText(made);
+    if (!iconTitled) differences += "KRNAMES.VDB's icon note is not titled with its info text\n";
+    const std::string templateName =
+        DumpInfoField(Either(before, {"KRNAMES.VPL", "KRNAMES5.VPL"}), 2);
+    if (DumpInfoField(made, 3) != templateName || !DumpInfoField(made, 2).empty())
+      differences += "KRNAMES.VDB info fields 2 \"" + DumpInfoField(made, 2) + "\" and 3 \"" +
+                     DumpInfoField(made, 3) + "\", expected \"\" and \"" + templateName + "\"\n";
+  }
+  if (designs == Designs::AddressBook) {
+    const Names book = elements(before, "PUBNAMES.VPL");
+    const Names design = DesignElements(Either(before, {"KRNAMESI.VPL", "KRNAMESI4.VPL"}));
+    differences += CompareElements("PUBVPL.BAK", elements(after, "PUBVPL.BAK"), book);
+    differences += CompareElements("PUBNAMES.VPL", elements(after, "PUBNAMES.VPL"),
+                                   Plus(Without(book, kAdminDesignRemoved),
+                                        Without(design, {"Person"})));
+    const std::string target = after.count("PUBNAMES.VPL") ? after.at("PUBNAMES.VPL") : "";
+    if (target.find("platform person form") == std::string::npos)
+      differences += "PUBNAMES.VPL lost its own Person form\n";
+  }
+  return differences;
+}
+
+// ------------------------------------------------------------------ rows
+
+class OkAction : public testing::TestWithParam<OkRow> {
+ protected:
+  void TearDown() override { ResetRegistry(); }
+};
+
+TEST_P(OkAction, ConfiguresAsTheRowSays) {
+  const OkRow& row = GetParam();
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace(row.name, kCompleteDataDir, &workspace, &error)) << error;
+  const Launch launch = MakeLaunch(workspace, FlagsOf(row.dialog), row.environment);
+  if (row.runBefore) {
+    ScriptResult first = RunScript(launch, row.script);
+    ASSERT_EQ(RegText(first.end.status), "SUCCESS") << "the first installation";
+    DeleteFileA(workspace.trace.c_str());
+  }
+  if (row.withoutDefaultEnvironment) {
+    ASSERT_TRUE(DeleteDefaultEnvironmentKey());
+  }
+  const auto before = Dumps(workspace);
+
+  ScriptResult result = RunScript(launch, row.script);
+
+  EXPECT_EQ(Joined(result.problems), "") << "driving the run";
+  ASSERT_TRUE(result.dialogSeen);
+  ASSERT_FALSE(result.looks.empty());
+  EXPECT_TRUE(result.looks.front().state.visible);
+  EXPECT_EQ(CompareLooksWhileOpen(result.looks), "");
+  EXPECT_EQ(CompareBoxes(result.boxes, row.boxes), "");
+  EXPECT_EQ(CompareEnd(result.end, row.exit, row.status, row.maximised), "");
+  EXPECT_EQ(CompareRuntime(TraceCalls(workspace),
+                           row.dialog == 101 ? Runtime::NotStarted : Runtime::StoppedLast),
+            "");
+  EXPECT_EQ(CompareSettings(row, workspace), "");
+  EXPECT_EQ(CompareDesigns(row.designs, before, workspace), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OkAction, testing::ValuesIn(Rows()),
+                         [](const testing::TestParamInfo<OkRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
