@@ -67,7 +67,8 @@ void CheckStandardFiles(int adminChoice) {
   for (int i = 0; i < 3; ++i)
     if (opened[i]) CloseDatabase(handles[i]);
   const bool basePresent = opened[0] && opened[1] && opened[2];
-  const bool allPresent = basePresent && Opens(pubnamesPath);
+  const bool pubnamesPresent = Opens(pubnamesPath);  // tried in every case
+  const bool allPresent = basePresent && pubnamesPresent;
 
   if (adminChoice != 0 ? basePresent : allPresent) return;
   FatalExit("The Vornel data directory does not contain all the standard Vornel files "

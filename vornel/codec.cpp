@@ -162,6 +162,12 @@ std::string NameKey(std::string_view name) {
   return key;
 }
 
+uint32_t NameHash(std::string_view name) {
+  uint32_t hash = 2166136261u;
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(Lower(c))) * 16777619u;
+  return hash;
+}
+
 bool ValidName(std::string_view name) {
   return !name.empty() && name.size() <= kMaxNameLength && name.find('\0') == std::string_view::npos;
 }
@@ -237,6 +243,11 @@ CodecStatus DecodeImage(const uint8_t *data, size_t size, ImageView &out) {
     out.notes.push_back(note);
   }
   return at == size ? CodecStatus::kOk : CodecStatus::kDamaged;
+}
+
+CodecStatus CheckNoteBody(const uint8_t *body, size_t size, uint32_t count, NoteView &view) {
+  view.hasTitle = false;
+  return WalkItems(body, size, count, nullptr, &view);
 }
 
 CodecStatus DecodeItems(const uint8_t *body, size_t size, uint32_t count, std::vector<Item> &items) {

@@ -84,6 +84,7 @@ uint32_t Crc32(const void *data, size_t size, uint32_t crc = 0);
 // ASCII case-insensitive comparison, as names are compared.
 bool SameName(std::string_view a, std::string_view b);
 std::string NameKey(std::string_view name);  // lower-cased
+uint32_t NameHash(std::string_view name);    // FNV-1a of the lower-cased name
 
 // Rules every image obeys; the description parser and the library check
 // them before anything is encoded.
@@ -94,6 +95,9 @@ std::string InfoText(const char *info);         // up to the NUL
 
 // Decodes and checks the whole image; `out` refers into `data` by offsets.
 CodecStatus DecodeImage(const uint8_t *data, size_t size, ImageView &out);
+// Checks one note body and finds its "$TITLE" text (the offset counted from
+// the body's start).
+CodecStatus CheckNoteBody(const uint8_t *body, size_t size, uint32_t count, NoteView &view);
 // Decodes the items of one checked note body.
 CodecStatus DecodeItems(const uint8_t *body, size_t size, uint32_t count, std::vector<Item> &items);
 CodecStatus DecodeDatabase(const uint8_t *data, size_t size, Database &out);

@@ -86,7 +86,7 @@ extern "C" VSTATUS CreateDatabase(const char *path, uint16_t dbClass, int force)
   if (status) return call.Done(status);
   std::string key = PathKey(path);
   if (TheRuntime().byPath.count(key)) return call.Done(VERR_IN_USE);
-  DWORD attributes = GetFileAttributesA(LongPath(path).c_str());
+  DWORD attributes = FileAttributes(path);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return call.Done(VERR_IO);
     if (!force) return call.Done(VERR_FILE_EXISTS);

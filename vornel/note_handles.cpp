@@ -13,17 +13,16 @@ extern "C" VSTATUS OpenNote(DBHANDLE db, NOTEID id, uint16_t flags, NOTEHANDLE *
   DatabaseHandle *handle = FindDatabase(db);
   if (!handle) return call.Done(VERR_BAD_HANDLE);
   if (flags != 0 || !note) return call.Done(VERR_BAD_ARGUMENT);
-  NOTEID found = ResolveNoteId(*handle->db, id);
-  if (!found) return call.Done(VERR_NOT_FOUND);
-  const StoredNote &stored = handle->db->notes.at(found);
+  const StoredNote *stored = FindStoredNote(*handle->db, id);
+  if (!stored) return call.Done(VERR_NOT_FOUND);
   NoteHandle opened;
-  if (DecodeItems(stored.Body(), stored.bodyLength, stored.itemCount, opened.items) !=
+  if (DecodeItems(stored->Body(), stored->bodyLength, stored->itemCount, opened.items) !=
       CodecStatus::kOk)
     return call.Done(VERR_DAMAGED_FILE);
   Runtime &rt = TheRuntime();
   opened.owner = db;
   opened.db = handle->db;
-  opened.id = found;
+  opened.id = ResolveNoteId(*handle->db, id);
   opened.sequence = ++rt.noteSequence;
   NOTEHANDLE value = NewHandle();
   rt.notes[value] = std::move(opened);

@@ -23,12 +23,21 @@ extern "C" VSTATUS CopyNoteClasses(DBHANDLE source, DBHANDLE target, VTIMEDATE s
   // Notes keep no times here, so "from the beginning" is the one since-time.
   if (since.words[0] != kFromTheBeginning || since.words[1] != kFromTheBeginning)
     return call.Done(VERR_BAD_ARGUMENT);
-  // Taken first, so that a copy into the same database copies each note once.
+  OpenedDatabase &origin = *from->db, &dest = *to->db;
+  if (&origin != &dest) {
+    for (const auto &entry : origin.notes) {
+      if (!(entry.second.noteClass & classMask)) continue;
+      VSTATUS status = CopyStoredNote(entry.second, entry.first, dest, nullptr);
+      if (status) return call.Done(status);
+    }
+    return call.Done(0);
+  }
+  // Into the same database: the notes are taken first, so that each is copied once.
   std::vector<std::pair<NOTEID, StoredNote>> chosen;
-  for (const auto &entry : from->db->notes)
+  for (const auto &entry : origin.notes)
     if (entry.second.noteClass & classMask) chosen.push_back(entry);
   for (const auto &entry : chosen) {
-    VSTATUS status = CopyStoredNote(entry.second, entry.first, *to->db, nullptr);
+    VSTATUS status = CopyStoredNote(entry.second, entry.first, dest, nullptr);
     if (status) return call.Done(status);
   }
   return call.Done(0);
@@ -42,16 +51,10 @@ extern "C" VSTATUS FindDesignNote(DBHANDLE db, const char *name, uint16_t classM
   DatabaseHandle *handle = FindDatabase(db);
   if (!handle) return call.Done(VERR_BAD_HANDLE);
   if (!name || !id) return call.Done(VERR_BAD_ARGUMENT);
-  const OpenedDatabase &opened = *handle->db;
-  auto named = opened.names.find(NameKey(name));
-  if (named == opened.names.end()) return call.Done(VERR_NOT_FOUND);
-  for (NOTEID candidate : named->second) {  // lowest note ID first
-    if (opened.notes.at(candidate).noteClass & classMask) {
-      *id = candidate;
-      return call.Done(0);
-    }
-  }
-  return call.Done(VERR_NOT_FOUND);
+  NOTEID found = FindNamedNote(*handle->db, name, classMask);
+  if (!found) return call.Done(VERR_NOT_FOUND);
+  *id = found;
+  return call.Done(0);
 }
 
 extern "C" VSTATUS DeleteNote(DBHANDLE db, NOTEID id, uint16_t flags) {
@@ -90,8 +93,8 @@ extern "C" VSTATUS CopyNote(DBHANDLE source, const VDBID *sourceId,
       memcmp(sourceReplica->bytes, s.replica, sizeof s.replica) ||
       memcmp(targetReplica->bytes, t.replica, sizeof t.replica))
     return call.Done(VERR_MISMATCH);
-  NOTEID found = ResolveNoteId(*from->db, id);
+  const StoredNote *found = FindStoredNote(*from->db, id);
   if (!found) return call.Done(VERR_NOT_FOUND);
-  StoredNote note = from->db->notes.at(found);  // a copy: the target may be the source
-  return call.Done(CopyStoredNote(note, found, *to->db, newId));
+  StoredNote note = *found;  // a copy: the target may be the source
+  return call.Done(CopyStoredNote(note, ResolveNoteId(*from->db, id), *to->db, newId));
 }

@@ -37,6 +37,5 @@ VSTATUS CheckPath(const char *path) {
   return 0;
 }
 
-std::string PathKey(const char *path) { return NameKey(LongPath(path)); }
 
 }  // namespace vornel

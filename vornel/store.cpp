@@ -1,5 +1,5 @@
-// Open databases in memory: reading one from its file, saving it whole and
-// atomically, and the notes with their name index.
+// Open databases in memory: reading one from its mapped file, saving it
+// whole and atomically, and the notes with their name index.
 #include <string.h>
 
 #include "vornel/state.h"
@@ -15,74 +15,122 @@ VSTATUS FromCodec(CodecStatus status) {
   }
 }
 
-void Unindex(OpenedDatabase &db, NOTEID id, const StoredNote &note) {
-  if (!note.named) return;
-  auto it = db.names.find(note.nameKey);
-  if (it == db.names.end()) return;
-  it->second.erase(id);
-  if (it->second.empty()) db.names.erase(it);
-}
-
-// Gathers consecutive records of one buffer into a single write.
-class RunWriter {
- public:
-  explicit RunWriter(AtomicFile &out) : out_(out) {}
-  bool Add(const FileBuffer *buffer, size_t offset, size_t length) {
-    if (buffer == buffer_ && offset == end_) {
-      end_ += length;
-      return true;
-    }
-    bool ok = Flush();
-    buffer_ = buffer;
-    start_ = offset;
-    end_ = offset + length;
-    return ok;
-  }
-  bool Flush() {
-    bool ok = !buffer_ || out_.Write(buffer_->data.get() + start_, end_ - start_);
-    buffer_ = nullptr;
-    return ok;
-  }
-
- private:
-  AtomicFile &out_;
-  const FileBuffer *buffer_ = nullptr;
-  size_t start_ = 0, end_ = 0;
-};
-
-}  // namespace
-
-VSTATUS LoadDatabase(const char *path, std::shared_ptr<OpenedDatabase> &out) {
-  auto buffer = std::make_shared<FileBuffer>();
-  switch (ReadWholeFile(path, *buffer)) {
-    case FileResult::kOk: break;
+VSTATUS FromFile(FileResult result) {
+  switch (result) {
+    case FileResult::kOk: return 0;
     case FileResult::kMissing: return VERR_NO_SUCH_FILE;
     case FileResult::kNoMemory: return VERR_NO_MEMORY;
     default: return VERR_IO;
   }
+}
+
+void Unindex(OpenedDatabase &db, NOTEID id, const StoredNote &note) {
+  if (!note.named) return;
+  auto range = db.names.equal_range(note.nameHash);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second == id) {
+      db.names.erase(it);
+      return;
+    }
+  }
+}
+
+// Gathers adjacent records of the same bytes into a single write, and tells
+// where in the new file each record starts.
+class RunWriter {
+ public:
+  explicit RunWriter(AtomicFile &out, uint64_t written) : out_(out), written_(written) {}
+  bool Add(const ImageBytes *bytes, size_t offset, size_t length) {
+    bool ok = true;
+    if (bytes != bytes_ || offset != end_) {
+      ok = Flush();
+      bytes_ = bytes;
+      start_ = end_ = offset;
+    }
+    end_ += length;
+    written_ += length;
+    return ok;
+  }
+  bool Put(const std::vector<uint8_t> &piece) {
+    bool ok = Flush() && out_.Write(piece.data(), piece.size());
+    written_ += piece.size();
+    return ok;
+  }
+  bool Flush() {
+    bool ok = !bytes_ || out_.Write(bytes_->data() + start_, end_ - start_);
+    bytes_ = nullptr;
+    return ok;
+  }
+  uint64_t Written() const { return written_; }
+
+ private:
+  AtomicFile &out_;
+  uint64_t written_;
+  const ImageBytes *bytes_ = nullptr;
+  size_t start_ = 0, end_ = 0;
+};
+
+// Before the file at `key` is replaced, the notes of other databases that
+// still point into its old bytes get copies of their own: no mapping may
+// hold the old file open while it is replaced.
+void DetachFrom(const std::string &key, const OpenedDatabase &saving) {
+  for (auto &entry : TheRuntime().byPath) {
+    OpenedDatabase &db = *entry.second;
+    if (&db == &saving) continue;
+    std::vector<uint8_t> copy;
+    for (auto &n : db.notes)
+      if (n.second.bytes->key() == key)
+        copy.insert(copy.end(), n.second.Record(), n.second.Body() + n.second.bodyLength);
+    if (copy.empty()) continue;
+    std::shared_ptr<const ImageBytes> own = ImageBytes::Owned(std::move(copy));
+    size_t at = 0;
+    for (auto &n : db.notes) {
+      if (n.second.bytes->key() != key) continue;
+      size_t length = kNoteHeaderSize + n.second.bodyLength;
+      n.second.bytes = own;
+      n.second.recordOffset = at;
+      at += length;
+    }
+  }
+}
+
+StoredNote NoteFromView(const NoteView &v, const std::shared_ptr<const ImageBytes> &bytes) {
+  StoredNote note;
+  note.noteClass = v.noteClass;
+  note.itemCount = v.itemCount;
+  note.bodyLength = v.bodyLength;
+  note.recordId = v.id;
+  note.recordOffset = v.recordOffset;
+  note.bytes = bytes;
+  note.named = v.hasTitle;
+  if (v.hasTitle) {
+    note.titleOffset = static_cast<uint32_t>(v.titleOffset - v.recordOffset);
+    note.titleLength = v.titleLength;
+    note.nameHash = NameHash(note.Title());
+  }
+  return note;
+}
+
+}  // namespace
+
+VSTATUS LoadDatabase(const char *path, std::shared_ptr<OpenedDatabase> &out) {
+  std::string key = PathKey(path);
+  std::shared_ptr<ImageBytes> mapped;
+  VSTATUS status = FromFile(MapImage(LongPath(path), key, mapped));
+  if (status) return status;
   ImageView view;
-  VSTATUS status = FromCodec(DecodeImage(buffer->data.get(), buffer->size, view));
+  status = FromCodec(DecodeImage(mapped->data(), mapped->size(), view));
   if (status) return status;
   auto db = std::make_shared<OpenedDatabase>();
-  db->key = PathKey(path);
+  db->key = key;
   db->path = path;
   db->header = view.header;
   db->acl = std::move(view.acl);
-  std::shared_ptr<const FileBuffer> shared = buffer;
-  const uint8_t *data = buffer->data.get();
+  db->names.reserve(view.notes.size());
+  std::shared_ptr<const ImageBytes> bytes = mapped;
   for (const NoteView &v : view.notes) {
-    StoredNote note;
-    note.noteClass = v.noteClass;
-    note.itemCount = v.itemCount;
-    note.buffer = shared;
-    note.recordOffset = v.recordOffset;
-    note.bodyLength = v.bodyLength;
-    note.recordId = v.id;
-    note.named = v.hasTitle;
-    if (v.hasTitle)
-      note.nameKey = NameKey(std::string_view(reinterpret_cast<const char *>(data + v.titleOffset),
-                                              v.titleLength));
-    if (note.named) db->names[note.nameKey].insert(v.id);
+    StoredNote note = NoteFromView(v, bytes);
+    if (note.named) db->names.emplace(note.nameHash, v.id);
     if (v.noteClass == kIconClass) db->iconId = v.id;
     db->notes.emplace_hint(db->notes.end(), v.id, std::move(note));
   }
@@ -95,25 +143,40 @@ VSTATUS SaveDatabase(OpenedDatabase &db) {
   if (!out.Begin(db.path.c_str())) return VERR_IO;
   std::vector<uint8_t> piece;
   AppendHeader(piece, db.header, db.acl, static_cast<uint32_t>(db.notes.size()));
-  bool ok = out.Write(piece.data(), piece.size());
-  RunWriter runs(out);
+  RunWriter runs(out, 0);
+  bool ok = runs.Put(piece);
+  std::vector<size_t> offsets;  // where each record starts in the new file
+  offsets.reserve(db.notes.size());
   for (auto it = db.notes.begin(); ok && it != db.notes.end(); ++it) {
     const StoredNote &note = it->second;
+    offsets.push_back(static_cast<size_t>(runs.Written()));
     if (note.recordId == it->first) {
-      ok = runs.Add(note.buffer.get(), note.recordOffset, kNoteHeaderSize + note.bodyLength);
-      continue;
+      ok = runs.Add(note.bytes.get(), note.recordOffset, kNoteHeaderSize + note.bodyLength);
+    } else {
+      piece.clear();
+      AppendRenumberedHeader(piece, note.Record(), it->first);
+      ok = runs.Put(piece) &&
+           runs.Add(note.bytes.get(), note.recordOffset + kNoteHeaderSize, note.bodyLength);
     }
-    piece.clear();
-    AppendRenumberedHeader(piece, note.Record(), it->first);
-    ok = runs.Flush() && out.Write(piece.data(), piece.size()) &&
-         runs.Add(note.buffer.get(), note.recordOffset + kNoteHeaderSize, note.bodyLength);
   }
   ok = ok && runs.Flush() && out.Finish();
   if (!ok) return VERR_IO;
-  if (Injected("ReplaceFile", &db.path)) {
+  if (Injected("ReplaceFile", &db.path)) {  // as if the process ended here
     out.Leave();
     return VERR_INJECTED;
   }
+  // The notes now point into the new file, so that the old one is free to go.
+  std::shared_ptr<ImageBytes> written;
+  VSTATUS status = FromFile(out.MapWritten(db.key, written));
+  if (status) return status;
+  std::shared_ptr<const ImageBytes> bytes = written;
+  size_t i = 0;
+  for (auto &entry : db.notes) {
+    entry.second.bytes = bytes;
+    entry.second.recordOffset = offsets[i++];
+    entry.second.recordId = entry.first;
+  }
+  DetachFrom(db.key, db);
   if (!out.Replace()) return VERR_IO;
   db.changed = false;
   return 0;
@@ -129,6 +192,19 @@ const StoredNote *FindStoredNote(const OpenedDatabase &db, NOTEID id) {
   return it == db.notes.end() ? nullptr : &it->second;
 }
 
+NOTEID FindNamedNote(const OpenedDatabase &db, std::string_view name, uint16_t mask) {
+  NOTEID best = 0;
+  auto range = db.names.equal_range(NameHash(name));
+  for (auto it = range.first; it != range.second; ++it) {
+    auto found = db.notes.find(it->second);
+    if (found == db.notes.end()) continue;
+    const StoredNote &note = found->second;
+    if ((note.noteClass & mask) && SameName(note.Title(), name) && (!best || it->second < best))
+      best = it->second;
+  }
+  return best;
+}
+
 void RemoveNote(OpenedDatabase &db, NOTEID id) {
   auto it = db.notes.find(id);
   if (it == db.notes.end()) return;
@@ -139,14 +215,17 @@ void RemoveNote(OpenedDatabase &db, NOTEID id) {
 }
 
 void PutNote(OpenedDatabase &db, NOTEID id, StoredNote note) {
-  auto it = db.notes.find(id);
-  if (it != db.notes.end()) Unindex(db, id, it->second);
-  if (note.named) db.names[note.nameKey].insert(id);
-  if (note.noteClass == kIconClass) db.iconId = id;
-  if (it != db.notes.end())
-    it->second = std::move(note);
-  else
-    db.notes.emplace_hint(db.notes.lower_bound(id), id, std::move(note));
+  // Copies into a new database arrive in ascending order: append at the end.
+  auto at = (db.notes.empty() || db.notes.rbegin()->first < id) ? db.notes.end()
+                                                                : db.notes.lower_bound(id);
+  if (at != db.notes.end() && at->first == id) {
+    Unindex(db, id, at->second);
+    at->second = std::move(note);
+  } else {
+    at = db.notes.emplace_hint(at, id, std::move(note));
+  }
+  if (at->second.named) db.names.emplace(at->second.nameHash, id);
+  if (at->second.noteClass == kIconClass) db.iconId = id;
   db.changed = true;
 }
 
@@ -154,9 +233,10 @@ VSTATUS CopyStoredNote(const StoredNote &note, NOTEID wanted, OpenedDatabase &ta
                        NOTEID *newId) {
   // A database has one icon note: a copied one takes the place of the old.
   if (note.noteClass == kIconClass && target.iconId) RemoveNote(target, target.iconId);
+  NOTEID last = target.notes.empty() ? 0 : target.notes.rbegin()->first;
   NOTEID id = wanted;
-  if (!ValidNoteId(id) || target.notes.count(id)) {
-    id = target.notes.empty() ? 1 : target.notes.rbegin()->first + 1;
+  if (!ValidNoteId(id) || (id <= last && target.notes.count(id))) {
+    id = last + 1;
     if (!ValidNoteId(id)) {
       // The highest ID is taken: look for a gap from the bottom.
       id = 1;
@@ -175,23 +255,14 @@ StoredNote MakeStoredNote(uint16_t noteClass, const std::vector<Item> &items, NO
   AppendNoteHeader(record, id, noteClass, static_cast<uint32_t>(items.size()), body.data(),
                    body.size());
   record.insert(record.end(), body.begin(), body.end());
-  auto buffer = std::make_shared<FileBuffer>();
-  buffer->size = record.size();
-  buffer->data.reset(new uint8_t[record.size()]);
-  memcpy(buffer->data.get(), record.data(), record.size());
-  StoredNote note;
-  note.noteClass = noteClass;
-  note.itemCount = static_cast<uint32_t>(items.size());
-  note.buffer = buffer;
-  note.recordOffset = 0;
-  note.bodyLength = static_cast<uint32_t>(body.size());
-  note.recordId = id;
-  for (const Item &item : items)
-    if (SameName(item.name, "$TITLE")) {
-      note.named = true;
-      note.nameKey = NameKey(item.text);
-    }
-  return note;
+  NoteView view;
+  view.id = id;
+  view.noteClass = noteClass;
+  view.itemCount = static_cast<uint32_t>(items.size());
+  view.bodyLength = static_cast<uint32_t>(body.size());
+  CheckNoteBody(body.data(), body.size(), view.itemCount, view);
+  view.titleOffset += kNoteHeaderSize;  // from the record's start
+  return NoteFromView(view, ImageBytes::Owned(std::move(record)));
 }
 
 }  // namespace vornel

@@ -130,7 +130,8 @@ TEST(DescriptionTest, BadDescriptionsNameTheLine) {
       {h + "info 01 \"x\"\n", 5, "without leading zeros"},
       {h + "info 0 \"a\\nb\"\n", 5, "line feed"},
       {h + "info 0 \"" + std::string(128, 'x') + "\"\n", 5, "exceed 127 bytes"},
-      {h + "info 100 \"" + std::string(27, 'x') + "\"\n", 5, "exceed 127 bytes"},
+      {h + "info 100 \"" + std::string(28, 'x') + "\"\n", 5, "exceed 127 bytes"},
+      {h + "info 100 \"" + std::string(27, 'x') + "\"\nnote 0x1\n", 6, "0xHHHHHHHH"},
       {h + "info 0 \"unterminated\n", 5, "no closing double quote"},
       {h + "info 0 \"tab\there\"\n", 5, "\\xHH"},
       {h + "info 0 \"\\x41\"\n", 5, "write this byte as itself"},
@@ -156,7 +157,7 @@ TEST(DescriptionTest, BadDescriptionsNameTheLine) {
       {h + "note 0x00000001 class 0x0008 \n", 5, "0xHHHHHHHH"},
       {h + "note 0x00000001 class 0x0008\n  item \"a\" \"1\" x\n", 6, "after the item's text"},
       {h + "view \"x\"\n", 5, "unknown statement"},
-      {h + "info 0 \"a\0b\"\n", 5, "NUL byte"},
+      {h + std::string("info 0 \"a\0b\"\n", 12), 5, "NUL byte"},
   };
   for (const BadRow &row : rows) {
     vornel::Database db;

@@ -205,9 +205,23 @@ RunResult DesignTest::Run(const std::function<void()>& body, const std::string& 
   }
   recording = nullptr;
   result.runtimeActiveAfter = runtimeActive;
+  // The calls of the body: without the start, and without the stop made here
+  // for a body that left the runtime running.
+  std::vector<TracedCall> calls = ParseTrace(tracePath_);
   if (runtimeActive) StopPlatformRuntime();
-  result.calls = ParseTrace(tracePath_);
+  if (!calls.empty()) calls.erase(calls.begin());
+  for (ShownMessage& message : result.messages) --message.callsBefore;
+  result.calls = calls;
   return result;
+}
+
+vornel::Database DesignTest::Load(const std::string& name) const {
+  const std::string bytes = ReadFileBytes(Path(name));
+  vornel::Database db;
+  const vornel::CodecStatus status =
+      vornel::DecodeDatabase(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), db);
+  EXPECT_EQ(status, vornel::CodecStatus::kOk) << name << " does not decode";
+  return db;
 }
 
 bool DesignTest::Opens(const std::string& name) {
@@ -221,19 +235,84 @@ bool DesignTest::Opens(const std::string& name) {
   return opened;
 }
 
-bool Mentions(const TracedCall& call, const std::string& path) {
-  return call.args.find(path) != std::string::npos;
+std::vector<const vornel::Note*> Named(const vornel::Database& db, const std::string& title) {
+  std::vector<const vornel::Note*> found;
+  for (const vornel::Note& note : db.notes)
+    if (ItemText(note, "$TITLE") == title) found.push_back(&note);
+  return found;
 }
 
-std::vector<std::string> ClosedAfter(const std::vector<TracedCall>& calls, std::size_t from) {
-  std::vector<std::string> closed;
-  for (std::size_t i = from; i < calls.size(); ++i)
-    if (calls[i].operation == "CloseDatabase") closed.push_back(calls[i].args);
-  return closed;
+std::string ItemText(const vornel::Note& note, const std::string& item) {
+  for (const vornel::Item& it : note.items)
+    if (it.name == item) return it.text;
+  return std::string();
 }
 
-std::size_t FirstFailure(const std::vector<TracedCall>& calls) {
-  for (std::size_t i = 0; i < calls.size(); ++i)
-    if (calls[i].status != 0) return i;
-  return calls.size();
+std::string InfoOf(const vornel::Database& db) { return vornel::InfoText(db.header.info); }
+
+bool SameAcl(const vornel::Database& a, const vornel::Database& b) {
+  if (a.acl.size() != b.acl.size()) return false;
+  for (std::size_t i = 0; i < a.acl.size(); ++i)
+    if (a.acl[i].name != b.acl[i].name || a.acl[i].level != b.acl[i].level) return false;
+  return true;
+}
+
+bool SameNotes(const vornel::Database& a, const vornel::Database& b) {
+  if (a.notes.size() != b.notes.size()) return false;
+  for (std::size_t i = 0; i < a.notes.size(); ++i) {
+    const vornel::Note& x = a.notes[i];
+    const vornel::Note& y = b.notes[i];
+    if (x.id != y.id || x.noteClass != y.noteClass || x.items.size() != y.items.size())
+      return false;
+    for (std::size_t j = 0; j < x.items.size(); ++j)
+      if (x.items[j].name != y.items[j].name || x.items[j].text != y.items[j].text) return false;
+  }
+  return true;
+}
+
+std::string Bracketed(const std::string& path) { return "[" + path + "]"; }
+
+::testing::AssertionResult EndsFatally(const RunResult& run, const std::string& message,
+                                       const std::vector<std::string>& closedPaths) {
+  if (!run.exited) return ::testing::AssertionFailure() << "the run did not end";
+  if (run.exitCode != 1)
+    return ::testing::AssertionFailure() << "exit code " << run.exitCode << ", not 1";
+  if (run.messages.size() != 1)
+    return ::testing::AssertionFailure() << run.messages.size() << " messages, not 1";
+  const ShownMessage& shown = run.messages[0];
+  if (shown.text != message)
+    return ::testing::AssertionFailure() << "message\n  \"" << shown.text
+                                         << "\"\nexpected\n  \"" << message << "\"";
+  if (shown.caption != "Kestrune Install" || shown.flags != 0x2030)
+    return ::testing::AssertionFailure() << "box \"" << shown.caption << "\" flags " << shown.flags;
+  if (run.runtimeActiveAfter) return ::testing::AssertionFailure() << "runtime still active";
+
+  // After the box: the closes in the given order, then the runtime stop.
+  std::vector<std::string> expected;
+  for (const std::string& path : closedPaths) expected.push_back("CloseDatabase(" + Bracketed(path) + ")");
+  expected.push_back("StopRuntime()");
+  std::vector<std::string> seen;
+  for (std::size_t i = shown.callsBefore; i < run.calls.size(); ++i)
+    seen.push_back(run.calls[i].operation + "(" + run.calls[i].args + ")");
+  if (seen != expected) {
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "calls after the message:";
+    for (const std::string& call : seen) failure << "\n  " << call;
+    failure << "\nexpected:";
+    for (const std::string& call : expected) failure << "\n  " << call;
+    return failure;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+const TracedCall* FailingCall(const RunResult& run) {
+  if (run.messages.empty() || run.messages[0].callsBefore == 0) return nullptr;
+  return &run.calls[run.messages[0].callsBefore - 1];
+}
+
+std::vector<std::string> CallsOf(const RunResult& run, const std::string& operation) {
+  std::vector<std::string> found;
+  for (const TracedCall& call : run.calls)
+    if (call.operation == operation) found.push_back(call.args + " = " + std::to_string(call.status));
+  return found;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/vornel.h"
+#include "vornel/codec.h"
 
 // Thrown by the test's exit seam; carries the exit code.
 struct ExitCalled {
@@ -23,7 +24,7 @@ struct ShownMessage {
   std::string text;
   std::string caption;
   UINT flags;
-  std::size_t callsBefore;  // library calls traced when the box showed
+  std::size_t callsBefore;  // calls of the run traced when the box showed
 };
 
 // One traced library call: "Operation(arg, ...) = status".
@@ -39,7 +40,7 @@ struct RunResult {
   bool exited = false;  // the exit seam was called
   int exitCode = -1;
   std::vector<ShownMessage> messages;
-  std::vector<TracedCall> calls;
+  std::vector<TracedCall> calls;  // the body's calls, the runtime start left out
   bool runtimeActiveAfter = false;
 };
 
@@ -50,12 +51,14 @@ class DesignTest : public ::testing::Test {
 
   // Full path of `name` in the data directory.
   std::string Path(const std::string& name) const;
-  // Makes `name` in the data directory from tests/fixtures/design/<fixture>.
+  // Makes `name` in the data directory from the description
+  // tests/fixtures/design/<fixture> (the text vdb reads).
   void MakeDatabase(const std::string& name, const std::string& fixture);
-  // Makes `name` from a description given as text.
   void MakeDatabaseFromText(const std::string& name, const std::string& description);
-  // The description `vdb dump` prints for `name`; empty when it fails.
+  // The description of `name` as vdb dump prints it; empty when it fails.
   std::string Dump(const std::string& name);
+  // The decoded file; a test failure when it does not decode.
+  vornel::Database Load(const std::string& name) const;
   bool Exists(const std::string& name) const;
   std::string Bytes(const std::string& name) const;
   void WriteBytes(const std::string& name, const std::string& bytes) const;
@@ -76,13 +79,25 @@ class DesignTest : public ::testing::Test {
 // Reads a description file of tests/fixtures/design.
 std::string FixtureText(const std::string& fixture);
 
-// The traced calls that name `path` as a database or file argument.
-bool Mentions(const TracedCall& call, const std::string& path);
+// The notes whose "$TITLE" is `title`, and an item's text ("" when absent).
+std::vector<const vornel::Note*> Named(const vornel::Database& db, const std::string& title);
+std::string ItemText(const vornel::Note& note, const std::string& item);
+std::string InfoOf(const vornel::Database& db);  // the info text
+bool SameAcl(const vornel::Database& a, const vornel::Database& b);
+bool SameNotes(const vornel::Database& a, const vornel::Database& b);  // IDs, classes, items
 
-// "[a] [b]" of the CloseDatabase calls of `calls` from index `from` on.
-std::vector<std::string> ClosedAfter(const std::vector<TracedCall>& calls, std::size_t from);
+// A database handle as the trace shows it.
+std::string Bracketed(const std::string& path);
 
-// Index of the first call with `status` not 0, or calls.size().
-std::size_t FirstFailure(const std::vector<TracedCall>& calls);
+// The fatal sequence: exit code 1, the one message in the product's box, then
+// CloseDatabase of `closedPaths` in that order and StopRuntime, nothing else.
+::testing::AssertionResult EndsFatally(const RunResult& run, const std::string& message,
+                                       const std::vector<std::string>& closedPaths);
+
+// The last call before the first message box; null when there is none.
+const TracedCall* FailingCall(const RunResult& run);
+
+// "args = status" of every call of `operation`, in order.
+std::vector<std::string> CallsOf(const RunResult& run, const std::string& operation);
 
 #endif
