@@ -67,6 +67,9 @@ const char kRefreshBoth[] =
 
 const std::vector<Action> kAccept = {{Step::Click, IDOK}};
 
+// 260 characters: one more than a path buffer holds.
+const std::string kOverlongDir = "C:\\" + std::string(257, 'x');
+
 ExpectedBox Notice(const std::string& first = "") {
   return ErrorBox(first + kViewsNotice, false);
 }
@@ -109,6 +112,17 @@ std::vector<OkRow> Rows() {
        false, false, false, 0, 0, Designs::Untouched,
        {{"Please enter an integer.", {"1 OK"}, true, "krnconfig"}, ConfirmBox()}, ok, "CANCEL",
        true},
+      // An entry the path buffer cannot hold is refused; the dialog stays
+      // open, visible, and nothing is configured.
+      {"OverlongDirectoryRefused", 103, {},
+       {{Step::Type, 1000, kOverlongDir}, {Step::Click, IDOK}, {Step::Answer, IDOK}, {Step::Look},
+        {Step::Click, IDCANCEL}, {Step::Answer, IDCANCEL}},
+       false, false, false, 0, 0, Designs::RenamedOnly,
+       {ErrorBox(std::string("The path is longer than Windows allows (259 characters): ") +
+                     kOverlongDir,
+                 true),
+        ConfirmBox()},
+       ok, "CANCEL", true},
       {"NegativeLimitAsTyped", 101, {}, {{Step::Type, 1010, "-5"}, {Step::Click, IDOK}}, false,
        false, false, kMaxClients | kTemp, -5, Designs::Untouched, {}, ok, "SUCCESS", true},
   };
