@@ -18,9 +18,6 @@ const char kCancelQuestion[] =
     "installation, including KRN configuration.\nClick Cancel to exit the Setup "
     "program.";
 
-namespace {
-
-// The system's temporary-files directory, whole however long it is.
 std::string SystemTempPath() {
   DWORD needed = GetTempPathA(0, nullptr);
   if (needed == 0) return std::string();
@@ -29,8 +26,6 @@ std::string SystemTempPath() {
   if (length == 0 || length >= buffer.size()) return std::string();
   return std::string(buffer.data(), length);
 }
-
-}  // namespace
 
 void InitializeConfigDialog(CWnd& dialog, unsigned controls) {
   installParams.configStarted = "1";

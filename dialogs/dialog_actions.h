@@ -5,6 +5,7 @@
 #define KRN_DIALOGS_DIALOG_ACTIONS_H
 
 #include <initializer_list>
+#include <string>
 
 #include "framework/afxwin.h"
 
@@ -39,6 +40,10 @@ bool ConfirmCancel();
 // Draws the icon when the dialog is minimised; false when it is not, and the
 // painting is left to the default processing.
 bool PaintIconWhenMinimized(CWnd& dialog, HICON icon);
+
+// The system's temporary-files directory as the temporary box proposes it:
+// whole however long, or empty when the system has none.
+std::string SystemTempPath();
 
 extern const char kCancelQuestion[];
 
