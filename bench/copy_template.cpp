@@ -10,30 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/vornel.h"
 #include "vornel/codec.h"
 
 namespace {
 
 constexpr int kRepeats = 3;
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-PROCESS_MEMORY_COUNTERS Memory() {
-  PROCESS_MEMORY_COUNTERS m = {};
-  m.cb = sizeof m;
-  GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m);
-  return m;
-}
 
 bool WriteAll(HANDLE file, const std::vector<uint8_t> &bytes) {
   DWORD put = 0;

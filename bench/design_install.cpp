@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "app/fatal.h"
 #include "app/install_params.h"
 #include "app/seams.h"
@@ -19,22 +20,8 @@
 
 namespace {
 
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 double PeakMegabytes() {
-  PROCESS_MEMORY_COUNTERS m = {};
-  m.cb = sizeof m;
-  GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m);
-  return static_cast<double>(m.PeakWorkingSetSize) / (1024.0 * 1024.0);
+  return static_cast<double>(Memory().PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
 
 std::string FullPath(const std::string& dir, const char* name) { return dir + "\\" + name; }
