@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "support/remove_tree.h"
+
 class TempDir {
  public:
   TempDir() {
@@ -17,7 +19,7 @@ class TempDir {
             std::to_string(++counter);
     CreateDirectoryA(path_.c_str(), nullptr);
   }
-  ~TempDir() { Remove(path_); }
+  ~TempDir() { RemoveTree(path_); }
   const std::string& path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "\\" + name; }
   void Touch(const std::string& name, const std::string& content = "x") const {
@@ -32,23 +34,6 @@ class TempDir {
   }
 
  private:
-  static void Remove(const std::string& dir) {
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        std::string name = entry.cFileName;
-        if (name == "." || name == "..") continue;
-        std::string full = dir + "\\" + name;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-          Remove(full);
-        else
-          DeleteFileA(full.c_str());
-      } while (FindNextFileA(search, &entry));
-      FindClose(search);
-    }
-    RemoveDirectoryA(dir.c_str());
-  }
   std::string path_;
 };
 

@@ -8,6 +8,7 @@
 #include "app/fatal.h"
 #include "app/install_params.h"
 #include "app/seams.h"
+#include "support/remove_tree.h"
 #include "vornel/codec.h"
 #include "vornel/description.h"
 
@@ -54,23 +55,6 @@ std::string ReadFileBytes(const std::string& path) {
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
-}
-
-void RemoveTree(const std::string& dir) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(dir + "\\" + name);
-      else
-        DeleteFileA((dir + "\\" + name).c_str());
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryA(dir.c_str());
 }
 
 std::vector<TracedCall> ParseTrace(const std::string& path) {

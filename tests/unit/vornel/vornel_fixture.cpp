@@ -3,26 +3,8 @@
 
 #include <string.h>
 
+#include "support/remove_tree.h"
 namespace {
-
-void RemoveTree(const std::string &dir) {
-  WIN32_FIND_DATAA entry;
-  HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &entry);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = entry.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string full = dir + "\\" + name;
-      SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(full);
-      else
-        DeleteFileA(full.c_str());
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
-  }
-  RemoveDirectoryA(dir.c_str());
-}
 
 void ClearSettings() {
   for (const char *name : {"VORNEL_FAIL", "VORNEL_TRACE", "VORNEL_BUILD", "VORNEL_SETTINGS"})
