@@ -1,39 +1,19 @@
 // Data exchange between a dialog's members and its controls: text, whole
 // numbers with the framework's prompt, and radio groups.
-#include <cstdint>
 #include <string>
 
 #include "framework/afximpl.h"
+#include "framework/whole_number.h"
 
 namespace {
 
 const char kIntegerPrompt[] = "Please enter an integer.";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 HWND DialogOf(const CDataExchange* dx) { return dx->m_pDlgWnd->m_hWnd; }
 
 }  // namespace
 
-bool AfxParseInt(const char* text, int* value) {
-  const char* p = text ? text : "";
-  while (IsBlank(*p)) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  if (*p < '0' || *p > '9') return false;
-  // Counted one past the largest magnitude, so that long runs of digits
-  // cannot overflow the count.
-  const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
-  std::int64_t magnitude = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    magnitude = magnitude * 10 + (*p - '0');
-    if (magnitude > limit) return false;
-  }
-  while (IsBlank(*p)) ++p;
-  if (*p != '\0') return false;
-  *value = static_cast<int>(negative ? -magnitude : magnitude);
-  return true;
-}
+bool AfxParseInt(const char* text, int* value) { return ParseWholeNumber(text, value); }
 
 void CDataExchange::Fail(int id) {
   HWND dialog = m_pDlgWnd->m_hWnd;

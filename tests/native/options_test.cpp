@@ -1,0 +1,284 @@
+// The options after the setup program's six fields: where they begin, each
+// option's effect, quoting and case, the refused forms, the options a mode
+// cannot use, and the answer file's entries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/arguments.h"
+#include "app/options.h"
+
+namespace {
+
+struct SplitRow {
+  const char* line;
+  const char* argument;
+  const char* options;
+};
+
+TEST(SplitCommandLine, OptionsBeginAtASlashAfterTheSixthBar) {
+  const SplitRow rows[] = {
+      {"1|1|1|D:\\K|C:\\Data|book.vdb|", "1|1|1|D:\\K|C:\\Data|book.vdb|", ""},
+      {"1|1|1|a|b|c| /SILENT", "1|1|1|a|b|c|", "/SILENT"},
+      {"1|1|1|a|b|c|/SILENT /LOG=x", "1|1|1|a|b|c|", "/SILENT /LOG=x"},
+      {"1|1|1|a|b|c|\t  /silent  ", "1|1|1|a|b|c|", "/silent  "},
+      // Text that is no option stays what it always was: part of the
+      // argument, ignored after the sixth '|'.
+      {"1|1|1|a|b|c|seventh|field", "1|1|1|a|b|c|seventh|field", ""},
+      {"1|1|1|a|b|c|seventh /SILENT", "1|1|1|a|b|c|seventh /SILENT", ""},
+      // A '/' inside a field is a path character, not an option.
+      {"1|1|1|D:/K /SILENT|b|c|", "1|1|1|D:/K /SILENT|b|c|", ""},
+      {"1|1|1|a|b", "1|1|1|a|b", ""},
+      // Options alone, as an administrator asks for the usage.
+      {"/?", "", "/?"},
+      {"  /HELP", "", "/HELP"},
+      {"", "", ""},
+  };
+  for (const SplitRow& row : rows) {
+    SCOPED_TRACE(std::string("line: [") + row.line + "]");
+    std::string argument = "unset", options = "unset";
+    SplitCommandLine(row.line, &argument, &options);
+    EXPECT_EQ(argument, row.argument);
+    EXPECT_EQ(options, row.options);
+  }
+}
+
+TEST(SplitCommandLine, TheLengthLimitCountsTheSixFieldsOnly) {
+  const std::string fields = "1|1|1|D:\\K|" + std::string(199 - 21, 'x') + "|book.vdb|";
+  ASSERT_EQ(fields.size(), 199u);
+  const std::string line = fields + " /LOG=\"C:\\" + std::string(300, 'l') + "\\krn.log\"";
+  std::string argument, options;
+  SplitCommandLine(line, &argument, &options);
+  InstallParameters params;
+  EXPECT_TRUE(ParseInstallArguments(argument, params));
+  InstallOptions parsed;
+  std::string error;
+  EXPECT_TRUE(ParseOptions(options, &parsed, &error)) << error;
+  EXPECT_EQ(parsed.logPath.size(), 3u + 300 + 8);
+  // Without options the whole text is the argument, as before.
+  SplitCommandLine(fields + "x", &argument, &options);
+  EXPECT_FALSE(ParseInstallArguments(argument, params));
+}
+
+struct OptionRow {
+  const char* text;
+  bool accepted;
+  const char* error;  // a part of the message that names the option
+  bool silent, help;
+  const char* log;
+  const char* loadInf;
+  const char* saveInf;
+  const char* stateDir;  // nullptr: not given
+  const char* tempDir;
+  int connections;       // -999: not given
+  int admin;             // -1: not given
+};
+
+constexpr int kNoNumber = -999;
+
+const OptionRow kOptionRows[] = {
+    {"", true, "", false, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
+    {"/SILENT", true, "", true, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
+    {"/silent", true, "", true, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
+    {"/Silent /Log=C:\\krn.log", true, "", true, false, "C:\\krn.log", "", "", nullptr, nullptr,
+     kNoNumber, -1},
+    {"/LOG=\"C:\\Install Logs\\krn.log\"", true, "", false, false, "C:\\Install Logs\\krn.log",
+     "", "", nullptr, nullptr, kNoNumber, -1},
+    {"/STATEDIR=\"D:\\Kestrune State\" /TEMPDIR=E:\\T", true, "", false, false, "", "", "",
+     "D:\\Kestrune State", "E:\\T", kNoNumber, -1},
+    // An empty directory is a value the dialog takes too.
+    {"/STATEDIR=\"\"", true, "", false, false, "", "", "", "", nullptr, kNoNumber, -1},
+    {"/CONNECTIONS=120", true, "", false, false, "", "", "", nullptr, nullptr, 120, -1},
+    {"/CONNECTIONS=-5", true, "", false, false, "", "", "", nullptr, nullptr, -5, -1},
+    {"/CONNECTIONS=\" 7 \"", true, "", false, false, "", "", "", nullptr, nullptr, 7, -1},
+    {"/ADMIN=copy", true, "", false, false, "", "", "", nullptr, nullptr, kNoNumber, 0},
+    {"/admin=SEPARATE", true, "", false, false, "", "", "", nullptr, nullptr, kNoNumber, 1},
+    {"/LOADINF=a.ini /SAVEINF=\"b c.ini\"", true, "", false, false, "", "a.ini", "b c.ini",
+     nullptr, nullptr, kNoNumber, -1},
+    {"/?", true, "", false, true, "", "", "", nullptr, nullptr, kNoNumber, -1},
+    {"/help /SILENT", true, "", true, true, "", "", "", nullptr, nullptr, kNoNumber, -1},
+    // Refused: the message names the option as written.
+    {"/QUIET", false, "/QUIET: Install does not know it", false, false, "", "", "", nullptr,
+     nullptr, kNoNumber, -1},
+    {"/SILENT /silent", false, "/silent: it is given more than once", true, false, "", "", "",
+     nullptr, nullptr, kNoNumber, -1},
+    {"/LOG", false, "/LOG: it needs the log file", false, false, "", "", "", nullptr, nullptr,
+     kNoNumber, -1},
+    {"/LOG=", false, "/LOG=: it needs the log file", false, false, "", "", "", nullptr, nullptr,
+     kNoNumber, -1},
+    {"/LOG=\"\"", false, "/LOG=\"\": it needs the log file", false, false, "", "", "", nullptr,
+     nullptr, kNoNumber, -1},
+    {"/SILENT=yes", false, "/SILENT=yes: it takes no value", false, false, "", "", "", nullptr,
+     nullptr, kNoNumber, -1},
+    {"/CONNECTIONS=abc", false, "/CONNECTIONS=abc: the connection limit must be a whole number",
+     false, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
+    {"/CONNECTIONS=2147483648", false, "must be a whole number", false, false, "", "", "",
+     nullptr, nullptr, kNoNumber, -1},
+    {"/ADMIN=both", false, "/ADMIN=both: it must be copy or separate", false, false, "", "", "",
+     nullptr, nullptr, kNoNumber, -1},
+    {"/LOG=\"C:\\open", false, "its quotation mark is not closed", false, false, "", "", "",
+     nullptr, nullptr, kNoNumber, -1},
+    {"/LOG=\"a\"b", false, "text follows its closing quotation mark", false, false, "", "", "",
+     nullptr, nullptr, kNoNumber, -1},
+    {"/LOG=a\"b\"", false, "a quotation mark stands inside its value", false, false, "", "", "",
+     nullptr, nullptr, kNoNumber, -1},
+    {"/", false, "/: it has no name", false, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
+    {"/SILENT extra", false, "extra: it is no option", true, false, "", "", "", nullptr, nullptr,
+     kNoNumber, -1},
+    // The sound options around a refused one are still read, so that the
+    // refusal goes to the log of a silent run.
+    {"/SILENT /BAD /LOG=x.log", false, "/BAD", true, false, "x.log", "", "", nullptr, nullptr,
+     kNoNumber, -1},
+};
+
+TEST(ParseOptions, EachOptionItsEffectAndEveryRefusedForm) {
+  for (const OptionRow& row : kOptionRows) {
+    SCOPED_TRACE(std::string("options: [") + row.text + "]");
+    InstallOptions options;
+    std::string error;
+    EXPECT_EQ(ParseOptions(row.text, &options, &error), row.accepted);
+    if (row.accepted) EXPECT_EQ(error, "");
+    else EXPECT_NE(error.find(row.error), std::string::npos) << error;
+    EXPECT_EQ(options.given, row.text[0] != '\0');
+    EXPECT_EQ(options.silent, row.silent);
+    EXPECT_EQ(options.help, row.help);
+    EXPECT_EQ(options.logPath, row.log);
+    EXPECT_EQ(options.loadInfPath, row.loadInf);
+    EXPECT_EQ(options.saveInfPath, row.saveInf);
+    EXPECT_EQ(options.values.stateDir.has_value(), row.stateDir != nullptr);
+    if (row.stateDir) EXPECT_EQ(*options.values.stateDir, row.stateDir);
+    EXPECT_EQ(options.values.tempDir.has_value(), row.tempDir != nullptr);
+    if (row.tempDir) EXPECT_EQ(*options.values.tempDir, row.tempDir);
+    EXPECT_EQ(options.values.maxConnections.value_or(kNoNumber), row.connections);
+    EXPECT_EQ(options.values.adminChoice.value_or(-1), row.admin);
+  }
+}
+
+TEST(ParseOptions, DirectoriesWindowsCannotTakeAreRefused) {
+  const std::string fits = "C:\\" + std::string(kMaxDirectoryEntry - 3, 'd');
+  InstallOptions options;
+  std::string error;
+  EXPECT_TRUE(ParseOptions("/TEMPDIR=" + fits, &options, &error)) << error;
+  InstallOptions tooLong;
+  EXPECT_FALSE(ParseOptions("/STATEDIR=" + fits + "d", &tooLong, &error));
+  EXPECT_NE(error.find("longer than Windows allows"), std::string::npos) << error;
+  EXPECT_FALSE(tooLong.values.stateDir.has_value());
+}
+
+InstallParameters Flags(const char* core, const char* agent, const char* admin) {
+  InstallParameters params;
+  params.coreServerFlag = core;
+  params.requestAgentFlag = agent;
+  params.adminTemplatesFlag = admin;
+  return params;
+}
+
+TEST(UnusableOption, AValueTheModesDialogDoesNotAskFor) {
+  struct Row {
+    const char* options;
+    InstallParameters params;
+    const char* unusable;  // the start of the report; "" when every option is usable
+  };
+  const Row rows[] = {
+      {"/STATEDIR=a /TEMPDIR=b /CONNECTIONS=1 /ADMIN=copy", Flags("1", "1", "1"), ""},
+      {"/TEMPDIR=b /CONNECTIONS=1", Flags("0", "1", "0"), ""},
+      {"/STATEDIR=a", Flags("0", "1", "0"), "/STATEDIR"},
+      {"/CONNECTIONS=1", Flags("1", "0", "1"), "/CONNECTIONS"},
+      {"/ADMIN=separate", Flags("1", "1", "0"), "/ADMIN"},
+      {"/TEMPDIR=b", Flags("0", "0", "1"), "/TEMPDIR"},
+      {"/ADMIN=copy", Flags("0", "0", "1"), ""},
+      // A flag that is not exactly "1" installs nothing.
+      {"/CONNECTIONS=1", Flags("1", "1 ", "1"), "/CONNECTIONS"},
+      {"/SILENT /LOG=x", Flags("0", "0", "0"), ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.options);
+    InstallOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseOptions(row.options, &options, &error)) << error;
+    const std::string unusable = UnusableOption(options.values, row.params);
+    EXPECT_EQ(unusable.substr(0, std::string(row.unusable).size()), row.unusable);
+    EXPECT_EQ(unusable.empty(), row.unusable[0] == '\0') << unusable;
+  }
+}
+
+TEST(ReadAnswerEntries, ValuesUnusedKeysAndRefusals) {
+  AnswerFile answers;
+  std::string error;
+  ASSERT_TRUE(ReadAnswerEntries({"StateDir=D:\\State", " tempdir = \"E:\\Temp dir \" ",
+                                 "MAXCONNECTIONS=12", "AdminChoice=copy", "; a comment", ""},
+                                "C:\\a.ini", Flags("1", "1", "1"), &answers, &error))
+      << error;
+  EXPECT_EQ(answers.values.stateDir.value_or("?"), "D:\\State");
+  EXPECT_EQ(answers.values.tempDir.value_or("?"), "E:\\Temp dir ");
+  EXPECT_EQ(answers.values.maxConnections.value_or(0), 12);
+  EXPECT_EQ(answers.values.adminChoice.value_or(-1), 0);
+  EXPECT_TRUE(answers.unusedKeys.empty());
+
+  // One file serves every mode: what the mode cannot use is only set aside.
+  AnswerFile agentOnly;
+  ASSERT_TRUE(ReadAnswerEntries({"StateDir=D:\\State", "TempDir=E:\\T", "AdminChoice=copy"},
+                                "a.ini", Flags("0", "1", "0"), &agentOnly, &error));
+  EXPECT_EQ(agentOnly.unusedKeys, (std::vector<std::string>{"StateDir", "AdminChoice"}));
+  EXPECT_FALSE(agentOnly.values.stateDir.has_value());
+  EXPECT_EQ(agentOnly.values.tempDir.value_or("?"), "E:\\T");
+
+  struct Refused {
+    std::vector<std::string> entries;
+    const char* message;
+  };
+  const Refused refused[] = {
+      {{"Colour=blue"}, "The answer file a.ini, key Colour: Install does not know this key."},
+      {{"MaxConnections=many"}, "key MaxConnections: the connection limit must be a whole number"},
+      {{"AdminChoice=maybe"}, "key AdminChoice: it must be copy or separate"},
+      {{"TempDir"}, "key TempDir: it has no value"},
+      {{"TempDir=a", "TEMPDIR=b"}, "key TEMPDIR: it is given more than once"},
+      {{"StateDir=C:\\" + std::string(300, 's')}, "key StateDir: the path is longer"},
+  };
+  for (const Refused& row : refused) {
+    SCOPED_TRACE(row.entries.front());
+    AnswerFile any;
+    EXPECT_FALSE(ReadAnswerEntries(row.entries, "a.ini", Flags("1", "1", "1"), &any, &error));
+    EXPECT_NE(error.find(row.message), std::string::npos) << error;
+  }
+}
+
+TEST(AnswerEntries, WhatIsWrittenReadsBackTheSame) {
+  PresetValues values;
+  values.stateDir = " D:\\lead and trail ";
+  values.tempDir = "E:\\Temp\\";
+  values.maxConnections = -5;
+  values.adminChoice = 0;
+  const std::vector<std::string> entries = AnswerEntries(values, Flags("1", "1", "1"));
+  EXPECT_EQ(entries, (std::vector<std::string>{"StateDir=\" D:\\lead and trail \"",
+                                               "TempDir=E:\\Temp\\", "MaxConnections=-5",
+                                               "AdminChoice=copy"}));
+  AnswerFile back;
+  std::string error;
+  ASSERT_TRUE(ReadAnswerEntries(entries, "a.ini", Flags("1", "1", "1"), &back, &error)) << error;
+  EXPECT_EQ(back.values.stateDir, values.stateDir);
+  EXPECT_EQ(back.values.tempDir, values.tempDir);
+  EXPECT_EQ(back.values.maxConnections, values.maxConnections);
+  EXPECT_EQ(back.values.adminChoice, values.adminChoice);
+  // Only what the mode uses is written.
+  EXPECT_EQ(AnswerEntries(values, Flags("0", "1", "0")),
+            (std::vector<std::string>{"TempDir=E:\\Temp\\", "MaxConnections=-5"}));
+}
+
+TEST(Merged, TheCommandLineWinsOverTheAnswerFile) {
+  PresetValues line, file;
+  line.tempDir = "L";
+  line.adminChoice = 1;
+  file.tempDir = "F";
+  file.stateDir = "S";
+  file.adminChoice = 0;
+  file.maxConnections = 9;
+  const PresetValues merged = Merged(line, file);
+  EXPECT_EQ(merged.tempDir.value_or("?"), "L");
+  EXPECT_EQ(merged.stateDir.value_or("?"), "S");
+  EXPECT_EQ(merged.adminChoice.value_or(-1), 1);
+  EXPECT_EQ(merged.maxConnections.value_or(0), 9);
+}
+
+}  // namespace
