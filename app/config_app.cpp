@@ -8,6 +8,9 @@
 #include "app/mail_template.h"
 #include "app/messages.h"
 #include "app/platform_check.h"
+#include "app/run_log.h"
+#include "app/run_options.h"
+#include "dialogs/configuration.h"
 #include "dialogs/install_dialogs.h"
 
 BEGIN_MESSAGE_MAP(CConfigApp, CWinApp)
@@ -18,9 +21,16 @@ BOOL CConfigApp::InitInstance() {
   Enable3dControls();
   LoadStdProfileSettings(4);
 
-  // Nothing else happens before an argument that cannot be read is refused.
-  if (!ParseInstallArguments(m_lpCmdLine ? m_lpCmdLine : "", installParams))
-    FatalExit(kArgumentRefused);
+  // Nothing else happens before an argument or an option that cannot be
+  // read is refused. Without options the argument is the whole command line.
+  InstallOptions options;
+  const std::string argument = BeginOptions(m_lpCmdLine ? m_lpCmdLine : "", &options);
+  if (options.help) {
+    ShowUsage();
+    return FALSE;
+  }
+  if (!ParseInstallArguments(argument, installParams)) FatalExit(kArgumentRefused);
+  if (options.given) presetValues = ModeValues(options);
 
   if (!FindMailTemplate()) FatalExit(kNoMailTemplate);
   PrepareProductTemplates();
@@ -32,9 +42,14 @@ BOOL CConfigApp::InitInstance() {
     CheckPlatformVersion();
   }
 
-  RunModeDialog(ChooseModeDialog(installParams), &m_pMainWnd);
+  const int dialog = ChooseModeDialog(installParams);
+  if (options.silent) RunSilentConfiguration(dialog);
+  else RunModeDialog(dialog, &m_pMainWnd);
+  PresetValues configured;
+  if (ConfiguredValues(&configured)) SaveAnswerFile(options, configured);
 
   if (needsPlatform) StopPlatformRuntime();
   MaximizeSetupWindow();
+  LogEvent("exit code 0");
   return FALSE;
 }

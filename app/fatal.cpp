@@ -1,7 +1,9 @@
 // The fatal exit and the path-length guard that leads to it.
 #include "app/fatal.h"
+#include "app/platform_calls.h"
 
 #include "app/messages.h"
+#include "app/run_log.h"
 #include "app/seams.h"
 
 #include <cstdlib>
@@ -13,15 +15,16 @@ const char kPathTooLongPrefix[] =
 
 void StopPlatformRuntime() {
   if (!runtimeActive) return;
-  StopRuntime();
+  platform::StopRuntime();
   runtimeActive = false;
 }
 
 void FatalExit(const std::string& message,
                std::initializer_list<DBHANDLE> openHandles) {
   ShowInstallError(message);
-  for (DBHANDLE handle : openHandles) CloseDatabase(handle);
+  for (DBHANDLE handle : openHandles) platform::CloseDatabase(handle);
   StopPlatformRuntime();
+  LogEvent("exit code 1");
   sys.exitProcess(1);
   // A test's exit seam may return; the process must not go on regardless.
   std::abort();

@@ -3,12 +3,15 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/fatal.h"
 #include "app/install_params.h"
 #include "app/mail_template_choice.h"
+#include "app/run_log.h"
 
 const char kNoMailTemplate[] = "Install cannot find Mail Template file: MAIL*.VPL";
 
@@ -29,8 +32,12 @@ int FindMailTemplate() {
   }
 
   std::string name;
-  if (!choice.Chosen(&name)) return 0;
+  if (!choice.Chosen(&name)) {
+    LogEvent("no mail template " + pattern);
+    return 0;
+  }
   installParams.mailTemplateName = name;
+  LogEvent("mail template found by " + pattern + ": stored as " + name);
   return 1;
 }
 
@@ -53,6 +60,9 @@ void PrepareProductTemplates() {
     if (!rename.wanted) continue;
     const std::string from = installParams.dataDir + rename.from;
     const std::string to = installParams.dataDir + rename.to;
-    std::rename(from.c_str(), to.c_str());
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+      LogEvent("renamed " + from + " to " + to);
+    else if (RunLogOpen())
+      LogEvent("did not rename " + from + " to " + to + ": " + std::strerror(errno));
   }
 }

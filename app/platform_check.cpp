@@ -4,11 +4,12 @@
 #include <string>
 
 #include "app/fatal.h"
+#include "app/platform_calls.h"
 #include "app/install_params.h"
 #include "platform/vornel.h"
 
 void StartPlatformRuntime() {
-  if (StartRuntime(0, nullptr) != 0) FatalExit("Error initializing Vornel.");
+  if (platform::StartRuntime() != 0) FatalExit("Error initializing Vornel.");
   runtimeActive = true;
 }
 
@@ -16,7 +17,7 @@ void CheckPlatformVersion() {
   const std::string path =
       CheckedPath(installParams.dataDir + "\\" + installParams.addressBookFile);
   DBHANDLE book = 0;
-  if (OpenDatabase(path.c_str(), &book) != 0)
+  if (platform::OpenDatabase(path, &book) != 0)
     FatalExit(
         "The Vornel data directory does not contain the standard Vornel files "
         "required by KRN. Close the Install program, check that the data "
@@ -24,8 +25,8 @@ void CheckPlatformVersion() {
 
   // A build that cannot be read cannot be shown to be supported.
   std::uint16_t build = 0;
-  const bool buildKnown = GetBuildVersion(book, &build) == 0;
-  CloseDatabase(book);
+  const bool buildKnown = platform::GetBuildVersion(book, &build) == 0;
+  platform::CloseDatabase(book);
 
   if (!buildKnown || build < kLowestSupportedBuild)
     FatalExit(

@@ -2,6 +2,8 @@
 #include "design/create_from_template.h"
 
 #include "app/fatal.h"
+#include "app/platform_calls.h"
+#include "app/run_log.h"
 
 VTIMEDATE SinceTheBeginning() { return VTIMEDATE{{0xFFFFFFFFu, 0xFFFFFFFFu}}; }
 
@@ -12,20 +14,23 @@ void CreateDatabaseFromTemplate(std::string templatePath, std::string databasePa
 
   DBHANDLE templateDb = 0;
   DBHANDLE database = 0;
-  if (OpenDatabase(templatePath.c_str(), &templateDb) != 0)
+  if (platform::OpenDatabase(templatePath, &templateDb) != 0)
     FatalExit("Error opening " + templatePath);
-  if (CreateDatabase(databasePath.c_str(), VDB_CLASS_DEFAULT, 1) != 0)
+  if (platform::CreateDatabase(databasePath, VDB_CLASS_DEFAULT, 1) != 0)
     FatalExit("Error creating " + databasePath, {templateDb});
-  if (OpenDatabase(databasePath.c_str(), &database) != 0)
+  if (platform::OpenDatabase(databasePath, &database) != 0)
     FatalExit("Error opening " + databasePath, {templateDb});
-  if (CopyDatabaseAcl(templateDb, database) != 0)
+  if (platform::CopyDatabaseAcl(templateDb, database) != 0)
     FatalExit("Error copying ACL from " + templatePath + " to " + databasePath,
               {templateDb, database});
-  if (CopyNoteClasses(templateDb, database, SinceTheBeginning(), kAllNoteClasses) != 0)
+  if (platform::CopyNoteClasses(templateDb, database, SinceTheBeginning(), kAllNoteClasses) != 0)
     FatalExit("Error copying views, forms from " + templatePath + " to " + databasePath,
               {templateDb, database});
-  if (CloseDatabase(templateDb) != 0)
+  if (platform::CloseDatabase(templateDb) != 0)
     FatalExit("Error closing " + templatePath, {database});
-  if (CloseDatabase(database) != 0)
+  if (platform::CloseDatabase(database) != 0)
     FatalExit("Error closing " + databasePath);
+  if (RunLogOpen())
+    LogEvent("made " + databasePath + " from template " + templatePath + ": " +
+             std::to_string(platform::FileSize(databasePath)) + " bytes");
 }

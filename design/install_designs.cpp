@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "app/fatal.h"
+#include "app/platform_calls.h"
 #include "app/install_params.h"
 #include "app/messages.h"
 #include "design/create_from_template.h"
@@ -49,8 +50,8 @@ constexpr uint16_t kInfoFieldLimit = 127;
 // True when the database at `path` opens; it is closed again at once.
 bool Opens(const std::string& path) {
   DBHANDLE db = 0;
-  if (OpenDatabase(path.c_str(), &db) != 0) return false;
-  CloseDatabase(db);
+  if (platform::OpenDatabase(path, &db) != 0) return false;
+  platform::CloseDatabase(db);
   return true;
 }
 
@@ -63,9 +64,9 @@ void CheckStandardFiles(int adminChoice) {
   // All three opens are attempted before any is closed.
   DBHANDLE handles[3] = {};
   bool opened[3] = {};
-  for (int i = 0; i < 3; ++i) opened[i] = OpenDatabase(paths[i].c_str(), &handles[i]) == 0;
+  for (int i = 0; i < 3; ++i) opened[i] = platform::OpenDatabase(paths[i], &handles[i]) == 0;
   for (int i = 0; i < 3; ++i)
-    if (opened[i]) CloseDatabase(handles[i]);
+    if (opened[i]) platform::CloseDatabase(handles[i]);
   const bool basePresent = opened[0] && opened[1] && opened[2];
   const bool pubnamesPresent = Opens(pubnamesPath);  // tried in every case
   const bool allPresent = basePresent && pubnamesPresent;
@@ -86,10 +87,10 @@ bool InstallSeparateDatabase() {
   bool designRefreshNeeded = false;
 
   DBHANDLE target = 0;
-  const VSTATUS probe = OpenDatabase(databasePath.c_str(), &target);
+  const VSTATUS probe = platform::OpenDatabase(databasePath, &target);
   if (probe == 0) {
     designRefreshNeeded = true;
-    CloseDatabase(target);
+    platform::CloseDatabase(target);
   } else {
     // Only a missing file is created: a file that is there but does not open
     // would be replaced by the forced create, so the run ends and it stays.
@@ -97,37 +98,37 @@ bool InstallSeparateDatabase() {
     CreateDatabaseFromTemplate(templatePath, databasePath);
 
     DBHANDLE templateDb = 0;
-    if (OpenDatabase(databasePath.c_str(), &target) != 0)
+    if (platform::OpenDatabase(databasePath, &target) != 0)
       FatalExit("Error opening " + databasePath);
-    if (OpenDatabase(templatePath.c_str(), &templateDb) != 0)
+    if (platform::OpenDatabase(templatePath, &templateDb) != 0)
       FatalExit("Error opening " + templatePath, {target});
 
     // One byte more than the platform's buffer, so the text always ends.
     char templateInfo[VINFO_SIZE + 1] = {};
     char targetInfo[VINFO_SIZE + 1] = {};
-    if (ReadDatabaseInfo(templateDb, templateInfo) != 0)
+    if (platform::ReadDatabaseInfo(templateDb, templateInfo) != 0)
       FatalExit("Error getting Source (template) info buffer.", {target, templateDb});
-    if (ReadDatabaseInfo(target, targetInfo) != 0)
+    if (platform::ReadDatabaseInfo(target, targetInfo) != 0)
       FatalExit("Error getting Target info buffer.", {target, templateDb});
 
     char templateName[kInfoFieldLimit + 1] = {};
     GetInfoField(templateInfo, kTemplateNameField, templateName, kInfoFieldLimit);
     SetInfoField(targetInfo, kTemplateNameField, nullptr);
     SetInfoField(targetInfo, kInheritedTemplateField, templateName);
-    if (WriteDatabaseInfo(target, targetInfo) != 0)
+    if (platform::WriteDatabaseInfo(target, targetInfo) != 0)
       FatalExit("Error setting database info buffer.", {target, templateDb});
 
     NOTEHANDLE iconNote = 0;
-    if (OpenNote(target, VNOTE_ID_ICON, 0, &iconNote) != 0)
+    if (platform::OpenNote(target, VNOTE_ID_ICON, 0, &iconNote) != 0)
       FatalExit("Error opening the Icon Note.", {target, templateDb});
-    SetTextItem(iconNote, "$TITLE", targetInfo, VTEXT_TO_NUL);
-    UpdateNote(iconNote, 0);
-    CloseNote(iconNote);
-    CloseDatabase(target);
-    CloseDatabase(templateDb);
+    platform::SetTextItem(iconNote, "$TITLE", targetInfo, VTEXT_TO_NUL);
+    platform::UpdateNote(iconNote, 0);
+    platform::CloseNote(iconNote);
+    platform::CloseDatabase(target);
+    platform::CloseDatabase(templateDb);
   }
 
-  DeleteFileA(DataPath("\\KRNAMESI.VPL").c_str());
+  platform::DeleteDataFile(DataPath("\\KRNAMESI.VPL"));
   return designRefreshNeeded;
 }
 
@@ -140,38 +141,38 @@ bool InstallIntoAddressBookTemplate() {
 
   DBHANDLE source = 0;
   DBHANDLE target = 0;
-  if (OpenDatabase(sourcePath.c_str(), &source) != 0)
+  if (platform::OpenDatabase(sourcePath, &source) != 0)
     FatalExit("Error opening " + sourcePath);
-  if (OpenDatabase(targetPath.c_str(), &target) != 0)
+  if (platform::OpenDatabase(targetPath, &target) != 0)
     FatalExit("Error opening " + targetPath, {source});
   CreateDatabaseFromTemplate(targetPath, backupPath);
 
   NOTEID noteId = 0;
   for (int i = 0; i < kRemovedFromTargetCount; ++i)
-    if (FindDesignNote(target, adminDesignElements[i], kAllNoteClasses, &noteId) == 0)
-      DeleteNote(target, noteId, 0);
+    if (platform::FindDesignNote(target, adminDesignElements[i], kAllNoteClasses, &noteId) == 0)
+      platform::DeleteNote(target, noteId, 0);
 
   // Every element of that name goes; the bound ends a deletion that never
   // takes effect.
   for (int lookups = 0; lookups < kMaxGroupLookups; ++lookups) {
-    if (FindDesignNote(target, adminDesignElements[kConfigurationGroupEntry], kFormClass,
+    if (platform::FindDesignNote(target, adminDesignElements[kConfigurationGroupEntry], kFormClass,
                        &noteId) != 0)
       break;
-    DeleteNote(target, noteId, 0);
+    platform::DeleteNote(target, noteId, 0);
   }
 
   // The address-book template keeps its own "Person".
-  if (FindDesignNote(source, adminDesignElements[kPersonEntry], kAllNoteClasses, &noteId) == 0)
-    DeleteNote(source, noteId, 0);
+  if (platform::FindDesignNote(source, adminDesignElements[kPersonEntry], kAllNoteClasses, &noteId) == 0)
+    platform::DeleteNote(source, noteId, 0);
 
-  if (CopyNoteClasses(source, target, SinceTheBeginning(), kViewsAndForms) != 0)
+  if (platform::CopyNoteClasses(source, target, SinceTheBeginning(), kViewsAndForms) != 0)
     FatalExit("Error copying views and forms to pubnames.vpl.", {source, target});
 
-  if (CloseDatabase(target) != 0) FatalExit("Error closing pubnames.vpl.", {source});
-  if (CloseDatabase(source) != 0) FatalExit("Error closing krnamesi.vpl.");
+  if (platform::CloseDatabase(target) != 0) FatalExit("Error closing pubnames.vpl.", {source});
+  if (platform::CloseDatabase(source) != 0) FatalExit("Error closing krnamesi.vpl.");
 
-  DeleteFileA(separateTemplatePath.c_str());
-  DeleteFileA(sourcePath.c_str());
+  platform::DeleteDataFile(separateTemplatePath);
+  platform::DeleteDataFile(sourcePath);
   return true;
 }
 

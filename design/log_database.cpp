@@ -2,6 +2,7 @@
 #include "design/log_database.h"
 
 #include "app/fatal.h"
+#include "app/platform_calls.h"
 #include "design/create_from_template.h"
 #include "design/data_paths.h"
 
@@ -14,17 +15,17 @@ void CreateLogDatabase(int* logDatabaseExisted) {
 
   const std::string templatePath = DataPath("\\KRLOG.VPL");
   DBHANDLE templateDb = 0;
-  if (OpenDatabase(templatePath.c_str(), &templateDb) != 0)
+  if (platform::OpenDatabase(templatePath, &templateDb) != 0)
     FatalExit("Error opening " + templatePath);
 
   const std::string logPath = DataPath("\\KRLOG.VDB", {templateDb});
   DBHANDLE logDb = 0;
-  const VSTATUS probe = OpenDatabase(logPath.c_str(), &logDb);
+  const VSTATUS probe = platform::OpenDatabase(logPath, &logDb);
   if (probe == 0) {
-    CloseDatabase(logDb);
+    platform::CloseDatabase(logDb);
     *logDatabaseExisted = 1;
   } else if (probe == VERR_NO_SUCH_FILE) {
-    if (CreateDatabase(logPath.c_str(), VDB_CLASS_DEFAULT, 1) != 0)
+    if (platform::CreateDatabase(logPath, VDB_CLASS_DEFAULT, 1) != 0)
       FatalExit("Error creating " + logPath, {templateDb});
   } else {
     // The file is there but does not open (damaged, unreadable, locked): the
@@ -33,26 +34,26 @@ void CreateLogDatabase(int* logDatabaseExisted) {
     FatalExit("Error opening " + logPath, {templateDb});
   }
 
-  if (OpenDatabase(logPath.c_str(), &logDb) != 0)
+  if (platform::OpenDatabase(logPath, &logDb) != 0)
     FatalExit("Error opening " + logPath, {templateDb});
 
   // The info written holds the title alone, for a new and an old database.
   char info[VINFO_SIZE + 1] = {};
   SetInfoField(info, VINFO_TITLE, kLogTitle);
-  if (WriteDatabaseInfo(logDb, info) != 0)
+  if (platform::WriteDatabaseInfo(logDb, info) != 0)
     FatalExit("Error setting info buffer in krlog.vdb.", {templateDb, logDb});
 
   // An existing log database keeps its own access list and design.
   if (*logDatabaseExisted == 0) {
-    if (CopyDatabaseAcl(templateDb, logDb) != 0)
+    if (platform::CopyDatabaseAcl(templateDb, logDb) != 0)
       FatalExit("Error copying ACL from krlog.vpl to krlog.vdb.", {templateDb, logDb});
-    if (CopyNoteClasses(templateDb, logDb, SinceTheBeginning(), kAllNoteClasses) != 0)
+    if (platform::CopyNoteClasses(templateDb, logDb, SinceTheBeginning(), kAllNoteClasses) != 0)
       FatalExit("Error copying views/forms from krlog.vpl to krlog.vdb.",
                 {templateDb, logDb});
   }
 
-  if (CloseDatabase(logDb) != 0)
+  if (platform::CloseDatabase(logDb) != 0)
     FatalExit("Error closing krlog.vdb.", {templateDb});
-  if (CloseDatabase(templateDb) != 0)
+  if (platform::CloseDatabase(templateDb) != 0)
     FatalExit("Error closing krlog.vpl.");
 }

@@ -1,14 +1,37 @@
 // Directory creation: the whole path first, then each prefix of the walk.
 #include "dialogs/create_directory.h"
 
+#include <windows.h>
 #include <direct.h>
+
+#include <string>
+
+#include "app/run_log.h"
 
 #include "dialogs/directory_walk.h"
 
+namespace {
+// _mkdir, with the directory it made logged.
+bool MakeDirectory(const char* path) {
+  if (_mkdir(path) != 0) return false;
+  LogEvent(std::string("created directory ") + path);
+  return true;
+}
+}  // namespace
+
 void CreateDirectoryPath(const char* path) {
-  if (_mkdir(path) == 0) return;
-  // The path may exist already or miss a parent; either way every prefix is
-  // tried, and a prefix that exists or cannot be made is passed over.
-  for (const std::string& prefix : DirectoryPrefixes(path))
-    _mkdir(prefix.c_str());
+  if (!MakeDirectory(path)) {
+    // The path may exist already or miss a parent; either way every prefix
+    // is tried, and a prefix that exists or cannot be made is passed over.
+    bool made = false;
+    for (const std::string& prefix : DirectoryPrefixes(path))
+      made = MakeDirectory(prefix.c_str()) || made;
+    if (RunLogOpen() && !made && *path != '\0') {
+      const DWORD attributes = GetFileAttributesA(path);
+      const bool exists =
+          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+      LogEvent(std::string(exists ? "directory exists already: " : "directory not created: ") +
+               path);
+    }
+  }
 }

@@ -7,7 +7,9 @@
 #include "app/fatal.h"
 #include "app/install_params.h"
 #include "app/messages.h"
+#include "app/run_log.h"
 #include "app/seams.h"
+#include "dialogs/configuration.h"
 #include "res/resource.h"
 #include "settings/install_status.h"
 
@@ -29,9 +31,18 @@ std::string SystemTempPath() {
 
 void InitializeConfigDialog(CWnd& dialog, unsigned controls) {
   installParams.configStarted = "1";
+  // Values given for the run take the place of the proposals.
+  const PresetValues& preset = presetValues;
   if (controls & kStateBox)
-    dialog.SetDlgItemText(IDC_STATE_DIR, (installParams.installDir + "\\Mbxstate").c_str());
-  if (controls & kTempBox) dialog.SetDlgItemText(IDC_TEMP_DIR, SystemTempPath().c_str());
+    dialog.SetDlgItemText(IDC_STATE_DIR,
+                          preset.stateDir.value_or(installParams.installDir + "\\Mbxstate").c_str());
+  if (controls & kTempBox)
+    dialog.SetDlgItemText(IDC_TEMP_DIR, preset.tempDir.value_or(SystemTempPath()).c_str());
+  if (preset.maxConnections)
+    dialog.SetDlgItemText(IDC_MAX_CONNECTIONS, std::to_string(*preset.maxConnections).c_str());
+  if (preset.adminChoice)
+    CheckRadioButton(dialog.m_hWnd, IDC_COPY_TO_PEOPLEFILE, IDC_SEPARATE_DATABASE,
+                     *preset.adminChoice == 0 ? IDC_COPY_TO_PEOPLEFILE : IDC_SEPARATE_DATABASE);
   WriteInstallStatus(kStatusError);
   if (controls & kNotices) {
     const std::string& mail = installParams.mailTemplateName;
@@ -54,6 +65,7 @@ bool BeginOkAction(CWnd& dialog, std::initializer_list<DirectoryEntry> directori
   // The framework has shown its own prompt for a connection limit that is not
   // a whole number; the administrator corrects it and presses OK again.
   if (!dialog.UpdateData(TRUE)) {
+    LogEvent("the connection box holds no whole number; the dialog stays open");
     SetCursor(savedCursor);
     return false;
   }

@@ -2,11 +2,9 @@
 // initialisation and OK action per class; the rest is shared.
 #include "dialogs/install_dialogs.h"
 
-#include "design/install_designs.h"
-#include "dialogs/create_directory.h"
+#include "dialogs/configuration.h"
 #include "dialogs/dialog_actions.h"
 #include "res/resource.h"
-#include "settings/system_settings.h"
 
 // The message map and the handlers that are the same in every class.
 #define KRN_CONFIG_DIALOG_COMMON(theClass)                                           \
@@ -48,9 +46,7 @@ BOOL CRequestAgentDlg::OnInitDialog() {
 
 void CRequestAgentDlg::OnOkClicked() {
   if (!BeginOkAction(*this, {{IDC_TEMP_DIR, &m_tempDir}})) return;
-  CreateDirectoryPath(m_tempDir);
-  ApplySystemSettings("", m_tempDir.str(), m_maxConnections);
-  FinishOkAction();
+  ConfigureInstallation(IDD_REQUEST_AGENT, {"", m_tempDir.str(), m_maxConnections});
   CDialog::OnCancel();
 }
 
@@ -75,11 +71,8 @@ BOOL CServerAdminDlg::OnInitDialog() {
 
 void CServerAdminDlg::OnOkClicked() {
   if (!BeginOkAction(*this, {{IDC_STATE_DIR, &m_stateDir}, {IDC_TEMP_DIR, &m_tempDir}})) return;
-  CreateDirectoryPath(m_stateDir);
-  CreateDirectoryPath(m_tempDir);
-  ApplySystemSettings(m_stateDir.str(), m_tempDir.str(), 0);
-  InstallDatabaseDesigns(m_adminChoice);
-  FinishOkAction();
+  ConfigureInstallation(IDD_SERVER_ADMIN,
+                        {m_stateDir.str(), m_tempDir.str(), 50, m_adminChoice});
   CDialog::OnCancel();
 }
 
@@ -103,10 +96,7 @@ BOOL CCoreServerDlg::OnInitDialog() {
 
 void CCoreServerDlg::OnOkClicked() {
   if (!BeginOkAction(*this, {{IDC_STATE_DIR, &m_stateDir}, {IDC_TEMP_DIR, &m_tempDir}})) return;
-  CreateDirectoryPath(m_stateDir);
-  CreateDirectoryPath(m_tempDir);
-  ApplySystemSettings(m_stateDir.str(), m_tempDir.str(), 0);
-  FinishOkAction();
+  ConfigureInstallation(IDD_CORE_SERVER, {m_stateDir.str(), m_tempDir.str()});
   CDialog::OnCancel();
 }
 
@@ -135,11 +125,8 @@ BOOL CFullInstallDlg::OnInitDialog() {
 
 void CFullInstallDlg::OnOkClicked() {
   if (!BeginOkAction(*this, {{IDC_STATE_DIR, &m_stateDir}, {IDC_TEMP_DIR, &m_tempDir}})) return;
-  CreateDirectoryPath(m_stateDir);
-  CreateDirectoryPath(m_tempDir);
-  ApplySystemSettings(m_stateDir.str(), m_tempDir.str(), m_maxConnections);
-  InstallDatabaseDesigns(m_adminChoice);
-  FinishOkAction();
+  ConfigureInstallation(IDD_FULL_INSTALL,
+                        {m_stateDir.str(), m_tempDir.str(), m_maxConnections, m_adminChoice});
   CDialog::OnCancel();
 }
 
@@ -164,13 +151,7 @@ BOOL CServerAgentDlg::OnInitDialog() {
 
 void CServerAgentDlg::OnOkClicked() {
   if (!BeginOkAction(*this, {{IDC_STATE_DIR, &m_stateDir}, {IDC_TEMP_DIR, &m_tempDir}})) return;
-  CreateDirectoryPath(m_stateDir);
-  CreateDirectoryPath(m_tempDir);
-  ApplySystemSettings(m_stateDir.str(), m_tempDir.str(), m_maxConnections);
-  // This dialog offers no choice; a separate administration database is
-  // asked for.
-  InstallDatabaseDesigns(1);
-  FinishOkAction();
+  ConfigureInstallation(IDD_SERVER_AGENT, {m_stateDir.str(), m_tempDir.str(), m_maxConnections});
   CDialog::OnCancel();
 }
 
@@ -198,10 +179,7 @@ BOOL CAgentAdminDlg::OnInitDialog() {
 
 void CAgentAdminDlg::OnOkClicked() {
   if (!BeginOkAction(*this, {{IDC_TEMP_DIR, &m_tempDir}})) return;
-  CreateDirectoryPath(m_tempDir);
-  ApplySystemSettings("", m_tempDir.str(), m_maxConnections);
-  InstallDatabaseDesigns(m_adminChoice);
-  FinishOkAction();
+  ConfigureInstallation(IDD_AGENT_ADMIN, {"", m_tempDir.str(), m_maxConnections, m_adminChoice});
   CDialog::OnCancel();
 }
 
@@ -224,8 +202,7 @@ BOOL CAdminTemplatesDlg::OnInitDialog() {
 
 void CAdminTemplatesDlg::OnOkClicked() {
   if (!BeginOkAction(*this, {})) return;
-  InstallDatabaseDesigns(m_adminChoice);
-  FinishOkAction();
+  ConfigureInstallation(IDD_ADMIN_TEMPLATES, {"", "", 50, m_adminChoice});
   CDialog::OnCancel();
 }
 

@@ -28,4 +28,7 @@
 
 #define IDS_VIEWS_COPIED      59142  /* the closing notice's second text */
 
+/* The version record's texts; the log names the version too. */
+#define KRN_VERSION_TEXT      "1.2.0.0"
+
 #endif

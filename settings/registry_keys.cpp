@@ -1,8 +1,76 @@
 // Opening and closing registry key chains through the registry seam.
 #include "settings/registry_keys.h"
 
+#include <cstdint>
+#include <cstring>
+
+#include <map>
+
 #include "app/messages.h"
+#include "app/run_log.h"
 #include "app/seams.h"
+
+namespace {
+
+// Where each open key lies, for the log.
+std::map<HKEY, std::string> keyPaths;
+
+std::string KeyPath(HKEY key) {
+  if (key == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE";
+  if (key == HKEY_USERS) return "HKEY_USERS";
+  auto it = keyPaths.find(key);
+  return it != keyPaths.end() ? it->second : "key " + Hex(static_cast<std::uint32_t>(
+                                                        reinterpret_cast<std::uintptr_t>(key)));
+}
+
+// A value as the log shows it: a text in quotes, a number in decimal and hex.
+std::string ValueText(DWORD type, const BYTE* data, DWORD size) {
+  if ((type == REG_SZ || type == REG_EXPAND_SZ) && data)
+    return Quoted(std::string(reinterpret_cast<const char*>(data), size > 0 ? strnlen(reinterpret_cast<const char*>(data), size) : 0));
+  if (type == REG_DWORD && size == sizeof(DWORD)) {
+    DWORD number;
+    memcpy(&number, data, sizeof number);
+    return std::to_string(number) + " (" + Hex(number) + ")";
+  }
+  return std::to_string(size) + " bytes of type " + std::to_string(type);
+}
+
+const char* TypeName(DWORD type) {
+  switch (type) {
+    case REG_SZ: return "REG_SZ";
+    case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
+    case REG_DWORD: return "REG_DWORD";
+    default: return "REG_BINARY";
+  }
+}
+
+// The value `name` holds now, read through a handle of its own that may
+// query (the chain may have opened the key for setting only).
+std::string CurrentValue(HKEY key, const char* name) {
+  HKEY query = nullptr;
+  if (RegOpenKeyExA(key, nullptr, 0, KEY_QUERY_VALUE, &query) != ERROR_SUCCESS)
+    return "the value it replaces could not be read";
+  DWORD type = 0, size = 0;
+  std::string text;
+  LONG result = RegQueryValueExA(query, name, nullptr, &type, nullptr, &size);
+  if (result == ERROR_FILE_NOT_FOUND) {
+    text = "a new value";
+  } else if (result != ERROR_SUCCESS) {
+    text = "the value it replaces could not be read: " + WindowsErrorText(result);
+  } else {
+    std::string data(size, '\0');
+    result = RegQueryValueExA(query, name, nullptr, &type,
+                              reinterpret_cast<BYTE*>(&data[0]), &size);
+    text = result == ERROR_SUCCESS
+               ? std::string("replacing ") + TypeName(type) + " " +
+                     ValueText(type, reinterpret_cast<const BYTE*>(data.data()), size)
+               : "the value it replaces could not be read: " + WindowsErrorText(result);
+  }
+  RegCloseKey(query);
+  return text;
+}
+
+}  // namespace
 
 bool OpenKeyChain(HKEY root, const KeyStep* steps, std::size_t count,
                   std::vector<OpenedKey>& opened) {
@@ -16,10 +84,15 @@ bool OpenKeyChain(HKEY root, const KeyStep* steps, std::size_t count,
                                  REG_OPTION_NON_VOLATILE, step.access, nullptr,
                                  &key, nullptr)
             : sys.regOpenKeyEx(parent, step.subkey, 0, step.access, &key);
+    const std::string path = KeyPath(parent) + "\\" + step.subkey;
     if (result != ERROR_SUCCESS) {
+      if (RunLogOpen())
+        LogEvent(std::string(step.action == KeyAction::Create ? "RegCreateKeyExA " : "RegOpenKeyExA ") +
+                 path + " failed: " + WindowsErrorText(result));
       ShowInstallError(step.failMessage);
       return false;
     }
+    if (RunLogOpen()) keyPaths[key] = path;
     opened.push_back({key, step.closeMessage});
     parent = key;
   }
@@ -30,16 +103,29 @@ void CloseKeys(std::vector<OpenedKey>& opened) {
   while (!opened.empty()) {
     OpenedKey last = opened.back();
     opened.pop_back();
-    if (sys.regCloseKey(last.key) != ERROR_SUCCESS)
+    const LONG result = sys.regCloseKey(last.key);
+    if (result != ERROR_SUCCESS) {
+      if (RunLogOpen())
+        LogEvent("RegCloseKey " + KeyPath(last.key) + " failed: " + WindowsErrorText(result));
       ShowInstallError(last.closeMessage);
+    }
+    keyPaths.erase(last.key);
   }
 }
 
 void SetRegistryValue(HKEY key, const char* name, DWORD type, const void* data,
                       DWORD size, const char* failMessage) {
-  if (sys.regSetValueEx(key, name, 0, type, static_cast<const BYTE*>(data),
-                        size) != ERROR_SUCCESS)
-    ShowInstallError(failMessage);
+  const BYTE* bytes = static_cast<const BYTE*>(data);
+  const std::string before = RunLogOpen() ? CurrentValue(key, name) : "";
+  const LONG result = sys.regSetValueEx(key, name, 0, type, bytes, size);
+  if (RunLogOpen()) {
+    const std::string what = KeyPath(key) + " value " + name + " " + TypeName(type) + " " +
+                             ValueText(type, bytes, size);
+    LogEvent(result == ERROR_SUCCESS ? "set " + what + ", " + before
+                                     : "RegSetValueExA " + what + " failed: " +
+                                           WindowsErrorText(result));
+  }
+  if (result != ERROR_SUCCESS) ShowInstallError(failMessage);
 }
 
 void SetStringValue(HKEY key, const char* name, const std::string& text,

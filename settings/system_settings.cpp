@@ -3,6 +3,7 @@
 #include "settings/system_settings.h"
 
 #include "app/fatal.h"
+#include "app/platform_calls.h"
 #include "app/install_params.h"
 #include "app/messages.h"
 #include "platform/vornel.h"
@@ -63,7 +64,7 @@ void ApplySystemSettings(std::string stateDir, std::string tempDir,
 
   if (coreServer) {
     // The result is not looked at: the registry values follow regardless.
-    SetEnvironmentValue("EXTMGR_ADDINS", "KRVORNCO.DLL");
+    platform::SetEnvironmentValue("EXTMGR_ADDINS", "KRVORNCO.DLL");
     WithKeyChain(HKEY_LOCAL_MACHINE, kVersionKeyChain, [&](HKEY version) {
       // An empty state directory names no working directory.
       if (!stateDir.empty())
