@@ -52,6 +52,28 @@ std::vector<HWND> ProcessDialogs(DWORD processId) {
   return search.found;
 }
 
+namespace {
+BOOL CALLBACK CollectVisible(HWND window, LPARAM parameter) {
+  DialogSearch* search = reinterpret_cast<DialogSearch*>(parameter);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == search->processId && IsWindowVisible(window)) search->found.push_back(window);
+  return TRUE;
+}
+}  // namespace
+
+std::vector<HWND> ProcessVisibleWindows(DWORD processId) {
+  DialogSearch search = {processId, {}};
+  EnumWindows(CollectVisible, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::string DescribeWindow(HWND window) {
+  char className[64] = "";
+  GetClassNameA(window, className, sizeof className);
+  return std::string(className) + " \"" + RemoteText(window) + "\"";
+}
+
 bool IsConfigDialog(HWND window) {
   for (int id = 1000; id <= 1010; ++id) {
     if (GetDlgItem(window, id)) return true;

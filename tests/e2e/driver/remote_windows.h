@@ -33,6 +33,10 @@ struct WindowState {
 
 // The top-level dialog-class (#32770) windows of a process, visible or not.
 std::vector<HWND> ProcessDialogs(DWORD processId);
+// The visible top-level windows of a process, of any class.
+std::vector<HWND> ProcessVisibleWindows(DWORD processId);
+// "class \"caption\"", for a report.
+std::string DescribeWindow(HWND window);
 // A configuration dialog has one of the controls 1000 to 1010.
 bool IsConfigDialog(HWND window);
 // A message box: a visible #32770 with a text static and no dialog field.

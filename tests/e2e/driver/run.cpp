@@ -68,6 +68,13 @@ bool BeginRun(DriverRun* run, const Launch& launch) {
 RunEvent WaitForEvent(DriverRun* run, bool wantDialog, DWORD timeoutMs) {
   DWORD start = GetTickCount();
   for (;;) {
+    for (HWND window : ProcessVisibleWindows(run->process.dwProcessId)) {
+      bool known = false;
+      for (HWND seen : run->shownWindows) known = known || seen == window;
+      if (known) continue;
+      run->shownWindows.push_back(window);
+      run->shown.push_back(DescribeWindow(window));
+    }
     bool boxShowing = false;
     for (HWND window : ProcessDialogs(run->process.dwProcessId)) {
       if (IsMessageBox(window)) {
@@ -216,6 +223,7 @@ ScriptResult RunScript(const Launch& launch, const std::vector<Action>& steps,
   result.end = EndRun(&run, 60000);
   result.dialogSeen = run.dialog != nullptr;
   result.boxes = run.boxes;
+  result.windowsShown = run.shown;
   result.problems.insert(result.problems.begin(), run.problems.begin(), run.problems.end());
   return result;
 }

@@ -34,6 +34,8 @@ struct DriverRun {
   std::vector<HWND> seenBoxes;
   std::vector<BoxRecord> boxes;
   std::vector<std::string> problems;  // what went wrong in the driving itself
+  std::vector<HWND> shownWindows;      // every window of the process seen on the screen
+  std::vector<std::string> shown;      // and what each was, as it first showed
 };
 
 enum class RunEvent { Dialog, Box, Exit, Timeout };
@@ -92,6 +94,7 @@ struct ScriptResult {
   std::vector<DialogLook> looks;  // the dialog as it first showed, then each Look
   std::vector<BoxRecord> boxes;
   std::vector<std::string> problems;
+  std::vector<std::string> windowsShown;  // every window the process showed
   RunEnd end;
 };
 

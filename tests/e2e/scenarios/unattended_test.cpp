@@ -1,0 +1,703 @@
+// End to end, the options of unattended and logged runs: a silent run of
+// each dialog against the interactive OK with the same values, the option
+// lines and their refusals, the answer file written by one run and replayed
+// by another, a fatal failure in a silent run, the log of an installation
+// and a reinstallation against what changed, and the log of a killed run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialog_facts.h"
+#include "driver/machine.h"
+#include "driver/run.h"
+#include "scenario_checks.h"
+#include "workspace.h"
+
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+using Lines = std::vector<std::string>;
+
+const std::vector<Action> kAccept = {{Step::Click, IDOK}};
+
+Lines SplitLines(const std::string& text) {
+  Lines lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The log's events without their timestamps ("2026-12-22 14:23:02.123 ").
+Lines LogEvents(const std::string& logPath) {
+  Lines events;
+  for (const std::string& line : SplitLines(ReadWholeFile(logPath)))
+    events.push_back(line.size() > 24 ? line.substr(24) : "(short line) " + line);
+  return events;
+}
+
+bool HasEvent(const Lines& events, const std::string& part) {
+  for (const std::string& event : events)
+    if (event.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// ------------------------------------------------------------ the machine
+
+// What a run leaves on the machine, comparable between two runs in the same
+// workspace: the registry values, the platform settings, the directories,
+// every database's design, info and access list, and the platform calls.
+struct Machine {
+  std::map<std::string, std::string> values;
+  std::string settings;
+  Lines directories;
+  std::map<std::string, std::string> databases;
+  Lines calls;
+};
+
+std::string RegShown(const RegValue& value) {
+  if (!value.present) return "(absent)";
+  std::string shown = RegTypeName(value.type) + " ";
+  for (unsigned char c : value.data) shown += std::to_string(c) + ".";
+  return shown;
+}
+
+void ListDirectories(const std::string& root, const std::string& relative, Lines* out) {
+  for (const std::string& name : ListDirectory(root + relative)) {
+    const std::string path = relative + "\\" + name;
+    if (DirectoryExists(root + path)) {
+      out->push_back(path);
+      ListDirectories(root, path, out);
+    }
+  }
+}
+
+Machine ReadMachine(const Workspace& workspace) {
+  Machine machine;
+  machine.values["WD"] = RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD"));
+  machine.values["KRRA_IPXSPX_MAX_CLIENTS"] =
+      RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"));
+  machine.values["Temp"] = RegShown(ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp"));
+  machine.values["KRN_Install"] = RegShown(ReadStatusWord());
+  machine.settings = ReadWholeFile(workspace.settings);
+  ListDirectories(workspace.root, "", &machine.directories);
+  for (const std::string& name : ListDirectory(workspace.data)) {
+    const std::string dump = DumpDatabase(workspace.data + "\\" + name);
+    std::string design = "info " + DumpInfoText(dump) + "\n";
+    for (const std::string& element : DesignElements(dump)) design += element + "\n";
+    for (const std::string& entry : DumpAcl(dump)) design += entry + "\n";
+    machine.databases[Upper(name)] = design;
+  }
+  machine.calls = TraceCalls(workspace);
+  return machine;
+}
+
+std::string Compare(const Machine& shown, const Machine& expected) {
+  std::string differences;
+  for (const auto& value : expected.values) {
+    const std::string came = shown.values.at(value.first);
+    if (came != value.second)
+      differences += value.first + " is " + came + ", expected " + value.second + "\n";
+  }
+  if (shown.settings != expected.settings)
+    differences += "platform settings\n" + shown.settings + "expected\n" + expected.settings;
+  if (shown.directories != expected.directories)
+    differences += "directories\n" + Joined(shown.directories) + "expected\n" +
+                   Joined(expected.directories);
+  std::set<std::string> names;
+  for (const auto& db : shown.databases) names.insert(db.first);
+  for (const auto& db : expected.databases) names.insert(db.first);
+  for (const std::string& name : names) {
+    const auto came = shown.databases.find(name);
+    const auto wanted = expected.databases.find(name);
+    if (came == shown.databases.end()) differences += name + " missing\n";
+    else if (wanted == expected.databases.end()) differences += name + " not expected\n";
+    else if (came->second != wanted->second)
+      differences += name + " holds\n" + came->second + "expected\n" + wanted->second;
+  }
+  if (shown.calls != expected.calls)
+    differences += "platform calls\n" + Joined(shown.calls) + "expected\n" + Joined(expected.calls);
+  return differences;
+}
+
+Launch WithOptions(Launch launch, const std::string& options) {
+  launch.argument += " " + options;
+  return launch;
+}
+
+// A silent run: nothing may show, not even for a moment.
+std::string CompareSilent(const ScriptResult& result) {
+  std::string differences;
+  if (!result.windowsShown.empty())
+    differences += "windows shown:\n" + Joined(result.windowsShown);
+  if (!result.boxes.empty()) differences += "a message box came: " + result.boxes[0].text + "\n";
+  return differences + Joined(result.problems);
+}
+
+class Unattended : public testing::Test {
+ protected:
+  void TearDown() override { ResetRegistry(); }
+};
+
+// ------------------------------------------------- silent runs per dialog
+
+class SilentRun : public testing::TestWithParam<int> {
+ protected:
+  void TearDown() override { ResetRegistry(); }
+};
+
+TEST_P(SilentRun, ConfiguresAsTheInteractiveOk) {
+  const int dialog = GetParam();
+  const std::string name = "Silent" + std::to_string(dialog);
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace(name, kCompleteDataDir, &workspace, &error)) << error;
+  ScriptResult interactive = RunScript(MakeLaunch(workspace, FlagsOf(dialog), {}), kAccept);
+  ASSERT_EQ(RegText(interactive.end.status), "SUCCESS") << Joined(interactive.problems);
+  const Machine expected = ReadMachine(workspace);
+
+  ASSERT_TRUE(PrepareWorkspace(name, kCompleteDataDir, &workspace, &error)) << error;
+  ScriptResult silent =
+      RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(dialog), {}), "/SILENT"), {});
+
+  EXPECT_EQ(CompareSilent(silent), "");
+  EXPECT_FALSE(silent.dialogSeen);
+  EXPECT_TRUE(silent.end.exited);
+  EXPECT_EQ(silent.end.exitCode, 0u);
+  EXPECT_EQ(CompareEnd(silent.end, Exit::NotOne, "SUCCESS", true), "");
+  EXPECT_EQ(Compare(ReadMachine(workspace), expected), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, SilentRun, testing::Range(101, 108),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "Dialog" + std::to_string(info.param);
+                         });
+
+// ---------------------------------------------------------- option lines
+
+struct OptionRow {
+  const char* name;
+  int dialog;
+  std::string options;  // "%W" stands for the workspace's root
+  std::vector<Action> script;
+  std::vector<ExpectedBox> boxes;
+  bool silent;          // no window at all
+  Exit exit;
+  const char* status;   // nullptr: the status word is never written
+  std::vector<std::string> logHas;  // when the options give a log (%W\krn.log)
+  std::vector<std::pair<int, std::string>> dialogShows;  // control: text, or "checked"
+  std::map<std::string, std::string> valuesAfter;        // the machine's values
+};
+
+void PrintTo(const OptionRow& row, std::ostream* out) { *out << row.name; }
+
+std::string Expand(std::string text, const Workspace& workspace) {
+  for (size_t at; (at = text.find("%W")) != std::string::npos;)
+    text.replace(at, 2, workspace.root);
+  return text;
+}
+
+ExpectedBox Refusal(const std::string& text) { return ErrorBox(text, false); }
+
+const char kUsageStart[] = "krnconfig.exe <core>|<agent>|<admin>|<install dir>|";
+
+std::vector<OptionRow> OptionRows() {
+  const std::vector<Action> look = {{Step::Look}, {Step::Click, IDCANCEL}, {Step::Answer, IDCANCEL}};
+  const std::string views =
+      "KRN views have been copied into MAIL4.VPL.  If some KRN users are not using MAIL4.VPL as "
+      "their mail template, please copy KRN views to their mail template manually.";
+  return {
+      {"UnknownOptionRefused", 104, "/QUIET", {},
+       {Refusal("Install cannot use the option /QUIET: Install does not know it.")}, false,
+       Exit::One, nullptr, {}, {}, {}},
+      {"RepeatedOptionRefused", 104, "/LOG=%W\\a.log /log=%W\\b.log", {},
+       {Refusal("Install cannot use the option /log=%W\\b.log: it is given more than once.")},
+       false, Exit::One, nullptr, {}, {}, {}},
+      {"ValueForAFlagRefused", 104, "/SILENT=1", {},
+       {Refusal("Install cannot use the option /SILENT=1: it takes no value.")}, false,
+       Exit::One, nullptr, {}, {}, {}},
+      {"MalformedNumberRefused", 101, "/CONNECTIONS=ten", {},
+       {Refusal("Install cannot use the option /CONNECTIONS=ten: the connection limit must be "
+                "a whole number.")},
+       false, Exit::One, nullptr, {}, {}, {}},
+      {"OptionTheModeCannotUseRefused", 103, "/CONNECTIONS=5", {},
+       {Refusal("Install cannot use the option /CONNECTIONS: the request agent is not "
+                "installed.")},
+       false, Exit::One, nullptr, {}, {}, {}},
+      // Silent: the refusal goes to the log only.
+      {"SilentRefusalOnlyInTheLog", 104, "/SILENT /ADMIN=both /LOG=\"%W\\krn log.txt\"", {}, {},
+       true, Exit::One, nullptr,
+       {"Install cannot use the option /ADMIN=both: it must be copy or separate.",
+        "exit code 1"},
+       {}, {}},
+      {"LogThatCannotBeOpenedRefused", 104, "/LOG=\"%W\\no such dir\\krn.log\"", {},
+       {Refusal("Install cannot open the log file %W\\no such dir\\krn.log: Windows error 3 "
+                "(Path not found.).")},
+       false, Exit::One, nullptr, {}, {}, {}},
+      {"MissingAnswerFileRefused", 104, "/LOADINF=%W\\none.ini", {},
+       {Refusal("Install cannot find the answer file %W\\none.ini.")}, false, Exit::One,
+       nullptr, {}, {}, {}},
+      {"HelpShowsTheUsage", 104, "/?", {}, {}, false, Exit::NotOne, nullptr, {}, {}, {}},
+      // The values take the place of the proposals.
+      {"ValuesPrefillTheDialog", 104,
+       "/STATEDIR=\"%W\\My State\" /TEMPDIR=%W\\T /CONNECTIONS=7 /ADMIN=copy", look,
+       {ConfirmBox()}, false, Exit::NotOne, "CANCEL", {},
+       {{1000, "%W\\My State"}, {1001, "%W\\T"}, {1010, "7"}, {1004, "checked"}, {1005, ""}},
+       {}},
+      {"SilentWithValues", 104,
+       "/SILENT /STATEDIR=\"%W\\My State\" /TEMPDIR=%W\\T /CONNECTIONS=7 /ADMIN=copy "
+       "/LOG=%W\\krn.log",
+       {}, {}, true, Exit::NotOne, "SUCCESS",
+       {"configuring with state directory \"%W\\My State\", temporary directory \"%W\\T\", "
+        "maximum connections 7, administration design copy",
+        "message box, not shown (silent run) \"Kestrune Install\": When the install utility is "
+        "done, refresh the design of the Address Book database.\\n\\n" + views,
+        "answer: OK", "exit code 0"},
+       {},
+       {{"WD", "%W\\My State\\"}, {"Temp", "%W\\T\\"}, {"PUBVPL.BAK", "made"}}},
+  };
+}
+
+class OptionLine : public testing::TestWithParam<OptionRow> {
+ protected:
+  void TearDown() override { ResetRegistry(); }
+};
+
+TEST_P(OptionLine, RunsOrIsRefusedAsTheRowSays) {
+  const OptionRow& row = GetParam();
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace(row.name, kCompleteDataDir, &workspace, &error)) << error;
+  const Launch launch =
+      WithOptions(MakeLaunch(workspace, FlagsOf(row.dialog), {}), Expand(row.options, workspace));
+  ScriptResult result = RunScript(launch, row.script);
+
+  EXPECT_EQ(Joined(result.problems), "");
+  if (row.silent) {
+    EXPECT_EQ(CompareSilent(result), "");
+  }
+  std::vector<ExpectedBox> boxes = row.boxes;
+  for (ExpectedBox& box : boxes) box.text = Expand(box.text, workspace);
+  if (std::string(row.name) == "HelpShowsTheUsage") {
+    ASSERT_EQ(result.boxes.size(), 1u);
+    EXPECT_EQ(result.boxes[0].text.rfind(kUsageStart, 0), 0u) << result.boxes[0].text;
+    EXPECT_EQ(result.boxes[0].caption, "Kestrune Install");
+  } else {
+    EXPECT_EQ(CompareBoxes(result.boxes, boxes), "");
+  }
+  EXPECT_TRUE(result.end.exited);
+  EXPECT_EQ(result.end.exitCode, row.exit == Exit::One ? 1u : 0u);
+  if (row.status) {
+    EXPECT_EQ(RegText(result.end.status), row.status);
+  } else {
+    EXPECT_FALSE(result.end.status.present) << "status " << RegText(result.end.status);
+  }
+  // A refused run changes nothing: not even the renames of start-up.
+  if (!row.status) {
+    EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl"));
+    EXPECT_FALSE(FileExists(workspace.trace)) << "platform calls were made";
+  }
+
+  if (!row.logHas.empty()) {
+    std::string logPath = workspace.root + "\\krn.log";
+    if (!FileExists(logPath)) logPath = workspace.root + "\\krn log.txt";
+    const Lines events = LogEvents(logPath);
+    for (const std::string& part : row.logHas)
+      EXPECT_TRUE(HasEvent(events, Expand(part, workspace)))
+          << "no log line with: " << Expand(part, workspace) << "\nlog:\n" << Joined(events);
+  }
+  if (!row.dialogShows.empty()) {
+    ASSERT_FALSE(result.looks.empty());
+    const WindowState& shown = result.looks.front().state;
+    for (const auto& control : row.dialogShows) {
+      const ControlState* state = FindControl(shown, control.first);
+      ASSERT_NE(state, nullptr) << "control " << control.first;
+      if (control.second == "checked" || (control.second.empty() && state->check != kNoCheck))
+        EXPECT_EQ(state->check, control.second == "checked" ? 1 : 0) << "control " << control.first;
+      else
+        EXPECT_EQ(state->text, Expand(control.second, workspace)) << "control " << control.first;
+    }
+  }
+  for (const auto& value : row.valuesAfter) {
+    const std::string wanted = Expand(value.second, workspace);
+    if (value.first == "WD")
+      EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), wanted);
+    else if (value.first == "Temp")
+      EXPECT_EQ(RegText(ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp")), wanted);
+    else
+      EXPECT_TRUE(FileExists(workspace.data + "\\" + value.first)) << value.first << " not made";
+  }
+  if (std::string(row.name) == "SilentWithValues") {
+    EXPECT_TRUE(DirectoryExists(workspace.root + "\\My State"));
+    const RegValue limit = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS");
+    EXPECT_EQ(limit.data, std::string("\x07\0\0\0", 4));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OptionLine, testing::ValuesIn(OptionRows()),
+                         [](const testing::TestParamInfo<OptionRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------- answer files
+
+// Outside the workspaces, which are cleared before each run.
+std::string AnswerPath(const std::string& name) {
+  return SystemTempPath() + "krn-e2e\\" + name + ".ini";
+}
+
+TEST_F(Unattended, AnAnswerFileRecordedOnceReplaysTheSameConfiguration) {
+  const std::string answers = AnswerPath("recorded");
+  DeleteFileA(answers.c_str());
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("AnswerFile", kCompleteDataDir, &workspace, &error)) << error;
+  const std::string tempDir = workspace.root + "\\Temp Files";
+  ScriptResult recorded = RunScript(
+      WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/SAVEINF=\"" + answers + "\""),
+      {{Step::Type, 1000, workspace.root + "\\State"},
+       {Step::Type, 1001, tempDir},
+       {Step::Type, 1010, "33"},
+       {Step::Select, 1004},
+       {Step::Click, IDOK}});
+  ASSERT_EQ(RegText(recorded.end.status), "SUCCESS") << Joined(recorded.problems);
+  const Machine expected = ReadMachine(workspace);
+  EXPECT_EQ(SplitLines(ReadWholeFile(answers)),
+            (Lines{"[Configuration]", "StateDir=" + workspace.root + "\\State",
+                   "TempDir=" + tempDir, "MaxConnections=33", "AdminChoice=copy"}));
+
+  ASSERT_TRUE(PrepareWorkspace("AnswerFile", kCompleteDataDir, &workspace, &error)) << error;
+  ScriptResult replayed = RunScript(
+      WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/SILENT /LOADINF=\"" + answers + "\""),
+      {});
+  EXPECT_EQ(CompareSilent(replayed), "");
+  EXPECT_EQ(replayed.end.exitCode, 0u);
+  EXPECT_EQ(Compare(ReadMachine(workspace), expected), "");
+}
+
+TEST_F(Unattended, AnswerFileKeysAreCheckedAndTheCommandLineWins) {
+  const std::string answers = AnswerPath("keys");
+  Workspace workspace;
+  std::string error;
+
+  // A key Install does not know refuses the run, naming the file and the key.
+  ASSERT_TRUE(WriteWholeFile(answers, "[Configuration]\r\nTempDir=C:\\T\r\nColour=blue\r\n"));
+  ASSERT_TRUE(PrepareWorkspace("AnswerKeys", kCompleteDataDir, &workspace, &error)) << error;
+  ScriptResult unknown = RunScript(
+      WithOptions(MakeLaunch(workspace, FlagsOf(101), {}), "/LOADINF=\"" + answers + "\""), {});
+  EXPECT_EQ(CompareBoxes(unknown.boxes, {Refusal("The answer file " + answers +
+                                                 ", key Colour: Install does not know this key.")}),
+            "");
+  EXPECT_EQ(unknown.end.exitCode, 1u);
+  EXPECT_FALSE(unknown.end.status.present);
+
+  // Keys of other modes are only logged; the command line's value wins.
+  ASSERT_TRUE(WriteWholeFile(answers, "[Configuration]\r\nStateDir=C:\\S\r\nTempDir=" +
+                                          workspace.root + "\\FromFile\r\nMaxConnections=9\r\n"
+                                          "AdminChoice=copy\r\n"));
+  ASSERT_TRUE(PrepareWorkspace("AnswerKeys", kCompleteDataDir, &workspace, &error)) << error;
+  const std::string log = workspace.root + "\\krn.log";
+  ScriptResult agent = RunScript(
+      WithOptions(MakeLaunch(workspace, FlagsOf(101), {}),
+                  "/SILENT /CONNECTIONS=12 /LOG=" + log + " /LOADINF=\"" + answers + "\""),
+      {});
+  EXPECT_EQ(CompareSilent(agent), "");
+  EXPECT_EQ(RegText(agent.end.status), "SUCCESS");
+  const RegValue limit = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS");
+  EXPECT_EQ(limit.data, std::string("\x0C\0\0\0", 4));
+  EXPECT_EQ(RegText(ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp")),
+            workspace.root + "\\FromFile\\");
+  const Lines events = LogEvents(log);
+  EXPECT_TRUE(HasEvent(events, "key StateDir is not used in this mode")) << Joined(events);
+  EXPECT_TRUE(HasEvent(events, "key AdminChoice is not used in this mode")) << Joined(events);
+}
+
+// ------------------------------------------------------ a fatal failure
+
+TEST_F(Unattended, AFatalDesignFailureInASilentRunEndsAsTheInteractiveOne) {
+  const Env fail = {{"VORNEL_FAIL", "CopyNote"}};
+  const char kMessage[] = "Error copying a view from krmail.vpl to mail.vpl.";
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("SilentFatal", kCompleteDataDir, &workspace, &error)) << error;
+  ScriptResult interactive = RunScript(MakeLaunch(workspace, FlagsOf(104), fail), kAccept);
+  ASSERT_EQ(CompareBoxes(interactive.boxes, {ErrorBox(kMessage, false)}), "");
+  const Machine expected = ReadMachine(workspace);
+
+  ASSERT_TRUE(PrepareWorkspace("SilentFatal", kCompleteDataDir, &workspace, &error)) << error;
+  const std::string log = workspace.root + "\\krn.log";
+  ScriptResult silent =
+      RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(104), fail), "/SILENT /LOG=" + log), {});
+  EXPECT_EQ(CompareSilent(silent), "");
+  EXPECT_EQ(CompareEnd(silent.end, Exit::One, "ERROR", false), "");
+  // The same calls, the closes among them, in the same order.
+  EXPECT_EQ(Compare(ReadMachine(workspace), expected), "");
+  const Lines events = LogEvents(log);
+  EXPECT_TRUE(HasEvent(events, "CopyNote \"KRN CMC\"")) << Joined(events);
+  EXPECT_TRUE(HasEvent(events, "failed: status 0x010B VERR_INJECTED")) << Joined(events);
+  EXPECT_TRUE(HasEvent(events, std::string("message box, not shown (silent run) \"Kestrune "
+                                           "Install\": ") + kMessage))
+      << Joined(events);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "exit code 1");
+}
+
+// ------------------------------------------- the log against what changed
+
+// Every file of the data directory by upper-case name: its bytes.
+std::map<std::string, std::string> DataFiles(const Workspace& workspace) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : ListDirectory(workspace.data))
+    files[Upper(name)] = ReadWholeFile(workspace.data + "\\" + name);
+  return files;
+}
+
+// The data files a log event says it changed: the first path for "made"
+// (the second is its template), every path for a rename, else the last
+// path (the others are sources).
+Lines ChangedByEvent(const std::string& event, const Workspace& workspace) {
+  static const char* const kChanges[] = {"created ", "made ", "renamed ", "deleted ", "copied ",
+                                         "saved ", "set item ", "wrote "};
+  bool change = false;
+  for (const char* verb : kChanges) change = change || event.rfind(verb, 0) == 0;
+  if (!change || event.rfind("created directory ", 0) == 0) return {};
+  Lines paths;
+  const std::string prefix = Upper(workspace.data + "\\");
+  const std::string upper = Upper(event);
+  for (size_t at = upper.find(prefix); at != std::string::npos; at = upper.find(prefix, at + 1)) {
+    size_t end = at + prefix.size();
+    while (end < upper.size() && upper[end] != ' ' && upper[end] != ':' && upper[end] != '"') ++end;
+    paths.push_back(upper.substr(at + prefix.size(), end - at - prefix.size()));
+  }
+  if (paths.empty()) return {};
+  if (event.rfind("renamed ", 0) == 0) return paths;
+  if (event.rfind("made ", 0) == 0) return {paths.front()};
+  return {paths.back()};
+}
+
+// Follows the log's file events from the directory as it was: each must be
+// possible at its point (a rename or a deletion of a file that is there, a
+// change of a file that is there), the files they leave must be those that
+// are there, and every file that came, went or changed must have its line.
+std::string CompareLogWithChanges(const Lines& events,
+                                  const std::map<std::string, std::string>& before,
+                                  const std::map<std::string, std::string>& after,
+                                  const Workspace& workspace) {
+  std::string differences;
+  std::set<std::string> present, logged;
+  for (const auto& file : before) present.insert(file.first);
+  for (const std::string& event : events) {
+    const Lines names = ChangedByEvent(event, workspace);
+    for (const std::string& name : names) logged.insert(name);
+    if (names.empty()) continue;
+    const bool there = present.count(names.front()) != 0;
+    if (event.rfind("renamed ", 0) == 0) {
+      if (names.size() != 2 || !there || present.count(names.back()))
+        differences += "not possible here: " + event + "\n";
+      present.erase(names.front());
+      present.insert(names.back());
+    } else if (event.rfind("created ", 0) == 0 || event.rfind("made ", 0) == 0) {
+      present.insert(names.front());
+    } else if (event.rfind("deleted file ", 0) == 0) {
+      if (!there) differences += "not possible here: " + event + "\n";
+      present.erase(names.front());
+    } else if (!there) {
+      differences += "a change of a file that is not there: " + event + "\n";
+    }
+  }
+  std::set<std::string> names;
+  for (const auto& file : after) names.insert(file.first);
+  if (present != names) {
+    differences += "the log leaves\n";
+    for (const std::string& name : present) differences += "  " + name + "\n";
+    differences += "the directory holds\n";
+    for (const std::string& name : names) differences += "  " + name + "\n";
+  }
+  for (const auto& file : before) names.insert(file.first);
+  for (const std::string& name : names) {
+    const auto was = before.find(name), is = after.find(name);
+    const bool changed = was == before.end() || is == after.end() || was->second != is->second;
+    if (changed && !logged.count(name)) differences += name + " changed without a log line\n";
+  }
+  return differences;
+}
+
+std::string CompareLoggedRegistry(const Lines& events, const Workspace& workspace) {
+  std::string differences;
+  const struct {
+    const char* key;
+    HKEY root;
+    const char* subkey;
+    const char* name;
+  } values[] = {
+      {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 value WD REG_SZ ", HKEY_LOCAL_MACHINE,
+       kProductKey, "WD"},
+      {"HKEY_USERS\\.DEFAULT\\Environment value Temp REG_SZ ", HKEY_USERS, kDefaultEnvironmentKey,
+       "Temp"},
+      {"\\Session Manager\\Environment\\KRN value KRN_Install REG_SZ ", HKEY_LOCAL_MACHINE,
+       kStatusKey, kStatusValue},
+  };
+  for (const auto& value : values) {
+    const std::string now = "\"" + RegText(ReadRegValue(value.root, value.subkey, value.name)) + "\"";
+    std::string last;
+    for (const std::string& event : events)
+      if (event.rfind("set ", 0) == 0 && event.find(value.key) != std::string::npos)
+        last = event.substr(event.find(value.key) + std::string(value.key).size());
+    if (last.rfind(now, 0) != 0)
+      differences += std::string(value.name) + " is " + now + ", its last log line: " + last + "\n";
+  }
+  const RegValue limit = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS");
+  if (!HasEvent(events, "value KRRA_IPXSPX_MAX_CLIENTS REG_DWORD 50 (0x00000032)") ||
+      limit.data != std::string("\x32\0\0\0", 4))
+    differences += "the connection limit and its log line differ\n";
+  const bool addIn = ReadWholeFile(workspace.settings).find("EXTMGR_ADDINS=KRVORNCO.DLL") !=
+                     std::string::npos;
+  if (!addIn || !HasEvent(events, "platform setting EXTMGR_ADDINS=KRVORNCO.DLL"))
+    differences += "the platform setting and its log line differ\n";
+  return differences;
+}
+
+// The events of the last run in a log that several runs appended to.
+Lines LastRun(const Lines& events) {
+  Lines run;
+  for (const std::string& event : events) {
+    if (event.find(" started; command line: ") != std::string::npos) run.clear();
+    run.push_back(event);
+  }
+  return run;
+}
+
+TEST_F(Unattended, TheLogOfAnInstallationAndAReinstallationNamesWhatChanged) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("LoggedRuns", kCompleteDataDir, &workspace, &error)) << error;
+  const std::string log = AnswerPath("logged-runs") + ".log";
+  DeleteFileA(log.c_str());
+  const Launch launch = WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/LOG=\"" + log + "\"");
+
+  for (const char* run : {"installation", "reinstallation"}) {
+    SCOPED_TRACE(run);
+    const auto before = DataFiles(workspace);
+    ScriptResult result = RunScript(launch, kAccept);
+    ASSERT_EQ(RegText(result.end.status), "SUCCESS") << Joined(result.problems);
+    const Lines events = LastRun(LogEvents(log));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(CompareLogWithChanges(events, before, DataFiles(workspace), workspace), "")
+        << Joined(events);
+    EXPECT_EQ(CompareLoggedRegistry(events, workspace), "") << Joined(events);
+    EXPECT_TRUE(HasEvent(events, "created directory " + workspace.installDir + "\\Mbxstate") ==
+                (std::string(run) == "installation"))
+        << Joined(events);
+    // Each box of the run, with the answer given.
+    ASSERT_EQ(result.boxes.size(), 1u);
+    EXPECT_TRUE(HasEvent(events, "message box \"Kestrune Install\": " +
+                                     result.boxes[0].text.substr(0, 40)))
+        << Joined(events);
+    EXPECT_EQ(events.back(), "exit code 0");
+  }
+  // Both runs are in the file, one after the other.
+  size_t starts = 0;
+  for (const std::string& event : LogEvents(log))
+    starts += event.find(" started; command line: ") != std::string::npos;
+  EXPECT_EQ(starts, 2u);
+}
+
+// --------------------------------------------------- a run that is killed
+
+// A mail template of `notes` documents of about 1 KB: large enough that its
+// backup and rewrite take a while.
+bool MakeLargeMailTemplate(const Workspace& workspace, int notes, std::string* error) {
+  std::string description =
+      "vornel-database 1\nclass 0xFF01\nid 0B00000000000002\n"
+      "replica 0B00000000000000000000000000000000000002\ninfo 0 \"Mail (R4)\"\n"
+      "acl \"Default\" manager\n";
+  const std::string body(1000, 'b');
+  char line[96];
+  for (int i = 1; i <= notes; ++i) {
+    snprintf(line, sizeof line, "note 0x%08X class 0x0001\n  item \"Body\" \"", i);
+    description += line + body + "\"\n";
+  }
+  const std::string source = workspace.root + "\\MAIL4-large.txt";
+  if (!WriteWholeFile(source, description)) {
+    *error = "cannot write " + source;
+    return false;
+  }
+  const std::string target = workspace.data + "\\MAIL4.VPL";
+  DeleteFileA(target.c_str());
+  ToolRun run = RunTool(ProgramDir() + "\\vdb.exe", "make \"" + source + "\" \"" + target + "\"");
+  if (!run.started || run.exitCode != 0) {
+    *error = "vdb make: " + run.output;
+    return false;
+  }
+  return true;
+}
+
+TEST_F(Unattended, ARunKilledDuringTheDesignInstallationLeavesItsLogUpToTheLastStep) {
+  Workspace workspace;
+  std::string error;
+  const std::string log = AnswerPath("killed") + ".log";
+
+  // The whole run once, for the steps it takes.
+  ASSERT_TRUE(PrepareWorkspace("KilledRun", kCompleteDataDir, &workspace, &error)) << error;
+  ASSERT_TRUE(MakeLargeMailTemplate(workspace, 40000, &error)) << error;
+  DeleteFileA(log.c_str());
+  const Launch launch =
+      WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/SILENT /LOG=\"" + log + "\"");
+  ScriptResult whole = RunScript(launch, {});
+  ASSERT_EQ(RegText(whole.end.status), "SUCCESS") << Joined(whole.problems);
+  const Lines steps = LogEvents(log);
+
+  // Again, killed once the backup of the large template has begun.
+  ASSERT_TRUE(PrepareWorkspace("KilledRun", kCompleteDataDir, &workspace, &error)) << error;
+  ASSERT_TRUE(MakeLargeMailTemplate(workspace, 40000, &error)) << error;
+  DeleteFileA(log.c_str());
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(StartProgram(launch, &process));
+  const std::string trigger = "created " + workspace.data + "\\MAILVPL.BAK";
+  bool killed = false;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 60000;) {
+    if (ReadWholeFile(log).find(trigger) != std::string::npos) {
+      killed = TerminateProcess(process.hProcess, 9) != 0;
+      break;
+    }
+    if (WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0) break;
+  }
+  WaitForSingleObject(process.hProcess, 10000);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  ASSERT_TRUE(killed) << "the run ended before it could be killed";
+  ASSERT_EQ(code, 9u) << "the run ended on its own before the kill";
+
+  // Every line is whole, and the log is the whole run's log cut after a
+  // step: nothing after the step it died in, nothing missing before it.
+  const std::string text = ReadWholeFile(log);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "the last line is torn";
+  const Lines events = LogEvents(log);
+  ASSERT_LT(events.size(), steps.size());
+  for (size_t i = 0; i < events.size(); ++i)
+    EXPECT_EQ(events[i], steps[i]) << "line " << i + 1;
+  EXPECT_TRUE(HasEvent(events, trigger));
+  EXPECT_NE(events.back(), "exit code 0");
+}
+
+}  // namespace
