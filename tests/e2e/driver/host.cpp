@@ -53,13 +53,22 @@ bool IsVornelVariable(const char* entry) {
   return true;
 }
 
-// The driver's environment without its VORNEL_* variables, then the
-// launch's own, as a block of NUL-terminated entries.
+// True when the launch sets the variable of `entry` ("NAME=value") itself.
+bool SetByLaunch(const Launch& launch, const char* entry) {
+  for (const auto& variable : launch.environment) {
+    const std::string& name = variable.first;
+    if (_strnicmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=') return true;
+  }
+  return false;
+}
+
+// The driver's environment without its VORNEL_* variables and those the
+// launch sets, then the launch's own, as a block of NUL-terminated entries.
 std::string EnvironmentBlock(const Launch& launch) {
   std::string block;
   char* strings = GetEnvironmentStringsA();
   for (const char* entry = strings; *entry; entry += strlen(entry) + 1) {
-    if (!IsVornelVariable(entry)) block.append(entry).push_back('\0');
+    if (!IsVornelVariable(entry) && !SetByLaunch(launch, entry)) block.append(entry).push_back('\0');
   }
   FreeEnvironmentStringsA(strings);
   for (const auto& variable : launch.environment) {

@@ -45,11 +45,22 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// The log's events without their timestamps ("2026-12-22 14:23:02.123 ").
+// "2026-12-22 14:23:02.123 ": digits where the pattern has 9.
+bool Stamped(const std::string& line) {
+  const char pattern[] = "9999-99-99 99:99:99.999 ";
+  if (line.size() <= sizeof pattern - 1) return false;
+  for (size_t i = 0; i < sizeof pattern - 1; ++i)
+    if (pattern[i] == '9' ? !isdigit(static_cast<unsigned char>(line[i])) : line[i] != pattern[i])
+      return false;
+  return true;
+}
+
+// The log's events without their timestamps; a line without its stamp
+// stands out as such.
 Lines LogEvents(const std::string& logPath) {
   Lines events;
   for (const std::string& line : SplitLines(ReadWholeFile(logPath)))
-    events.push_back(line.size() > 24 ? line.substr(24) : "(short line) " + line);
+    events.push_back(Stamped(line) ? line.substr(24) : "(not stamped) " + line);
   return events;
 }
 
@@ -457,6 +468,48 @@ TEST_F(Unattended, AFatalDesignFailureInASilentRunEndsAsTheInteractiveOne) {
       << Joined(events);
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back(), "exit code 1");
+}
+
+TEST_F(Unattended, ARegistryFailureInASilentRunIsLoggedWithItsCauseAndTheRunGoesOn) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("SilentRegistry", kCompleteDataDir, &workspace, &error)) << error;
+  ASSERT_TRUE(DeleteDefaultEnvironmentKey());
+  const std::string log = workspace.root + "\\krn.log";
+  ScriptResult silent =
+      RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/SILENT /LOG=" + log), {});
+  EXPECT_EQ(CompareSilent(silent), "");
+  EXPECT_EQ(CompareEnd(silent.end, Exit::NotOne, "SUCCESS", true), "");
+  const Lines events = LogEvents(log);
+  EXPECT_TRUE(HasEvent(events, "RegOpenKeyExA HKEY_USERS\\.DEFAULT\\Environment failed: "
+                               "Windows error 2"))
+      << Joined(events);
+  EXPECT_TRUE(HasEvent(events, "(silent run) \"Kestrune Install\": Error opening "
+                               "HKEY_USERS\\DEFAULT\\Environment key."))
+      << Joined(events);
+  EXPECT_EQ(events.back(), "exit code 0");
+}
+
+TEST_F(Unattended, AProposalTheDialogWouldRefuseEndsASilentRun) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("SilentTooLong", kCompleteDataDir, &workspace, &error)) << error;
+  // The system's temporary directory, which the temporary box proposes, is
+  // longer than Windows lets a directory be.
+  const std::string tempDir = "C:\\" + std::string(250, 't') + "\\";
+  const std::string log = workspace.root + "\\krn.log";
+  ScriptResult silent = RunScript(
+      WithOptions(MakeLaunch(workspace, FlagsOf(101), {{"TMP", tempDir}, {"TEMP", tempDir}}),
+                  "/SILENT /LOG=" + log),
+      {});
+  EXPECT_EQ(CompareSilent(silent), "");
+  EXPECT_EQ(CompareEnd(silent.end, Exit::One, "ERROR", false), "");
+  const Lines events = LogEvents(log);
+  EXPECT_TRUE(HasEvent(events, "The path is longer than Windows allows (259 characters): " +
+                                   tempDir))
+      << Joined(events);
+  EXPECT_FALSE(HasEvent(events, "configuring with")) << Joined(events);
+  EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS").present);
 }
 
 // ------------------------------------------- the log against what changed
