@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "support/remove_tree.h"
 
 namespace {
 
@@ -109,21 +110,6 @@ bool CopyAll(const std::string& from, const std::string& to) {
   } while (FindNextFileA(search, &found));
   FindClose(search);
   return ok;
-}
-
-void RemoveTree(const std::string& dir) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(dir + "\\" + name);
-      else DeleteFileA((dir + "\\" + name).c_str());
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryA(dir.c_str());
 }
 
 double Median(std::vector<double> values) {

@@ -26,20 +26,6 @@ using Lines = std::vector<std::string>;
 
 const std::vector<Action> kAccept = {{Step::Click, IDOK}};
 
-Lines SplitLines(const std::string& text) {
-  Lines lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return text;
@@ -59,7 +45,7 @@ bool Stamped(const std::string& line) {
 // stands out as such.
 Lines LogEvents(const std::string& logPath) {
   Lines events;
-  for (const std::string& line : SplitLines(ReadWholeFile(logPath)))
+  for (const std::string& line : TextLines(ReadWholeFile(logPath)))
     events.push_back(Stamped(line) ? line.substr(24) : "(not stamped) " + line);
   return events;
 }
@@ -390,7 +376,7 @@ TEST_F(Unattended, AnAnswerFileRecordedOnceReplaysTheSameConfiguration) {
        {Step::Click, IDOK}});
   ASSERT_EQ(RegText(recorded.end.status), "SUCCESS") << Joined(recorded.problems);
   const Machine expected = ReadMachine(workspace);
-  EXPECT_EQ(SplitLines(ReadWholeFile(answers)),
+  EXPECT_EQ(TextLines(ReadWholeFile(answers)),
             (Lines{"[Configuration]", "StateDir=" + workspace.root + "\\State",
                    "TempDir=" + tempDir, "MaxConnections=33", "AdminChoice=copy"}));
 

@@ -103,9 +103,7 @@ Launch MakeLaunch(const Workspace& workspace, const std::string& flags,
   return launch;
 }
 
-namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> TextLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
@@ -118,6 +116,8 @@ std::vector<std::string> Lines(const std::string& text) {
   }
   return lines;
 }
+
+namespace {
 
 // The text of a quoted string that starts at `at`; vdb's escapes undone.
 std::string Unquote(const std::string& line, size_t at) {
@@ -137,7 +137,7 @@ std::string Unquote(const std::string& line, size_t at) {
 
 std::vector<std::string> TraceCalls(const Workspace& workspace) {
   std::vector<std::string> calls;
-  for (const std::string& line : Lines(ReadWholeFile(workspace.trace))) {
+  for (const std::string& line : TextLines(ReadWholeFile(workspace.trace))) {
     size_t open = line.find('(');
     size_t equals = line.rfind(") = ");
     if (open == std::string::npos || equals == std::string::npos) continue;
@@ -154,7 +154,7 @@ std::string DumpDatabase(const std::string& path) {
 std::vector<std::string> DesignElements(const std::string& dump) {
   std::vector<std::string> elements;
   std::string noteClass;
-  for (const std::string& line : Lines(dump)) {
+  for (const std::string& line : TextLines(dump)) {
     if (line.rfind("note ", 0) == 0) {
       size_t at = line.find(" class ");
       noteClass = at == std::string::npos ? "" : line.substr(at + 7);
@@ -167,7 +167,7 @@ std::vector<std::string> DesignElements(const std::string& dump) {
 
 std::string DumpInfoField(const std::string& dump, int field) {
   const std::string prefix = "info " + std::to_string(field) + " ";
-  for (const std::string& line : Lines(dump)) {
+  for (const std::string& line : TextLines(dump)) {
     if (line.rfind(prefix, 0) == 0) return Unquote(line, prefix.size());
   }
   return "";
@@ -175,7 +175,7 @@ std::string DumpInfoField(const std::string& dump, int field) {
 
 std::string DumpInfoText(const std::string& dump) {
   std::vector<std::string> fields;
-  for (const std::string& line : Lines(dump)) {
+  for (const std::string& line : TextLines(dump)) {
     if (line.rfind("info ", 0) != 0) continue;
     const size_t number = std::stoul(line.substr(5));
     fields.resize(number + 1);
@@ -188,7 +188,7 @@ std::string DumpInfoText(const std::string& dump) {
 
 std::vector<std::string> DumpAcl(const std::string& dump) {
   std::vector<std::string> acl;
-  for (const std::string& line : Lines(dump)) {
+  for (const std::string& line : TextLines(dump)) {
     if (line.rfind("acl ", 0) == 0) acl.push_back(line.substr(4));
   }
   return acl;

@@ -41,6 +41,9 @@ bool PrepareWorkspace(const std::string& name, const std::vector<DataFile>& file
 Launch MakeLaunch(const Workspace& workspace, const std::string& flags,
                   const std::vector<std::pair<std::string, std::string>>& environment);
 
+// The lines of a text, without their line ends.
+std::vector<std::string> TextLines(const std::string& text);
+
 // The operations of the trace, in order ("StartRuntime", ...), with their
 // statuses: "StartRuntime = 0".
 std::vector<std::string> TraceCalls(const Workspace& workspace);
