@@ -18,6 +18,16 @@ const char kCancelQuestion[] =
     "installation, including KRN configuration.\nClick Cancel to exit the Setup "
     "program.";
 
+namespace {
+
+// Set once the OK action has begun configuring. Its message boxes run their
+// own message loops, in which a further OK or Cancel command reaches the
+// dialog; from then on such a command does nothing, so that the action runs
+// to its end once.
+bool okActionStarted = false;
+
+}  // namespace
+
 std::string SystemTempPath() {
   DWORD needed = GetTempPathA(0, nullptr);
   if (needed == 0) return std::string();
@@ -50,6 +60,7 @@ void InitializeConfigDialog(CWnd& dialog, unsigned controls) {
 }
 
 bool BeginOkAction(CWnd& dialog, std::initializer_list<DirectoryEntry> directories) {
+  if (okActionStarted) return false;
   SetCursor(waitCursor);
   // The framework has shown its own prompt for a connection limit that is not
   // a whole number; the administrator corrects it and presses OK again.
@@ -66,6 +77,7 @@ bool BeginOkAction(CWnd& dialog, std::initializer_list<DirectoryEntry> directori
     SetFocus(GetDlgItem(dialog.m_hWnd, entry.control));
     return false;
   }
+  okActionStarted = true;
   return true;
 }
 
@@ -75,6 +87,7 @@ void FinishOkAction() {
 }
 
 bool ConfirmCancel() {
+  if (okActionStarted) return false;
   if (installParams.configStarted != "1") return true;
   if (AskOkCancel(kCancelQuestion) != IDCANCEL) return false;
   WriteInstallStatus(kStatusCancel);
