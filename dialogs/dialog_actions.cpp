@@ -26,6 +26,12 @@ namespace {
 // to its end once.
 bool okActionStarted = false;
 
+// The longest directory Windows creates: MAX_PATH less 12, so that a file
+// name of 8.3 form still fits in it. With the final backslash that its
+// registry value adds, such an entry always fits a path buffer too.
+constexpr std::size_t kMaxDirectoryPath = 248;
+static_assert(kMaxDirectoryPath + 1 <= kMaxPath, "a directory value fits a path buffer");
+
 }  // namespace
 
 std::string SystemTempPath() {
@@ -69,7 +75,7 @@ bool BeginOkAction(CWnd& dialog, std::initializer_list<DirectoryEntry> directori
     return false;
   }
   for (const DirectoryEntry& entry : directories) {
-    if (static_cast<std::size_t>(entry.value->GetLength()) <= kMaxPath) continue;
+    if (static_cast<std::size_t>(entry.value->GetLength()) <= kMaxDirectoryPath) continue;
     // Not ShowInstallError: that hides the dialog, which stays open here.
     SetCursor(savedCursor);
     sys.messageBox(dialog.m_hWnd, (kPathTooLongPrefix + entry.value->str()).c_str(),

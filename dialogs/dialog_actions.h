@@ -26,10 +26,11 @@ struct DirectoryEntry {
   const CString* value;
 };
 
-// The wait cursor, the fields read back, and the directory entries checked
-// against the path buffer. False when the OK action must stop with the dialog
-// still open: a field failed validation or an entry is too long; also false,
-// doing nothing, once an OK action has begun.
+// The wait cursor, the fields read back, and the directory entries checked:
+// each must be a directory Windows can create and store. False when the OK
+// action must stop with the dialog still open: a field failed validation or
+// an entry is too long; also false, doing nothing, once an OK action has
+// begun.
 bool BeginOkAction(CWnd& dialog, std::initializer_list<DirectoryEntry> directories);
 
 // The saved cursor back and "SUCCESS"; the class then closes the dialog.
