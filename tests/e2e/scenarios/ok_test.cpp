@@ -1,9 +1,11 @@
 // End to end, the OK action: each dialog accepting its proposals, the copy
 // into the address-book template, a reinstallation, a registry failure that
 // is reported and passed over, a fatal design failure, a connection number
-// that is not one, and a negative limit. After each run the machine is read
-// back: directories, registry values (type and bytes), the platform
-// setting, the data directory's files and their design elements.
+// that is not one (and OK again once corrected), and a negative limit. After
+// each run the machine is read back: directories, registry values (type and
+// bytes), the platform setting, the data directory's files and their design
+// elements. Then the action runs once, whatever further OK or Cancel
+// command reaches the dialog while it runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
