@@ -20,6 +20,22 @@ const char kCancelQuestion[] =
     "installation, including KRN configuration.\nClick Cancel to exit the Setup "
     "program.";
 
+namespace {
+
+// Set once the OK action has begun configuring. Its message boxes run their
+// own message loops, in which a further OK or Cancel command reaches the
+// dialog; from then on such a command does nothing, so that the action runs
+// to its end once.
+bool okActionStarted = false;
+
+// The longest directory Windows creates: MAX_PATH less 12, so that a file
+// name of 8.3 form still fits in it. With the final backslash that its
+// registry value adds, such an entry always fits a path buffer too.
+constexpr std::size_t kMaxDirectoryPath = 248;
+static_assert(kMaxDirectoryPath + 1 <= kMaxPath, "a directory value fits a path buffer");
+
+}  // namespace
+
 std::string SystemTempPath() {
   DWORD needed = GetTempPathA(0, nullptr);
   if (needed == 0) return std::string();
@@ -61,6 +77,7 @@ void InitializeConfigDialog(CWnd& dialog, unsigned controls) {
 }
 
 bool BeginOkAction(CWnd& dialog, std::initializer_list<DirectoryEntry> directories) {
+  if (okActionStarted) return false;
   SetCursor(waitCursor);
   // The framework has shown its own prompt for a connection limit that is not
   // a whole number; the administrator corrects it and presses OK again.
@@ -70,7 +87,7 @@ bool BeginOkAction(CWnd& dialog, std::initializer_list<DirectoryEntry> directori
     return false;
   }
   for (const DirectoryEntry& entry : directories) {
-    if (static_cast<std::size_t>(entry.value->GetLength()) <= kMaxPath) continue;
+    if (static_cast<std::size_t>(entry.value->GetLength()) <= kMaxDirectoryPath) continue;
     // Not ShowInstallError: that hides the dialog, which stays open here.
     SetCursor(savedCursor);
     sys.messageBox(dialog.m_hWnd, (kPathTooLongPrefix + entry.value->str()).c_str(),
@@ -78,6 +95,7 @@ bool BeginOkAction(CWnd& dialog, std::initializer_list<DirectoryEntry> directori
     SetFocus(GetDlgItem(dialog.m_hWnd, entry.control));
     return false;
   }
+  okActionStarted = true;
   return true;
 }
 
@@ -87,6 +105,7 @@ void FinishOkAction() {
 }
 
 bool ConfirmCancel() {
+  if (okActionStarted) return false;
   if (installParams.configStarted != "1") return true;
   if (AskOkCancel(kCancelQuestion) != IDCANCEL) return false;
   WriteInstallStatus(kStatusCancel);

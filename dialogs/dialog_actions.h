@@ -26,15 +26,18 @@ struct DirectoryEntry {
   const CString* value;
 };
 
-// The wait cursor, the fields read back, and the directory entries checked
-// against the path buffer. False when the OK action must stop with the dialog
-// still open: a field failed validation or an entry is too long.
+// The wait cursor, the fields read back, and the directory entries checked:
+// each must be a directory Windows can create and store. False when the OK
+// action must stop with the dialog still open: a field failed validation or
+// an entry is too long; also false, doing nothing, once an OK action has
+// begun.
 bool BeginOkAction(CWnd& dialog, std::initializer_list<DirectoryEntry> directories);
 
 // The saved cursor back and "SUCCESS"; the class then closes the dialog.
 void FinishOkAction();
 
-// The Cancel question: true when the dialog is to close.
+// The Cancel question: true when the dialog is to close. Once the OK action
+// has begun, false without asking.
 bool ConfirmCancel();
 
 // Draws the icon when the dialog is minimised; false when it is not, and the

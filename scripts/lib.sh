@@ -23,7 +23,7 @@ krn_install_packages() {
 
 KRN_PACKAGES=(cmake make mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
               wine wine64 wine32:i386 xvfb xauth x11-utils imagemagick googletest
-              g++ clang libclang-rt-14-dev python3)
+              fonts-wine g++ clang libclang-rt-14-dev python3)
 
 # Configures and builds one target: i686, x86_64 or native.
 krn_build() {
@@ -57,6 +57,10 @@ krn_wine_start() {
   # The first Wine process starts Wine's services, which keep its output
   # open: run it here, with its output going nowhere.
   wine wineboot -i >/dev/null 2>&1 </dev/null
+  # Wine's own fonts (fonts-wine), Marlett among them, which draws the caption
+  # buttons: this Wine looks for them at <datadir>\../fonts, a path its file
+  # lookup never finds, but it loads every font in the prefix's Fonts folder.
+  [ -d /usr/share/wine/fonts ] && cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
   # Every Windows installation has the default profile's environment key; a
   # new Wine prefix lacks it.
   wine reg add 'HKU\.DEFAULT\Environment' /f >/dev/null 2>&1 </dev/null

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr size_t kMaxPath = 259;  // a 260-byte path buffer
+
 const char kUsage[] =
     "usage: vdb make DESCRIPTION DATABASE   make a database file from a description\n"
     "       vdb dump DATABASE               print a database file as its description\n";
@@ -20,6 +22,12 @@ const char kUsage[] =
 int Fail(const std::string &message) {
   fprintf(stderr, "%s\n", message.c_str());
   return 1;
+}
+
+// The library takes paths of at most 259 characters, and so does vdb: every
+// file it makes can be opened.
+std::string PathTooLong(const char *path) {
+  return std::string(path) + ": path longer than 259 characters";
 }
 
 std::string ReadFailure(const char *path, vornel::FileResult result) {
@@ -31,6 +39,8 @@ std::string ReadFailure(const char *path, vornel::FileResult result) {
 }
 
 int Make(const char *descriptionPath, const char *databasePath) {
+  for (const char *path : {descriptionPath, databasePath})
+    if (strlen(path) > kMaxPath) return Fail(PathTooLong(path));
   vornel::FileBuffer text;
   vornel::FileResult read = vornel::ReadWholeFile(descriptionPath, text);
   if (read != vornel::FileResult::kOk) return Fail(ReadFailure(descriptionPath, read));
@@ -50,6 +60,7 @@ int Make(const char *descriptionPath, const char *databasePath) {
 }
 
 int Dump(const char *databasePath) {
+  if (strlen(databasePath) > kMaxPath) return Fail(PathTooLong(databasePath));
   vornel::FileBuffer image;
   vornel::FileResult read = vornel::ReadWholeFile(databasePath, image);
   if (read != vornel::FileResult::kOk) return Fail(ReadFailure(databasePath, read));

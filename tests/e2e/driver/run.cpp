@@ -97,6 +97,21 @@ RunEvent WaitForEvent(DriverRun* run, bool wantDialog, DWORD timeoutMs) {
   }
 }
 
+namespace {
+
+// Exit when the process ends first, Timeout when the path does not come.
+RunEvent WaitForPath(DriverRun* run, const std::string& path, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  while (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (ProcessEnded(run)) return RunEvent::Exit;
+    if (GetTickCount() - start >= timeoutMs) return RunEvent::Timeout;
+    Sleep(kPollMs);
+  }
+  return RunEvent::Dialog;
+}
+
+}  // namespace
+
 int DefaultButton(const BoxRecord& box) {
   for (const std::string& button : box.buttons) {
     if (button == "1 OK") return IDOK;
@@ -154,6 +169,11 @@ RunEnd EndRun(DriverRun* run, DWORD timeoutMs) {
 }
 
 std::string DescribeStep(const Action& action) {
+  if (action.atOnce) {
+    Action waited = action;
+    waited.atOnce = false;
+    return DescribeStep(waited) + " at once";
+  }
   switch (action.step) {
     case Step::Type: return "type \"" + action.text + "\" into " + std::to_string(action.id);
     case Step::Click: return "click " + std::to_string(action.id);
@@ -163,8 +183,17 @@ std::string DescribeStep(const Action& action) {
     case Step::Close: return "WM_CLOSE";
     case Step::Answer: return "answer the next box with " + std::to_string(action.id);
     case Step::Look: return "look at the dialog";
+    case Step::AwaitBox: return "wait for the next box";
+    case Step::AwaitPath: return "wait for " + action.text;
+    case Step::Pause: return "pause " + std::to_string(action.id) + " ms";
   }
   return "?";
+}
+
+Action AtOnce(Step step, int id) {
+  Action action(step, id);
+  action.atOnce = true;
+  return action;
 }
 
 ScriptResult RunScript(const Launch& launch, const std::vector<Action>& steps,
@@ -181,17 +210,27 @@ ScriptResult RunScript(const Launch& launch, const std::vector<Action>& steps,
     };
     for (size_t i = 0; i < steps.size(); ++i) {
       const Action& action = steps[i];
-      const bool dialogStep = action.step != Step::Answer;
-      RunEvent event;
-      for (;;) {
-        event = WaitForEvent(&run, dialogStep, stepTimeoutMs);
-        if (event == RunEvent::Box && dialogStep) {
-          AnswerBox(&run, DefaultButton(run.boxes.back()), false);
-          continue;
+      const bool dialogStep = action.step != Step::Answer && action.step != Step::AwaitBox &&
+                              action.step != Step::AwaitPath && action.step != Step::Pause;
+      RunEvent event = RunEvent::Dialog;
+      if (action.step == Step::Pause) {
+        Sleep(action.id);
+      } else if (action.step == Step::AwaitPath) {
+        event = WaitForPath(&run, action.text, stepTimeoutMs);
+      } else if (action.atOnce) {
+        if (!run.dialog) event = RunEvent::Timeout;  // no dialog to give it to
+      } else if (action.step != Step::Answer || !run.openBox) {
+        for (;;) {
+          event = WaitForEvent(&run, dialogStep, stepTimeoutMs);
+          if (event == RunEvent::Box && dialogStep) {
+            AnswerBox(&run, DefaultButton(run.boxes.back()), false);
+            continue;
+          }
+          break;
         }
-        break;
       }
-      if (run.dialog && !firstLookTaken && event == RunEvent::Dialog) {
+      if (run.dialog && !firstLookTaken && dialogStep && !action.atOnce &&
+          event == RunEvent::Dialog) {
         takeLook();
         firstLookTaken = true;
       }
@@ -213,6 +252,9 @@ ScriptResult RunScript(const Launch& launch, const std::vector<Action>& steps,
         case Step::Close: done = SendClose(dialog); break;
         case Step::Answer: done = AnswerBox(&run, action.id, true); break;
         case Step::Look: takeLook(); break;
+        case Step::AwaitBox: break;  // recorded while waiting
+        case Step::AwaitPath: break;
+        case Step::Pause: break;
       }
       if (!done) result.problems.push_back("step " + std::to_string(i + 1) + " (" +
                                            DescribeStep(action) + ") could not be given");

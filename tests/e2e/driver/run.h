@@ -72,8 +72,11 @@ enum class Step {
   Escape,    // the Escape key on the focused control
   CloseBox,  // the caption's close box (SC_CLOSE)
   Close,     // WM_CLOSE
-  Answer,    // the next message box, with button id
+  Answer,    // the box AwaitBox left open, else the next message box, with button id
   Look,      // read the dialog and the status word now
+  AwaitBox,  // the next message box: recorded and left open
+  AwaitPath, // until the file or directory `text` exists
+  Pause,     // `id` milliseconds, for input given at once to be handled
 };
 
 struct Action {
@@ -82,7 +85,12 @@ struct Action {
   Step step;
   int id;
   std::string text;
+  bool atOnce = false;  // a dialog step given without waiting for the dialog
 };
+
+// A dialog step (Click, CloseBox, Close) given at once, whether or not the
+// dialog takes input: while the OK action works, or behind one of its boxes.
+Action AtOnce(Step step, int id = 0);
 
 struct DialogLook {
   WindowState state;

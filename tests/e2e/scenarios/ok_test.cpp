@@ -1,12 +1,15 @@
 // End to end, the OK action: each dialog accepting its proposals, the copy
 // into the address-book template, a reinstallation, a registry failure that
 // is reported and passed over, a fatal design failure, a connection number
-// that is not one, and a negative limit. After each run the machine is read
-// back: directories, registry values (type and bytes), the platform
-// setting, the data directory's files and their design elements.
+// that is not one (and OK again once corrected), and a negative limit. After
+// each run the machine is read back: directories, registry values (type and
+// bytes), the platform setting, the data directory's files and their design
+// elements. Then the action runs once, whatever further OK or Cancel
+// command reaches the dialog while it runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <ostream>
 #include <string>
@@ -125,6 +128,20 @@ std::vector<OkRow> Rows() {
        ok, "CANCEL", true},
       {"NegativeLimitAsTyped", 101, {}, {{Step::Type, 1010, "-5"}, {Step::Click, IDOK}}, false,
        false, false, kMaxClients | kTemp, -5, Designs::Untouched, {}, ok, "SUCCESS", true},
+      // A refused OK has not begun the action: corrected, OK configures.
+      {"ConnectionsCorrectedThenOk", 101, {},
+       {{Step::Type, 1010, "abc"}, {Step::Click, IDOK}, {Step::Answer, IDOK}, {Step::Look},
+        {Step::Type, 1010, "7"}, {Step::Click, IDOK}},
+       false, false, false, kMaxClients | kTemp, 7, Designs::Untouched,
+       {{"Please enter an integer.", {"1 OK"}, true, "krnconfig"}}, ok, "SUCCESS", true},
+      {"DirectoryCorrectedThenOk", 103, {},
+       {{Step::Type, 1001, kOverlongDir}, {Step::Click, IDOK}, {Step::Answer, IDOK},
+        {Step::Look}, {Step::Type, 1001, SystemTempPath()}, {Step::Click, IDOK}},
+       false, false, true, kWD | kTemp | kAddIn, 0, Designs::RenamedOnly,
+       {ErrorBox(std::string("The path is longer than Windows allows (259 characters): ") +
+                     kOverlongDir,
+                 true)},
+       ok, "SUCCESS", true},
   };
 }
 
@@ -378,6 +395,116 @@ TEST_P(OkAction, ConfiguresAsTheRowSays) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, OkAction, testing::ValuesIn(Rows()),
                          [](const testing::TestParamInfo<OkRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ------------------------------------------------- the OK action runs once
+
+// A further OK or Cancel command that reaches the dialog while its OK action
+// runs: posted while the action works on a large mail template (it waits in
+// the queue until the closing notice runs its message loop), or while that
+// notice is up. Neither Escape nor the close box is among them: the dialog's
+// own loop, which makes IDCANCEL of Escape, does not run during the action,
+// and the notice disables the dialog, which then ignores its system menu.
+enum class Moment { Working, NoticeUp };
+
+struct OnceRow {
+  const char* name;
+  Moment moment;
+  Action input;
+};
+
+void PrintTo(const OnceRow& row, std::ostream* out) { *out << row.name; }
+
+std::vector<OnceRow> OnceRows() {
+  return {
+      {"SecondOkWhileWorking", Moment::Working, AtOnce(Step::Click, IDOK)},
+      {"CancelWhileWorking", Moment::Working, AtOnce(Step::Click, IDCANCEL)},
+      {"CloseWhileWorking", Moment::Working, AtOnce(Step::Close)},
+      {"SecondOkUnderNotice", Moment::NoticeUp, AtOnce(Step::Click, IDOK)},
+      {"CancelUnderNotice", Moment::NoticeUp, AtOnce(Step::Click, IDCANCEL)},
+      {"CloseUnderNotice", Moment::NoticeUp, AtOnce(Step::Close)},
+  };
+}
+
+// MAIL4.VPL with this many documents more: copying it into its backup and
+// saving it again keeps the OK action busy for a while.
+const int kLargeTemplateDocuments = 30000;
+
+std::string LargeMailTemplate() {
+  std::string description = FixtureText("MAIL4.txt");
+  char note[64];
+  for (int i = 0; i < kLargeTemplateDocuments; ++i) {
+    snprintf(note, sizeof note, "note 0x%08X class 0x0001\n", 0x1000 + i);
+    description += note;
+    description += "  item \"Subject\" \"Message " + std::to_string(i) + "\"\n";
+    description += "  item \"Body\" \"" + std::string(200, 'b') + "\"\n";
+  }
+  return description;
+}
+
+// The notes of a dump: everything from its first note on.
+std::string NotesOf(const std::string& dump) {
+  const size_t first = dump.find("\nnote ");
+  return first == std::string::npos ? "" : dump.substr(first);
+}
+
+// How many times the trace shows `path` created.
+int Creations(const Workspace& workspace, const std::string& path) {
+  const std::string call = "CreateDatabase(\"" + path + "\", ";
+  const std::string trace = ReadWholeFile(workspace.trace);
+  int count = 0;
+  for (size_t at = trace.find(call); at != std::string::npos; at = trace.find(call, at + 1))
+    ++count;
+  return count;
+}
+
+class OkActionOnce : public testing::TestWithParam<OnceRow> {
+ protected:
+  void TearDown() override { ResetRegistry(); }
+};
+
+TEST_P(OkActionOnce, RunsToItsEndOnce) {
+  const OnceRow& row = GetParam();
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace(row.name, kCompleteDataDir, &workspace, &error)) << error;
+  ASSERT_TRUE(MakeDataFile(workspace, "MAIL4.VPL", LargeMailTemplate(), &error)) << error;
+  const std::string mail = DumpDatabase(workspace.data + "\\MAIL4.VPL");
+  const std::string mailbox = DumpDatabase(workspace.data + "\\MAILBOX.VPL");
+  ASSERT_NE(NotesOf(mail), "");
+
+  // The state directory is the action's first step; the designs follow. The
+  // pause lets the input, and a command it posts in turn, come before the
+  // answer to the notice.
+  const std::vector<Action> script =
+      row.moment == Moment::Working
+          ? std::vector<Action>{{Step::Click, IDOK},
+                                {Step::AwaitPath, 0, workspace.installDir + "\\Mbxstate"},
+                                row.input,
+                                {Step::AwaitBox},
+                                {Step::Pause, 500},
+                                {Step::Answer, IDOK}}
+          : std::vector<Action>{{Step::Click, IDOK}, {Step::AwaitBox}, row.input,
+                                {Step::Pause, 500}, {Step::Answer, IDOK}};
+  ScriptResult result = RunScript(MakeLaunch(workspace, FlagsOf(104), {}), script);
+
+  EXPECT_EQ(Joined(result.problems), "") << "driving the run";
+  EXPECT_EQ(CompareBoxes(result.boxes, {Notice()}), "");
+  EXPECT_EQ(CompareEnd(result.end, Exit::NotOne, "SUCCESS", true), "");
+  EXPECT_EQ(result.end.exitCode, 0u);
+  EXPECT_EQ(CompareRuntime(TraceCalls(workspace), Runtime::StoppedLast), "");
+  for (const char* backup : {"MAILVPL.BAK", "MAILBVPL.BAK"})
+    EXPECT_EQ(Creations(workspace, workspace.data + "\\" + backup), 1) << backup << " made";
+  // Made from the templates as they were, before the views went in.
+  EXPECT_TRUE(NotesOf(DumpDatabase(workspace.data + "\\MAILVPL.BAK")) == NotesOf(mail))
+      << "MAILVPL.BAK does not hold the original MAIL4.VPL";
+  EXPECT_TRUE(NotesOf(DumpDatabase(workspace.data + "\\MAILBVPL.BAK")) == NotesOf(mailbox))
+      << "MAILBVPL.BAK does not hold the original MAILBOX.VPL";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OkActionOnce, testing::ValuesIn(OnceRows()),
+                         [](const testing::TestParamInfo<OnceRow>& info) {
                            return std::string(info.param.name);
                          });
 

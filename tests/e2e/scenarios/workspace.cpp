@@ -90,6 +90,26 @@ bool PrepareWorkspace(const std::string& name, const std::vector<DataFile>& file
   return true;
 }
 
+std::string FixtureText(const char* description) {
+  return ReadWholeFile(FixtureDir() + "\\" + description);
+}
+
+bool MakeDataFile(const Workspace& workspace, const std::string& fileName,
+                  const std::string& description, std::string* error) {
+  const std::string source = workspace.root + "\\" + fileName + ".txt";
+  const std::string path = workspace.data + "\\" + fileName;
+  if (!WriteWholeFile(source, description)) {
+    *error = "cannot write " + source;
+    return false;
+  }
+  ToolRun run = RunTool(Vdb(), "make " + Quoted(source) + " " + Quoted(path));
+  if (!run.started || run.exitCode != 0) {
+    *error = "vdb make " + source + " failed: " + run.output;
+    return false;
+  }
+  return true;
+}
+
 Launch MakeLaunch(const Workspace& workspace, const std::string& flags,
                   const std::vector<std::pair<std::string, std::string>>& environment) {
   Launch launch;

@@ -36,6 +36,14 @@ struct Workspace {
 bool PrepareWorkspace(const std::string& name, const std::vector<DataFile>& files,
                       Workspace* workspace, std::string* error);
 
+// The text of a description in tests/fixtures/e2e.
+std::string FixtureText(const char* description);
+// Makes `fileName` in the data directory from a description text (kept
+// beside the data directory as <fileName>.txt). False, with vdb's message in
+// `error`, when vdb refuses it.
+bool MakeDataFile(const Workspace& workspace, const std::string& fileName,
+                  const std::string& description, std::string* error);
+
 // krnconfig.exe with "<flags>|<installDir>|<data>|book.vdb|", the trace
 // and settings files and `environment` on top.
 Launch MakeLaunch(const Workspace& workspace, const std::string& flags,

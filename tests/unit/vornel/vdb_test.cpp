@@ -48,7 +48,17 @@ class VdbTest : public VornelTest {
     return result;
   }
   std::string Quoted(const std::string &name) { return "\"" + Path(name) + "\""; }
+  // A name whose path has exactly `length` characters, ending in `suffix`.
+  std::string NameOfLength(size_t length, const std::string &suffix) {
+    return std::string(length - Path("").size() - suffix.size(), 'p') + suffix;
+  }
 };
+
+// Also past MAX_PATH, where the ANSI calls see nothing.
+bool ExistsAnyLength(const std::string &path) {
+  return GetFileAttributesW((L"\\\\?\\" + std::wstring(path.begin(), path.end())).c_str()) !=
+         INVALID_FILE_ATTRIBUTES;
+}
 
 TEST_F(VdbTest, MakeThenDumpGivesTheDescriptionBack) {
   const std::string description = vornel::PrintDescription(SampleDatabase());
@@ -88,6 +98,9 @@ TEST_F(VdbTest, BadInputIsNamedAndWritesNothing) {
   WriteBytes(Path("BAD.txt"), "vornel-database 1\nclass 0xFF01\nid 0011223344556677\n"
                               "replica 00112233445566778899AABBCCDDEEFF00112233\n\nnote 0x2 class 0x0008\n");
   WriteBytes(Path("DAMAGED.VPL"), "VORNELDB\x01");
+  WriteBytes(Path("T.txt"), vornel::PrintDescription(SampleDatabase()));
+  // One character more than the library takes.
+  const std::string overlong = NameOfLength(260, ".VPL"), overlongText = NameOfLength(260, ".txt");
   const struct {
     std::string arguments;
     DWORD exitCode;
@@ -100,6 +113,12 @@ TEST_F(VdbTest, BadInputIsNamedAndWritesNothing) {
        Path("MISSING.txt") + ": no such file", "OUT.VPL"},
       {"dump " + Quoted("DAMAGED.VPL"), 1, Path("DAMAGED.VPL") + ": truncated database file", nullptr},
       {"dump " + Quoted("MISSING.VPL"), 1, Path("MISSING.VPL") + ": no such file", nullptr},
+      {"make " + Quoted("T.txt") + " " + Quoted(overlong), 1,
+       Path(overlong) + ": path longer than 259 characters", overlong.c_str()},
+      {"make " + Quoted(overlongText) + " " + Quoted("OUT.VPL"), 1,
+       Path(overlongText) + ": path longer than 259 characters", "OUT.VPL"},
+      {"dump " + Quoted(overlong), 1, Path(overlong) + ": path longer than 259 characters",
+       nullptr},
       {"dump", 2, "usage: vdb", nullptr},
       {"copy a b", 2, "usage: vdb", nullptr},
   };
@@ -109,9 +128,21 @@ TEST_F(VdbTest, BadInputIsNamedAndWritesNothing) {
     EXPECT_EQ(row.err, result.err.substr(0, row.err.size())) << row.arguments;
     EXPECT_EQ("", result.out) << row.arguments;
     if (row.unwritten) {
-      EXPECT_FALSE(FileExists(Path(row.unwritten))) << row.arguments;
+      EXPECT_FALSE(ExistsAnyLength(Path(row.unwritten))) << row.arguments;
     }
   }
+}
+
+TEST_F(VdbTest, PathsOf259CharactersAreTaken) {
+  const std::string description = vornel::PrintDescription(SampleDatabase());
+  const std::string text = NameOfLength(259, ".txt"), database = NameOfLength(259, ".VPL");
+  ASSERT_EQ(259u, Path(database).size());
+  WriteBytes(Path(text), description);
+  ToolResult made = Vdb("make " + Quoted(text) + " " + Quoted(database));
+  EXPECT_EQ(0u, made.exitCode) << made.err;
+  ToolResult dumped = Vdb("dump " + Quoted(database));
+  EXPECT_EQ(0u, dumped.exitCode) << dumped.err;
+  EXPECT_EQ(description, dumped.out);
 }
 
 }  // namespace

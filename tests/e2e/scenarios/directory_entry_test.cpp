@@ -1,0 +1,136 @@
+// End to end, the limits of a directory entry: Windows creates a directory of
+// at most 248 characters, and the registry value adds a final backslash
+// where the entry has none, for at most 259. An entry within both is created
+// and stored; any other is refused while the dialog stays open, with the
+// focus on it, and nothing is created or written. Dialog 103, both boxes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dialog_facts.h"
+#include "driver/machine.h"
+#include "driver/run.h"
+#include "scenario_checks.h"
+#include "workspace.h"
+
+namespace {
+
+struct EntryRow {
+  std::string name;
+  int box;              // 1000 the state box, 1001 the temporary box
+  size_t length;        // characters, the final backslash included
+  bool finalBackslash;
+  bool accepted;
+};
+
+void PrintTo(const EntryRow& row, std::ostream* out) { *out << row.name; }
+
+std::vector<EntryRow> Rows() {
+  std::vector<EntryRow> rows;
+  for (int box : {1000, 1001}) {
+    const std::string prefix = box == 1000 ? "State" : "Temp";
+    // Without a final backslash, 258 characters would still be stored (259
+    // with it), but no longer created.
+    const struct {
+      size_t length;
+      bool finalBackslash;
+      bool accepted;
+    } cases[] = {{248, false, true},  {248, true, true},   {249, false, false},
+                 {249, true, false},  {258, false, false}, {259, false, false},
+                 {259, true, false}};
+    for (const auto& c : cases)
+      rows.push_back({prefix + std::to_string(c.length) + (c.finalBackslash ? "Slash" : ""), box,
+                      c.length, c.finalBackslash, c.accepted});
+  }
+  return rows;
+}
+
+// A directory below `base` of exactly `length` characters, in components of
+// at most 100 (a file system takes at most 255 in one).
+std::string EntryOfLength(const std::string& base, size_t length, bool finalBackslash) {
+  const size_t end = length - (finalBackslash ? 1 : 0);
+  std::string entry = base;
+  while (entry.size() < end) {
+    size_t part = std::min<size_t>(100, end - entry.size() - 1);
+    if (end - entry.size() - 1 - part == 1) --part;  // no empty component after it
+    entry += "\\" + std::string(part, 'd');
+  }
+  return finalBackslash ? entry + "\\" : entry;
+}
+
+std::string WithFinalBackslash(const std::string& dir) {
+  return !dir.empty() && dir.back() == '\\' ? dir : dir + "\\";
+}
+
+// A REG_SZ value against its expected text; `expected` null: none written.
+std::string CompareText(const char* what, const RegValue& value, const std::string* expected) {
+  if (!expected) return value.present ? std::string(what) + " written\n" : "";
+  if (!value.present || value.type != REG_SZ || value.data != *expected + '\0')
+    return std::string(what) + " is \"" + RegText(value) + "\", expected \"" + *expected + "\"\n";
+  return "";
+}
+
+class DirectoryEntryLimits : public testing::TestWithParam<EntryRow> {
+ protected:
+  void TearDown() override { ResetRegistry(); }
+};
+
+TEST_P(DirectoryEntryLimits, IsTakenOrRefusedAsWindowsAllows) {
+  const EntryRow& row = GetParam();
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace(row.name, kCompleteDataDir, &workspace, &error)) << error;
+  const std::string top = workspace.root + "\\E";
+  const std::string entry = EntryOfLength(top, row.length, row.finalBackslash);
+  ASSERT_EQ(entry.size(), row.length) << entry;
+
+  std::vector<Action> script = {{Step::Type, row.box, entry}, {Step::Click, IDOK}};
+  if (!row.accepted) {
+    const std::vector<Action> refused = {{Step::Answer, IDOK}, {Step::Look},
+                                         {Step::Click, IDCANCEL}, {Step::Answer, IDCANCEL}};
+    script.insert(script.end(), refused.begin(), refused.end());
+  }
+  ScriptResult result = RunScript(MakeLaunch(workspace, FlagsOf(103), {}), script);
+
+  EXPECT_EQ(Joined(result.problems), "") << "driving the run";
+  std::vector<ExpectedBox> boxes;
+  if (!row.accepted)
+    boxes = {ErrorBox("The path is longer than Windows allows (259 characters): " + entry, true),
+             ConfirmBox()};
+  EXPECT_EQ(CompareBoxes(result.boxes, boxes), "");
+  EXPECT_EQ(CompareEnd(result.end, Exit::NotOne, row.accepted ? "SUCCESS" : "CANCEL", true), "");
+  if (!row.accepted && result.looks.size() == 2) {
+    EXPECT_EQ(CompareLooksWhileOpen({result.looks[1]}), "");
+    EXPECT_EQ(result.looks[1].state.focusId, row.box) << "the focus after the refusal";
+  }
+
+  const std::string stateDir =
+      row.box == 1000 ? entry : workspace.installDir + "\\Mbxstate";
+  const std::string tempDir = row.box == 1001 ? entry : SystemTempPath();
+  const std::string wd = WithFinalBackslash(stateDir), temp = WithFinalBackslash(tempDir);
+  std::string differences;
+  if (row.accepted) {
+    if (!DirectoryExists(entry)) differences += "the entry was not created\n";
+  } else {
+    if (DirectoryExists(top)) differences += top + " was created\n";
+    if (DirectoryExists(workspace.installDir)) differences += workspace.installDir + " was created\n";
+  }
+  differences += CompareText("WD", ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD"),
+                             row.accepted ? &wd : nullptr);
+  differences += CompareText("Temp", ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp"),
+                             row.accepted ? &temp : nullptr);
+  const bool addIn = ReadWholeFile(workspace.settings).find("EXTMGR_ADDINS=") != std::string::npos;
+  if (addIn != row.accepted)
+    differences += addIn ? "EXTMGR_ADDINS written\n" : "EXTMGR_ADDINS not written\n";
+  EXPECT_EQ(differences, "") << "entry " << entry;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DirectoryEntryLimits, testing::ValuesIn(Rows()),
+                         [](const testing::TestParamInfo<EntryRow>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
