@@ -323,10 +323,6 @@ PresetValues Merged(const PresetValues& commandLine, const PresetValues& answerF
   return merged;
 }
 
-bool DirectoryEntryFits(const std::string& entry) {
-  if (entry.empty()) return true;
-  const std::size_t stored = entry.size() + (entry.back() == '\\' ? 0 : 1);
-  return entry.size() <= kMaxDirectoryEntry && stored <= kMaxStoredDirectory;
-}
+bool DirectoryEntryFits(const std::string& entry) { return entry.size() <= kMaxDirectoryEntry; }
 
 const char* AdminChoiceName(int adminChoice) { return adminChoice == 0 ? "copy" : "separate"; }

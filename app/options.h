@@ -67,13 +67,12 @@ std::vector<std::string> AnswerEntries(const PresetValues& values, const Install
 // Command-line values win over the answer file's.
 PresetValues Merged(const PresetValues& commandLine, const PresetValues& answerFile);
 
-// The longest directory entry Windows can create (MAX_PATH less the 12 that
-// CreateDirectory keeps for a file name), and the longest stored directory
-// value, final backslash included.
+// The longest directory Windows creates: MAX_PATH less 12, so that a file
+// name of 8.3 form still fits in it. With the final backslash that its
+// registry value adds, such an entry always fits a path buffer too.
 constexpr std::size_t kMaxDirectoryEntry = 248;
-constexpr std::size_t kMaxStoredDirectory = 259;
-// True when `entry` can be created as a directory and stored with its final
-// backslash. An empty entry fits: it names no directory.
+// True when `entry`, as typed (a final backslash counts), can be created as
+// a directory and stored. An empty entry fits: it names no directory.
 bool DirectoryEntryFits(const std::string& entry);
 
 // "copy" or "separate" for an administration choice.

@@ -7,6 +7,7 @@
 #include "app/fatal.h"
 #include "app/install_params.h"
 #include "app/messages.h"
+#include "app/options.h"
 #include "app/run_log.h"
 #include "app/seams.h"
 #include "dialogs/configuration.h"
@@ -28,11 +29,7 @@ namespace {
 // to its end once.
 bool okActionStarted = false;
 
-// The longest directory Windows creates: MAX_PATH less 12, so that a file
-// name of 8.3 form still fits in it. With the final backslash that its
-// registry value adds, such an entry always fits a path buffer too.
-constexpr std::size_t kMaxDirectoryPath = 248;
-static_assert(kMaxDirectoryPath + 1 <= kMaxPath, "a directory value fits a path buffer");
+static_assert(kMaxDirectoryEntry + 1 <= kMaxPath, "a directory value fits a path buffer");
 
 }  // namespace
 
@@ -87,7 +84,7 @@ bool BeginOkAction(CWnd& dialog, std::initializer_list<DirectoryEntry> directori
     return false;
   }
   for (const DirectoryEntry& entry : directories) {
-    if (static_cast<std::size_t>(entry.value->GetLength()) <= kMaxDirectoryPath) continue;
+    if (DirectoryEntryFits(entry.value->str())) continue;
     // Not ShowInstallError: that hides the dialog, which stays open here.
     SetCursor(savedCursor);
     sys.messageBox(dialog.m_hWnd, (kPathTooLongPrefix + entry.value->str()).c_str(),
