@@ -30,7 +30,9 @@ BOOL CConfigApp::InitInstance() {
     return FALSE;
   }
   if (!ParseInstallArguments(argument, installParams)) FatalExit(kArgumentRefused);
+  const int dialog = ChooseModeDialog(installParams);
   if (options.given) presetValues = ModeValues(options);
+  if (options.silent) CheckSilentValues(dialog);
 
   if (!FindMailTemplate()) FatalExit(kNoMailTemplate);
   PrepareProductTemplates();
@@ -42,11 +44,11 @@ BOOL CConfigApp::InitInstance() {
     CheckPlatformVersion();
   }
 
-  const int dialog = ChooseModeDialog(installParams);
   if (options.silent) RunSilentConfiguration(dialog);
   else RunModeDialog(dialog, &m_pMainWnd);
   PresetValues configured;
-  if (ConfiguredValues(&configured)) SaveAnswerFile(options, configured);
+  if (!options.saveInfPath.empty())
+    SaveAnswerFile(options, ConfiguredValues(&configured) ? &configured : nullptr);
 
   if (needsPlatform) StopPlatformRuntime();
   MaximizeSetupWindow();

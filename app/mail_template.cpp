@@ -3,9 +3,9 @@
 
 #include <windows.h>
 
-#include <cerrno>
+#include <stdlib.h>
+
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/fatal.h"
@@ -63,6 +63,6 @@ void PrepareProductTemplates() {
     if (std::rename(from.c_str(), to.c_str()) == 0)
       LogEvent("renamed " + from + " to " + to);
     else if (RunLogOpen())
-      LogEvent("did not rename " + from + " to " + to + ": " + std::strerror(errno));
+      LogEvent("did not rename " + from + " to " + to + ": " + WindowsErrorText(_doserrno));
   }
 }

@@ -75,7 +75,8 @@ std::string StoreValue(const OptionKind& kind, const std::string& text, InstallO
     }
     case Value::Connections: {
       int number = 0;
-      if (!ParseWholeNumber(text.c_str(), &number)) return "the connection limit must be a whole number";
+      if (!ParseWholeNumber(text.c_str(), &number))
+        return "the connection limit must be a whole number";
       values->maxConnections = number;
       return "";
     }
@@ -104,7 +105,7 @@ const OptionKind* FindKey(const std::string& key) {
 // One option of the text: from a '/' to the next blank outside quotes.
 struct Token {
   std::string name;   // without the '/'
-  bool hasValue = false;
+  bool hasValue = false;  // an '=' and something after it, if only ""
   std::string value;  // unquoted
   std::string text;   // as written, for the messages
   std::string fault;  // what is wrong with its form; "" when nothing
@@ -125,8 +126,10 @@ Token ReadToken(const std::string& line, std::size_t* pos) {
   ++p;
   while (p < line.size() && !IsBlank(line[p]) && line[p] != '=') token.name += line[p++];
   if (p < line.size() && line[p] == '=') {
-    token.hasValue = true;
     ++p;
+    // "/TEMPDIR=" gives no value (an empty variable in a script, say); an
+    // empty directory is asked for as /TEMPDIR="".
+    token.hasValue = p < line.size() && !IsBlank(line[p]);
     if (p < line.size() && line[p] == '"') {
       const std::size_t close = line.find('"', p + 1);
       if (close == std::string::npos) {
@@ -282,26 +285,18 @@ bool ReadAnswerEntries(const std::vector<std::string>& entries, const std::strin
       answers->unusedKeys.push_back(kind->key);
       continue;
     }
-    PresetValues& to = answers->values;
-    if (one.stateDir) to.stateDir = one.stateDir;
-    if (one.tempDir) to.tempDir = one.tempDir;
-    if (one.maxConnections) to.maxConnections = one.maxConnections;
-    if (one.adminChoice) to.adminChoice = one.adminChoice;
+    answers->values = Merged(one, answers->values);
   }
   return true;
 }
 
-std::vector<std::string> AnswerEntries(const PresetValues& values,
-                                       const InstallParameters& params) {
+std::vector<std::string> AnswerEntries(const PresetValues& values) {
   std::vector<std::string> entries;
-  const auto usable = [&](PresetValues one) { return UnusableOption(one, params).empty(); };
-  if (values.stateDir && usable({values.stateDir, {}, {}, {}}))
-    entries.push_back("StateDir=" + *values.stateDir);
-  if (values.tempDir && usable({{}, values.tempDir, {}, {}}))
-    entries.push_back("TempDir=" + *values.tempDir);
-  if (values.maxConnections && usable({{}, {}, values.maxConnections, {}}))
+  if (values.stateDir) entries.push_back("StateDir=" + *values.stateDir);
+  if (values.tempDir) entries.push_back("TempDir=" + *values.tempDir);
+  if (values.maxConnections)
     entries.push_back("MaxConnections=" + std::to_string(*values.maxConnections));
-  if (values.adminChoice && usable({{}, {}, {}, values.adminChoice}))
+  if (values.adminChoice)
     entries.push_back(std::string("AdminChoice=") + AdminChoiceName(*values.adminChoice));
   // The profile API trims blanks around a value; quotes keep them.
   for (std::string& entry : entries) {

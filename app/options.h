@@ -61,8 +61,8 @@ struct AnswerFile {
 bool ReadAnswerEntries(const std::vector<std::string>& entries, const std::string& fileName,
                        const InstallParameters& params, AnswerFile* answers, std::string* error);
 
-// The section's entries that hold `values` for the mode of `params`.
-std::vector<std::string> AnswerEntries(const PresetValues& values, const InstallParameters& params);
+// The section's entries that hold `values`.
+std::vector<std::string> AnswerEntries(const PresetValues& values);
 
 // Command-line values win over the answer file's.
 PresetValues Merged(const PresetValues& commandLine, const PresetValues& answerFile);

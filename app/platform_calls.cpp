@@ -14,24 +14,32 @@ namespace {
 
 std::map<DBHANDLE, std::string> databasePaths;
 std::map<NOTEHANDLE, std::pair<DBHANDLE, NOTEID>> openNotes;
-// The names that FindDesignNote gave note IDs, per database.
-std::map<std::pair<DBHANDLE, NOTEID>, std::string> foundNames;
+// What FindDesignNote found, per database and note ID: the name and the
+// class mask it was looked up in. The platform tells no note's own class.
+struct Found {
+  std::string name;
+  uint16_t classMask;
+};
+std::map<std::pair<DBHANDLE, NOTEID>, Found> found;
 
 std::string PathOf(DBHANDLE db) {
   auto it = databasePaths.find(db);
   return it != databasePaths.end() ? it->second : "database handle " + Hex(db);
 }
 
-std::string ElementName(DBHANDLE db, NOTEID id) {
-  auto it = foundNames.find({db, id});
-  return it != foundNames.end() ? Quoted(it->second) : "note";
+// "design element "KRN CMC" (note ID 0x00000010, class mask 0x7FFF)".
+std::string Element(DBHANDLE db, NOTEID id) {
+  auto it = found.find({db, id});
+  if (it == found.end()) return "note " + Hex(id);
+  return "design element " + Quoted(it->second.name) + " (note ID " + Hex(id) + ", class mask " +
+         Hex(it->second.classMask, 4) + ")";
 }
 
 // Writes the call's status when it failed, or `done` when it did what it
 // was asked to (nothing for an empty `done`). Only with a log: the texts
 // are made when there is one to write them to.
 void Report(VSTATUS status, const char* call, const std::string& what, const std::string& done) {
-  if (status != 0) LogEvent(std::string(call) + " " + what + " failed: " + StatusText(status));
+  if (status != 0) LogEvent(std::string(call) + " " + what + " returned " + StatusText(status));
   else if (!done.empty()) LogEvent(done);
 }
 
@@ -79,7 +87,8 @@ VSTATUS GetBuildVersion(DBHANDLE db, uint16_t* build) {
 VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target) {
   const VSTATUS status = ::CopyDatabaseAcl(source, target);
   if (RunLogOpen()) {
-    const std::string what = "the access control list of " + PathOf(source) + " to " + PathOf(target);
+    const std::string what =
+        "the access control list of " + PathOf(source) + " to " + PathOf(target);
     Report(status, "CopyDatabaseAcl", what, "copied " + what);
   }
   return status;
@@ -124,7 +133,7 @@ VSTATUS GetReplicaInfo(DBHANDLE db, VREPLICAINFO* replica) {
 
 VSTATUS FindDesignNote(DBHANDLE db, const char* name, uint16_t classMask, NOTEID* id) {
   const VSTATUS status = ::FindDesignNote(db, name, classMask, id);
-  if (status == 0) foundNames[{db, *id}] = name;
+  if (status == 0) found[{db, *id}] = {name, classMask};
   if (RunLogOpen() && status != 0)
     LogEvent("looked up design element " + Quoted(name) + " (class mask " + Hex(classMask, 4) +
              ") in " + PathOf(db) + ": none, " + StatusText(status));
@@ -134,8 +143,8 @@ VSTATUS FindDesignNote(DBHANDLE db, const char* name, uint16_t classMask, NOTEID
 VSTATUS DeleteNote(DBHANDLE db, NOTEID id, uint16_t flags) {
   const VSTATUS status = ::DeleteNote(db, id, flags);
   if (RunLogOpen()) {
-    const std::string what = ElementName(db, id) + " (note ID " + Hex(id) + ") from " + PathOf(db);
-    Report(status, "DeleteNote", what, "deleted design element " + what);
+    const std::string what = Element(db, id) + " from " + PathOf(db);
+    Report(status, "DeleteNote", what, "deleted " + what);
   }
   return status;
 }
@@ -146,9 +155,9 @@ VSTATUS CopyNote(DBHANDLE source, const VDBID* sourceId, const VREPLICAINFO* sou
   const VSTATUS status = ::CopyNote(source, sourceId, sourceReplica, id, target, targetId,
                                     targetReplica, newId, reserved);
   if (RunLogOpen()) {
-    const std::string what = ElementName(source, id) + " (note ID " + Hex(id) + ") from " +
-                             PathOf(source) + " to " + PathOf(target);
-    Report(status, "CopyNote", what, "copied design element " + what);
+    const std::string what =
+        Element(source, id) + " from " + PathOf(source) + " to " + PathOf(target);
+    Report(status, "CopyNote", what, "copied " + what);
   }
   return status;
 }
@@ -166,7 +175,8 @@ VSTATUS SetTextItem(NOTEHANDLE note, const char* item, const char* text, uint16_
     const auto owner = openNotes[note];
     const std::string what = std::string("item ") + item + " of note " + Hex(owner.second) +
                              " in " + PathOf(owner.first);
-    const std::string value = length == VTEXT_TO_NUL ? std::string(text) : std::string(text, length);
+    const std::string value =
+        length == VTEXT_TO_NUL ? std::string(text) : std::string(text, length);
     Report(status, "SetTextItem", what, "set " + what + " to " + Quoted(value));
   }
   return status;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/seams.h"
+#include "framework/afxwin.h"
 #include "platform/vornel.h"
 
 namespace {
@@ -111,6 +112,7 @@ void RouteMessageBoxes(bool silent) {
   if (shownBox == nullptr) {
     shownBox = sys.messageBox;
     sys.messageBox = LoggedMessageBox;
+    afxMessageBox = LoggedMessageBox;
   }
   boxesSilent = silent;
 }

@@ -50,6 +50,19 @@ bool ReadSection(const std::string& path, std::vector<std::string>* entries) {
   }
 }
 
+// Refuses the run, before anything changes, when the answer file to write
+// cannot be written; a file made for the test is removed again.
+void CheckAnswerFileWritable(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD error = GetLastError();
+  if (file == INVALID_HANDLE_VALUE)
+    FatalExit("Install cannot write the answer file " + path + ": " + WindowsErrorText(error) +
+              ".");
+  CloseHandle(file);
+  if (error != ERROR_ALREADY_EXISTS) DeleteFileA(path.c_str());
+}
+
 }  // namespace
 
 std::string BeginOptions(const std::string& commandLine, InstallOptions* options) {
@@ -60,6 +73,8 @@ std::string BeginOptions(const std::string& commandLine, InstallOptions* options
   std::string refusal;
   ParseOptions(optionText, options, &refusal);
   RouteMessageBoxes(options->silent);
+  // Nor does the system show its own boxes (a drive without its disk).
+  if (options->silent) SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   if (!options->logPath.empty()) {
     DWORD error = 0;
     if (!OpenRunLog(options->logPath, &error))
@@ -84,12 +99,19 @@ PresetValues ModeValues(const InstallOptions& options) {
   const std::string unusable = UnusableOption(options.values, installParams);
   if (!unusable.empty())
     FatalExit("Install cannot use the option " + unusable + ".");
+  if (!options.saveInfPath.empty()) CheckAnswerFileWritable(FullPath(options.saveInfPath));
   if (options.loadInfPath.empty()) return options.values;
 
   const std::string path = FullPath(options.loadInfPath);
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-    FatalExit("Install cannot find the answer file " + path + ".");
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+      FatalExit("Install cannot find the answer file " + path + ".");
+    FatalExit("Install cannot read the answer file " + path + ": " + WindowsErrorText(error) + ".");
+  }
+  CloseHandle(file);
   std::vector<std::string> entries;
   if (!ReadSection(path, &entries) || entries.empty())
     FatalExit("The answer file " + path + " has no values in its [" + kAnswerSection +
@@ -103,12 +125,15 @@ PresetValues ModeValues(const InstallOptions& options) {
   return Merged(options.values, answers.values);
 }
 
-void SaveAnswerFile(const InstallOptions& options, const PresetValues& values) {
-  if (options.saveInfPath.empty()) return;
+void SaveAnswerFile(const InstallOptions& options, const PresetValues* values) {
   const std::string path = FullPath(options.saveInfPath);
+  if (values == nullptr) {
+    LogEvent("no configuration was completed: the answer file " + path + " is not written");
+    return;
+  }
   // The whole section is replaced, so that nothing of an earlier save stays.
   std::string section;
-  for (const std::string& entry : AnswerEntries(values, installParams)) {
+  for (const std::string& entry : AnswerEntries(*values)) {
     section += entry;
     section += '\0';
   }

@@ -22,7 +22,8 @@ void ShowUsage();
 // cannot be read, ends the run.
 PresetValues ModeValues(const InstallOptions& options);
 
-// Writes `values` to the /SAVEINF file, as the answer file's section.
-void SaveAnswerFile(const InstallOptions& options, const PresetValues& values);
+// Writes `values` to the /SAVEINF file, as the answer file's section; null
+// when no configuration was completed, and nothing is written.
+void SaveAnswerFile(const InstallOptions& options, const PresetValues* values);
 
 #endif

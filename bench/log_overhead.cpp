@@ -13,35 +13,12 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "support/remove_tree.h"
+#include "driver/host.h"
+#include "driver/machine.h"
 
 namespace {
 
 const int kPairs = 9;
-
-std::string ProgramDir() {
-  char path[MAX_PATH] = "";
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string dir = path;
-  return dir.substr(0, dir.find_last_of('\\'));
-}
-
-std::string ReadText(const std::string& path) {
-  std::string text;
-  FILE* in = fopen(path.c_str(), "rb");
-  if (!in) return text;
-  char buffer[65536];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, got);
-  fclose(in);
-  return text;
-}
-
-bool WriteText(const std::string& path, const std::string& text) {
-  FILE* out = fopen(path.c_str(), "wb");
-  if (!out) return false;
-  const bool ok = fwrite(text.data(), 1, text.size(), out) == text.size();
-  return fclose(out) == 0 && ok;
-}
 
 struct Times {
   double elapsed = 0, processor = 0;  // seconds
@@ -81,7 +58,7 @@ long Run(const std::string& program, const std::string& arguments, Times* times 
 bool MakeFromFixture(const std::string& dir, const char* fixture, const char* name,
                      int documents) {
   // The fixtures' Unix directory as Wine's Z: drive shows it.
-  std::string description = ReadText(std::string("Z:") + KRN_BENCH_FIXTURES + "/" + fixture);
+  std::string description = ReadWholeFile(std::string("Z:") + KRN_BENCH_FIXTURES + "/" + fixture);
   if (description.empty()) return false;
   const std::string body(1000, 'b');
   char head[64];
@@ -90,7 +67,7 @@ bool MakeFromFixture(const std::string& dir, const char* fixture, const char* na
     description += head + std::string("  item \"Body\" \"") + body + "\"\n";
   }
   const std::string source = dir + "\\" + name + ".txt";
-  if (!WriteText(source, description)) return false;
+  if (!WriteWholeFile(source, description)) return false;
   const bool made =
       Run(ProgramDir() + "\\vdb.exe", "make \"" + source + "\" \"" + dir + "\\" + name + "\"") == 0;
   DeleteFileA(source.c_str());
@@ -122,7 +99,8 @@ double Median(std::vector<double> values) {
 int main() {
   char temp[MAX_PATH] = "";
   GetTempPathA(sizeof temp, temp);
-  const std::string root = std::string(temp) + "krn-bench-log-" + std::to_string(GetCurrentProcessId());
+  const std::string root =
+      std::string(temp) + "krn-bench-log-" + std::to_string(GetCurrentProcessId());
   const std::string made = root + "\\made";
   RemoveTree(root);
   CreateDirectoryA(root.c_str(), nullptr);
@@ -167,7 +145,7 @@ int main() {
         return 1;
       }
       (withLog ? logged : plain).push_back(times.elapsed);
-      if (withLog) logBytes = ReadText(log).size();
+      if (withLog) logBytes = ReadWholeFile(log).size();
       if (round % 2 == 1) {
         elapsedRatios.push_back(pair[1].elapsed / pair[0].elapsed);
         processorRatios.push_back(pair[1].processor / pair[0].processor);

@@ -59,7 +59,8 @@ std::string Describe(const PresetValues& fields) {
   if (fields.stateDir) add("state directory " + Quoted(*fields.stateDir));
   if (fields.tempDir) add("temporary directory " + Quoted(*fields.tempDir));
   if (fields.maxConnections) add("maximum connections " + std::to_string(*fields.maxConnections));
-  if (fields.adminChoice) add(std::string("administration design ") + AdminChoiceName(*fields.adminChoice));
+  if (fields.adminChoice)
+    add(std::string("administration design ") + AdminChoiceName(*fields.adminChoice));
   return text.empty() ? "no fields" : text;
 }
 
@@ -92,26 +93,35 @@ bool ConfiguredValues(PresetValues* values) {
   return configured;
 }
 
+ConfigValues ProposedValues(bool stateBox, bool tempBox) {
+  ConfigValues values;
+  if (stateBox) values.stateDir = installParams.installDir + "\\Mbxstate";
+  if (tempBox) values.tempDir = SystemTempPath();
+  const PresetValues initial = Merged(
+      presetValues, {values.stateDir, values.tempDir, values.maxConnections, values.adminChoice});
+  return {*initial.stateDir, *initial.tempDir, *initial.maxConnections, *initial.adminChoice};
+}
+
+void CheckSilentValues(int dialogId) {
+  const DialogSteps* steps = StepsOf(dialogId);
+  if (steps == nullptr) return;
+  const ConfigValues values = ProposedValues(steps->stateDir, steps->tempDir);
+  for (const std::string* entry : {&values.stateDir, &values.tempDir})
+    if (!DirectoryEntryFits(*entry)) FatalExit(kPathTooLongPrefix + *entry);
+}
+
 void RunSilentConfiguration(int dialogId) {
   const DialogSteps* steps = StepsOf(dialogId);
   if (steps == nullptr) return;
 
   // The initialisation, as the dialog would run it.
   installParams.configStarted = "1";
-  ConfigValues values;
-  if (steps->stateDir) values.stateDir = installParams.installDir + "\\Mbxstate";
-  if (steps->tempDir) values.tempDir = SystemTempPath();
-  values.stateDir = presetValues.stateDir.value_or(values.stateDir);
-  values.tempDir = presetValues.tempDir.value_or(values.tempDir);
-  values.maxConnections = presetValues.maxConnections.value_or(values.maxConnections);
-  values.adminChoice = presetValues.adminChoice.value_or(values.adminChoice);
+  const ConfigValues values = ProposedValues(steps->stateDir, steps->tempDir);
   WriteInstallStatus(kStatusError);
   savedCursor = GetCursor();
   waitCursor = LoadCursorA(nullptr, IDC_WAIT);
 
-  // The OK action.
+  // The OK action; its values were checked before the run changed anything.
   SetCursor(waitCursor);
-  for (const std::string* entry : {&values.stateDir, &values.tempDir})
-    if (!DirectoryEntryFits(*entry)) FatalExit(kPathTooLongPrefix + *entry);
   ConfigureInstallation(dialogId, values);
 }

@@ -19,6 +19,10 @@ struct ConfigValues {
 // answer file): they take the place of the dialog's proposals.
 extern PresetValues presetValues;
 
+// What a dialog with these boxes proposes, with the preset values in place
+// of the proposals: its initial values.
+ConfigValues ProposedValues(bool stateBox, bool tempBox);
+
 // Steps 3 to 7 of the OK action of dialog `dialogId`: the directories, the
 // system settings, the design installation, the saved cursor and "SUCCESS".
 void ConfigureInstallation(int dialogId, const ConfigValues& values);
@@ -27,9 +31,12 @@ void ConfigureInstallation(int dialogId, const ConfigValues& values);
 // when none has completed.
 bool ConfiguredValues(PresetValues* values);
 
+// Ends the run, before anything has changed, when a value that a silent run
+// of dialog `dialogId` would configure is one the dialog would refuse.
+void CheckSilentValues(int dialogId);
+
 // The dialog's whole life without a window: what its initialisation does
-// (the status word "ERROR"), the proposals or the preset values, and the OK
-// action. A directory the dialog would refuse ends the run.
+// (the status word "ERROR"), and the OK action with its initial values.
 void RunSilentConfiguration(int dialogId);
 
 #endif

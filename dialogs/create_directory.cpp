@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <direct.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -11,9 +12,15 @@
 #include "dialogs/directory_walk.h"
 
 namespace {
+// The Windows error of the last _mkdir that failed, for the log.
+unsigned long lastMkdirError = 0;
+
 // _mkdir, with the directory it made logged.
 bool MakeDirectory(const char* path) {
-  if (_mkdir(path) != 0) return false;
+  if (_mkdir(path) != 0) {
+    lastMkdirError = _doserrno;
+    return false;
+  }
   LogEvent(std::string("created directory ") + path);
   return true;
 }
@@ -30,8 +37,9 @@ void CreateDirectoryPath(const char* path) {
       const DWORD attributes = GetFileAttributesA(path);
       const bool exists =
           attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-      LogEvent(std::string(exists ? "directory exists already: " : "directory not created: ") +
-               path);
+      LogEvent(exists ? std::string("directory exists already: ") + path
+                      : std::string("directory not created: ") + path + ": " +
+                            WindowsErrorText(lastMkdirError));
     }
   }
 }

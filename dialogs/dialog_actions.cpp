@@ -45,17 +45,14 @@ std::string SystemTempPath() {
 void InitializeConfigDialog(CWnd& dialog, unsigned controls) {
   installParams.configStarted = "1";
   // Values given for the run take the place of the proposals.
-  const PresetValues& preset = presetValues;
-  if (controls & kStateBox)
-    dialog.SetDlgItemText(IDC_STATE_DIR,
-                          preset.stateDir.value_or(installParams.installDir + "\\Mbxstate").c_str());
-  if (controls & kTempBox)
-    dialog.SetDlgItemText(IDC_TEMP_DIR, preset.tempDir.value_or(SystemTempPath()).c_str());
-  if (preset.maxConnections)
-    dialog.SetDlgItemText(IDC_MAX_CONNECTIONS, std::to_string(*preset.maxConnections).c_str());
-  if (preset.adminChoice)
+  const ConfigValues initial = ProposedValues(controls & kStateBox, controls & kTempBox);
+  if (controls & kStateBox) dialog.SetDlgItemText(IDC_STATE_DIR, initial.stateDir.c_str());
+  if (controls & kTempBox) dialog.SetDlgItemText(IDC_TEMP_DIR, initial.tempDir.c_str());
+  if (presetValues.maxConnections)
+    dialog.SetDlgItemText(IDC_MAX_CONNECTIONS, std::to_string(initial.maxConnections).c_str());
+  if (presetValues.adminChoice)
     CheckRadioButton(dialog.m_hWnd, IDC_COPY_TO_PEOPLEFILE, IDC_SEPARATE_DATABASE,
-                     *preset.adminChoice == 0 ? IDC_COPY_TO_PEOPLEFILE : IDC_SEPARATE_DATABASE);
+                     initial.adminChoice == 0 ? IDC_COPY_TO_PEOPLEFILE : IDC_SEPARATE_DATABASE);
   WriteInstallStatus(kStatusError);
   if (controls & kNotices) {
     const std::string& mail = installParams.mailTemplateName;

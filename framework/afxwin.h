@@ -180,6 +180,10 @@ void DDX_Radio(CDataExchange* dx, int id, int& value);
 // around it, an optional sign, digits, within the 32-bit range.
 bool AfxParseInt(const char* text, int* value);
 
+// The box the framework shows itself (the integer prompt); MessageBoxA
+// unless the application routes it, as it may route its own.
+extern int(WINAPI* afxMessageBox)(HWND, LPCSTR, LPCSTR, UINT);
+
 // --------------------------------------------------------------- CPaintDC
 class CPaintDC {
  public:

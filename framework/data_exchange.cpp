@@ -13,6 +13,8 @@ HWND DialogOf(const CDataExchange* dx) { return dx->m_pDlgWnd->m_hWnd; }
 
 }  // namespace
 
+int(WINAPI* afxMessageBox)(HWND, LPCSTR, LPCSTR, UINT) = MessageBoxA;
+
 bool AfxParseInt(const char* text, int* value) { return ParseWholeNumber(text, value); }
 
 void CDataExchange::Fail(int id) {
@@ -43,7 +45,7 @@ void DDX_Text(CDataExchange* dx, int id, int& value) {
     value = parsed;
     return;
   }
-  MessageBoxA(DialogOf(dx), kIntegerPrompt, AfxAppName(), MB_OK | MB_ICONEXCLAMATION);
+  afxMessageBox(DialogOf(dx), kIntegerPrompt, AfxAppName(), MB_OK | MB_ICONEXCLAMATION);
   dx->Fail(id);
 }
 

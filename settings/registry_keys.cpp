@@ -25,8 +25,10 @@ std::string KeyPath(HKEY key) {
 
 // A value as the log shows it: a text in quotes, a number in decimal and hex.
 std::string ValueText(DWORD type, const BYTE* data, DWORD size) {
-  if ((type == REG_SZ || type == REG_EXPAND_SZ) && data)
-    return Quoted(std::string(reinterpret_cast<const char*>(data), size > 0 ? strnlen(reinterpret_cast<const char*>(data), size) : 0));
+  if ((type == REG_SZ || type == REG_EXPAND_SZ) && data) {
+    const char* text = reinterpret_cast<const char*>(data);
+    return Quoted(std::string(text, strnlen(text, size)));
+  }
   if (type == REG_DWORD && size == sizeof(DWORD)) {
     DWORD number;
     memcpy(&number, data, sizeof number);
@@ -87,7 +89,8 @@ bool OpenKeyChain(HKEY root, const KeyStep* steps, std::size_t count,
     const std::string path = KeyPath(parent) + "\\" + step.subkey;
     if (result != ERROR_SUCCESS) {
       if (RunLogOpen())
-        LogEvent(std::string(step.action == KeyAction::Create ? "RegCreateKeyExA " : "RegOpenKeyExA ") +
+        LogEvent(std::string(step.action == KeyAction::Create ? "RegCreateKeyExA "
+                                                              : "RegOpenKeyExA ") +
                  path + " failed: " + WindowsErrorText(result));
       ShowInstallError(step.failMessage);
       return false;

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   AnswerFile answers;
   if (!ReadAnswerEntries(entries, "fuzz.ini", params, &answers, &error)) return 0;
   AnswerFile back;
-  if (!ReadAnswerEntries(AnswerEntries(answers.values, params), "fuzz.ini", params, &back, &error))
+  if (!ReadAnswerEntries(AnswerEntries(answers.values), "fuzz.ini", params, &back, &error))
     abort();
   if (back.values.stateDir != answers.values.stateDir ||
       back.values.tempDir != answers.values.tempDir ||

@@ -107,6 +107,11 @@ const OptionRow kOptionRows[] = {
      kNoNumber, -1},
     {"/LOG=", false, "/LOG=: it needs the log file", false, false, "", "", "", nullptr, nullptr,
      kNoNumber, -1},
+    // Nothing after '=', as an unset variable in a script leaves it.
+    {"/TEMPDIR= /SILENT", false, "/TEMPDIR=: it needs the temporary-files directory", true, false,
+     "", "", "", nullptr, nullptr, kNoNumber, -1},
+    {"/CONNECTIONS=", false, "/CONNECTIONS=: it needs the maximum number of connections", false,
+     false, "", "", "", nullptr, nullptr, kNoNumber, -1},
     {"/LOG=\"\"", false, "/LOG=\"\": it needs the log file", false, false, "", "", "", nullptr,
      nullptr, kNoNumber, -1},
     {"/SILENT=yes", false, "/SILENT=yes: it takes no value", false, false, "", "", "", nullptr,
@@ -250,7 +255,7 @@ TEST(AnswerEntries, WhatIsWrittenReadsBackTheSame) {
   values.tempDir = "E:\\Temp\\";
   values.maxConnections = -5;
   values.adminChoice = 0;
-  const std::vector<std::string> entries = AnswerEntries(values, Flags("1", "1", "1"));
+  const std::vector<std::string> entries = AnswerEntries(values);
   EXPECT_EQ(entries, (std::vector<std::string>{"StateDir=\" D:\\lead and trail \"",
                                                "TempDir=E:\\Temp\\", "MaxConnections=-5",
                                                "AdminChoice=copy"}));
@@ -261,9 +266,11 @@ TEST(AnswerEntries, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(back.values.tempDir, values.tempDir);
   EXPECT_EQ(back.values.maxConnections, values.maxConnections);
   EXPECT_EQ(back.values.adminChoice, values.adminChoice);
-  // Only what the mode uses is written.
-  EXPECT_EQ(AnswerEntries(values, Flags("0", "1", "0")),
-            (std::vector<std::string>{"TempDir=E:\\Temp\\", "MaxConnections=-5"}));
+  PresetValues agent;
+  agent.tempDir = "E:\\T";
+  agent.maxConnections = 3;
+  EXPECT_EQ(AnswerEntries(agent),
+            (std::vector<std::string>{"TempDir=E:\\T", "MaxConnections=3"}));
 }
 
 TEST(Merged, TheCommandLineWinsOverTheAnswerFile) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <set>
@@ -139,7 +140,8 @@ Launch WithOptions(Launch launch, const std::string& options) {
   return launch;
 }
 
-// A silent run: nothing may show, not even for a moment.
+// A silent run: no window of the process on the screen whenever the driver
+// looks (every 20 ms), and no message box.
 std::string CompareSilent(const ScriptResult& result) {
   std::string differences;
   if (!result.windowsShown.empty())
@@ -152,6 +154,147 @@ class Unattended : public testing::Test {
  protected:
   void TearDown() override { ResetRegistry(); }
 };
+
+// ------------------------------------------- the log against what changed
+
+// Every file of the data directory by upper-case name: its bytes.
+std::map<std::string, std::string> DataFiles(const Workspace& workspace) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : ListDirectory(workspace.data))
+    files[Upper(name)] = ReadWholeFile(workspace.data + "\\" + name);
+  return files;
+}
+
+// The data files a log event says it changed: the first path for "made"
+// (the second is its template), every path for a rename, else the last
+// path (the others are sources).
+Lines ChangedByEvent(const std::string& event, const Workspace& workspace) {
+  static const char* const kChanges[] = {"created ", "made ", "renamed ", "deleted ", "copied ",
+                                         "saved ", "set item ", "wrote "};
+  bool change = false;
+  for (const char* verb : kChanges) change = change || event.rfind(verb, 0) == 0;
+  if (!change || event.rfind("created directory ", 0) == 0) return {};
+  Lines paths;
+  const std::string prefix = Upper(workspace.data + "\\");
+  const std::string upper = Upper(event);
+  for (size_t at = upper.find(prefix); at != std::string::npos; at = upper.find(prefix, at + 1)) {
+    size_t end = at + prefix.size();
+    while (end < upper.size() && upper[end] != ' ' && upper[end] != ':' && upper[end] != '"') ++end;
+    paths.push_back(upper.substr(at + prefix.size(), end - at - prefix.size()));
+  }
+  if (paths.empty()) return {};
+  if (event.rfind("renamed ", 0) == 0) return paths;
+  if (event.rfind("made ", 0) == 0) return {paths.front()};
+  return {paths.back()};
+}
+
+// Follows the log's file events from the directory as it was: each must be
+// possible at its point (a rename or a deletion of a file that is there, a
+// change of a file that is there), the files they leave must be those that
+// are there, and every file that came, went or changed must have its line.
+std::string CompareLogWithChanges(const Lines& events,
+                                  const std::map<std::string, std::string>& before,
+                                  const std::map<std::string, std::string>& after,
+                                  const Workspace& workspace) {
+  std::string differences;
+  std::set<std::string> present, logged;
+  for (const auto& file : before) present.insert(file.first);
+  for (const std::string& event : events) {
+    const Lines names = ChangedByEvent(event, workspace);
+    for (const std::string& name : names) logged.insert(name);
+    if (names.empty()) continue;
+    const bool there = present.count(names.front()) != 0;
+    if (event.rfind("renamed ", 0) == 0) {
+      if (names.size() != 2 || !there || present.count(names.back()))
+        differences += "not possible here: " + event + "\n";
+      present.erase(names.front());
+      present.insert(names.back());
+    } else if (event.rfind("created ", 0) == 0 || event.rfind("made ", 0) == 0) {
+      present.insert(names.front());
+    } else if (event.rfind("deleted file ", 0) == 0) {
+      if (!there) differences += "not possible here: " + event + "\n";
+      present.erase(names.front());
+    } else if (!there) {
+      differences += "a change of a file that is not there: " + event + "\n";
+    }
+  }
+  std::set<std::string> names;
+  for (const auto& file : after) names.insert(file.first);
+  if (present != names) {
+    differences += "the log leaves\n";
+    for (const std::string& name : present) differences += "  " + name + "\n";
+    differences += "the directory holds\n";
+    for (const std::string& name : names) differences += "  " + name + "\n";
+  }
+  for (const auto& file : before) names.insert(file.first);
+  for (const std::string& name : names) {
+    const auto was = before.find(name), is = after.find(name);
+    const bool changed = was == before.end() || is == after.end() || was->second != is->second;
+    if (changed && !logged.count(name)) differences += name + " changed without a log line\n";
+  }
+  return differences;
+}
+
+// Every value the run leaves has its line, with the value it holds now;
+// a value that is not there has none; and the platform setting likewise.
+std::string CompareLoggedSettings(const Lines& events, const Workspace& workspace) {
+  std::string differences;
+  const struct {
+    const char* line;  // how the log names the value
+    HKEY root;
+    const char* key;
+    const char* name;
+  } values[] = {
+      {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 value WD REG_SZ ", HKEY_LOCAL_MACHINE,
+       kProductKey, "WD"},
+      {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 value KRRA_IPXSPX_MAX_CLIENTS "
+       "REG_DWORD ",
+       HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"},
+      {"HKEY_USERS\\.DEFAULT\\Environment value Temp REG_SZ ", HKEY_USERS, kDefaultEnvironmentKey,
+       "Temp"},
+      {"\\Session Manager\\Environment\\KRN value KRN_Install REG_SZ ", HKEY_LOCAL_MACHINE,
+       kStatusKey, kStatusValue},
+  };
+  for (const auto& value : values) {
+    const RegValue now = ReadRegValue(value.root, value.key, value.name);
+    std::string shown = "\"" + RegText(now) + "\"";
+    if (now.type == REG_DWORD && now.data.size() == 4) {
+      DWORD number;
+      memcpy(&number, now.data.data(), sizeof number);
+      shown = std::to_string(number) + " (";
+    }
+    std::string last;
+    bool logged = false;
+    for (const std::string& event : events) {
+      const size_t at = event.find(value.line);
+      if (event.rfind("set ", 0) != 0 || at == std::string::npos) continue;
+      logged = true;
+      last = event.substr(at + strlen(value.line));
+    }
+    if (logged != now.present)
+      differences += std::string(value.name) + (now.present ? " is there without a log line\n"
+                                                            : " has a log line but is not there\n");
+    else if (now.present && last.rfind(shown, 0) != 0)
+      differences += std::string(value.name) + " holds " + shown + ", its last log line: " + last +
+                     "\n";
+  }
+  const std::string setting = "EXTMGR_ADDINS=KRVORNCO.DLL";
+  const bool set = ReadWholeFile(workspace.settings).find(setting) != std::string::npos;
+  if (set != HasEvent(events, "platform setting " + setting))
+    differences += set ? "the platform setting has no log line\n"
+                       : "the platform setting's log line is not so\n";
+  return differences;
+}
+
+// The events of the last run in a log that several runs appended to.
+Lines LastRun(const Lines& events) {
+  Lines run;
+  for (const std::string& event : events) {
+    if (event.find(" started; command line: ") != std::string::npos) run.clear();
+    run.push_back(event);
+  }
+  return run;
+}
 
 // ------------------------------------------------- silent runs per dialog
 
@@ -171,8 +314,10 @@ TEST_P(SilentRun, ConfiguresAsTheInteractiveOk) {
   const Machine expected = ReadMachine(workspace);
 
   ASSERT_TRUE(PrepareWorkspace(name, kCompleteDataDir, &workspace, &error)) << error;
-  ScriptResult silent =
-      RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(dialog), {}), "/SILENT"), {});
+  const auto before = DataFiles(workspace);
+  const std::string log = workspace.root + "\\krn.log";
+  ScriptResult silent = RunScript(
+      WithOptions(MakeLaunch(workspace, FlagsOf(dialog), {}), "/SILENT /LOG=" + log), {});
 
   EXPECT_EQ(CompareSilent(silent), "");
   EXPECT_FALSE(silent.dialogSeen);
@@ -180,6 +325,11 @@ TEST_P(SilentRun, ConfiguresAsTheInteractiveOk) {
   EXPECT_EQ(silent.end.exitCode, 0u);
   EXPECT_EQ(CompareEnd(silent.end, Exit::NotOne, "SUCCESS", true), "");
   EXPECT_EQ(Compare(ReadMachine(workspace), expected), "");
+  // The log tells all of it and nothing else.
+  const Lines events = LogEvents(log);
+  EXPECT_EQ(CompareLogWithChanges(events, before, DataFiles(workspace), workspace), "")
+      << Joined(events);
+  EXPECT_EQ(CompareLoggedSettings(events, workspace), "") << Joined(events);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, SilentRun, testing::Range(101, 108),
@@ -195,12 +345,16 @@ struct OptionRow {
   std::string options;  // "%W" stands for the workspace's root
   std::vector<Action> script;
   std::vector<ExpectedBox> boxes;
+  bool usage;           // the one box shows the usage text
   bool silent;          // no window at all
   Exit exit;
   const char* status;   // nullptr: the status word is never written
-  std::vector<std::string> logHas;  // when the options give a log (%W\krn.log)
+  std::vector<std::string> logHas;  // the log is %W\krn.log, or %W\krn log.txt
   std::vector<std::pair<int, std::string>> dialogShows;  // control: text, or "checked"
-  std::map<std::string, std::string> valuesAfter;        // the machine's values
+  // What the machine holds after: "WD", "Temp" and "KRRA_IPXSPX_MAX_CLIENTS"
+  // with their values; "dir" a directory, "made" a data file, "absent" a
+  // path that must not be there.
+  std::vector<std::pair<std::string, std::string>> after;
 };
 
 void PrintTo(const OptionRow& row, std::ostream* out) { *out << row.name; }
@@ -216,59 +370,109 @@ ExpectedBox Refusal(const std::string& text) { return ErrorBox(text, false); }
 const char kUsageStart[] = "krnconfig.exe <core>|<agent>|<admin>|<install dir>|";
 
 std::vector<OptionRow> OptionRows() {
-  const std::vector<Action> look = {{Step::Look}, {Step::Click, IDCANCEL}, {Step::Answer, IDCANCEL}};
+  const std::vector<Action> look = {
+      {Step::Look}, {Step::Click, IDCANCEL}, {Step::Answer, IDCANCEL}};
+  const std::vector<Action> cancel = {{Step::Click, IDCANCEL}, {Step::Answer, IDCANCEL}};
   const std::string views =
       "KRN views have been copied into MAIL4.VPL.  If some KRN users are not using MAIL4.VPL as "
       "their mail template, please copy KRN views to their mail template manually.";
+  const Exit one = Exit::One, zero = Exit::NotOne;
   return {
       {"UnknownOptionRefused", 104, "/QUIET", {},
-       {Refusal("Install cannot use the option /QUIET: Install does not know it.")}, false,
-       Exit::One, nullptr, {}, {}, {}},
+       {Refusal("Install cannot use the option /QUIET: Install does not know it.")}, false, false,
+       one, nullptr, {}, {}, {}},
       {"RepeatedOptionRefused", 104, "/LOG=%W\\a.log /log=%W\\b.log", {},
        {Refusal("Install cannot use the option /log=%W\\b.log: it is given more than once.")},
-       false, Exit::One, nullptr, {}, {}, {}},
+       false, false, one, nullptr, {}, {}, {}},
       {"ValueForAFlagRefused", 104, "/SILENT=1", {},
-       {Refusal("Install cannot use the option /SILENT=1: it takes no value.")}, false,
-       Exit::One, nullptr, {}, {}, {}},
+       {Refusal("Install cannot use the option /SILENT=1: it takes no value.")}, false, false,
+       one, nullptr, {}, {}, {}},
+      {"EmptyValueRefused", 104, "/TEMPDIR=", {},
+       {Refusal("Install cannot use the option /TEMPDIR=: it needs the temporary-files "
+                "directory after '='.")},
+       false, false, one, nullptr, {}, {}, {}},
       {"MalformedNumberRefused", 101, "/CONNECTIONS=ten", {},
        {Refusal("Install cannot use the option /CONNECTIONS=ten: the connection limit must be "
                 "a whole number.")},
-       false, Exit::One, nullptr, {}, {}, {}},
-      {"OptionTheModeCannotUseRefused", 103, "/CONNECTIONS=5", {},
+       false, false, one, nullptr, {}, {}, {}},
+      // Values the mode's dialog has no field for.
+      {"ConnectionsWithoutTheAgentRefused", 103, "/CONNECTIONS=5", {},
        {Refusal("Install cannot use the option /CONNECTIONS: the request agent is not "
                 "installed.")},
-       false, Exit::One, nullptr, {}, {}, {}},
-      // Silent: the refusal goes to the log only.
-      {"SilentRefusalOnlyInTheLog", 104, "/SILENT /ADMIN=both /LOG=\"%W\\krn log.txt\"", {}, {},
-       true, Exit::One, nullptr,
-       {"Install cannot use the option /ADMIN=both: it must be copy or separate.",
-        "exit code 1"},
-       {}, {}},
+       false, false, one, nullptr, {}, {}, {}},
+      {"AdminWithoutTheTemplatesRefused", 105, "/ADMIN=copy", {},
+       {Refusal("Install cannot use the option /ADMIN: the system administration templates are "
+                "not installed.")},
+       false, false, one, nullptr, {}, {}, {}},
+      {"TempDirWithoutServerOrAgentRefused", 107, "/TEMPDIR=C:\\T", {},
+       {Refusal("Install cannot use the option /TEMPDIR: neither the core server software nor "
+                "the request agent is installed.")},
+       false, false, one, nullptr, {}, {}, {}},
       {"LogThatCannotBeOpenedRefused", 104, "/LOG=\"%W\\no such dir\\krn.log\"", {},
        {Refusal("Install cannot open the log file %W\\no such dir\\krn.log: Windows error 3 "
                 "(Path not found.).")},
-       false, Exit::One, nullptr, {}, {}, {}},
+       false, false, one, nullptr, {}, {}, {}},
       {"MissingAnswerFileRefused", 104, "/LOADINF=%W\\none.ini", {},
-       {Refusal("Install cannot find the answer file %W\\none.ini.")}, false, Exit::One,
-       nullptr, {}, {}, {}},
-      {"HelpShowsTheUsage", 104, "/?", {}, {}, false, Exit::NotOne, nullptr, {}, {}, {}},
+       {Refusal("Install cannot find the answer file %W\\none.ini.")}, false, false, one, nullptr,
+       {}, {}, {}},
+      {"UnwritableAnswerFileRefused", 104, "/SAVEINF=\"%W\\no such dir\\a.ini\"", {},
+       {Refusal("Install cannot write the answer file %W\\no such dir\\a.ini: Windows error 3 "
+                "(Path not found.).")},
+       false, false, one, nullptr, {}, {}, {}},
+      // Silent: refusals go to the log only.
+      {"SilentRefusalOnlyInTheLog", 104, "/SILENT /ADMIN=both /LOG=\"%W\\krn log.txt\"", {}, {},
+       false, true, one, nullptr,
+       {"Install cannot use the option /ADMIN=both: it must be copy or separate.",
+        "exit code 1"},
+       {}, {}},
+      {"SilentMalformedNumberOnlyInTheLog", 101, "/SILENT /CONNECTIONS=abc /LOG=%W\\krn.log", {},
+       {}, false, true, one, nullptr,
+       {"message box, not shown (silent run) \"Kestrune Install\": Install cannot use the option "
+        "/CONNECTIONS=abc: the connection limit must be a whole number.",
+        "answer: OK", "exit code 1"},
+       {}, {}},
+      {"SilentMissingAnswerFileOnlyInTheLog", 104, "/SILENT /LOADINF=%W\\none.ini /LOG=%W\\krn.log",
+       {}, {}, false, true, one, nullptr,
+       {"Install cannot find the answer file %W\\none.ini.", "exit code 1"}, {}, {}},
+      {"HelpShowsTheUsage", 104, "/?", {}, {}, true, false, zero, nullptr, {}, {}, {}},
+      {"SilentHelpOnlyInTheLog", 104, "/SILENT /HELP /LOG=%W\\krn.log", {}, {}, false, true,
+       zero, nullptr,
+       {std::string("message box, not shown (silent run) \"Kestrune Install\": ") + kUsageStart,
+        "exit code 0"},
+       {}, {}},
       // The values take the place of the proposals.
       {"ValuesPrefillTheDialog", 104,
        "/STATEDIR=\"%W\\My State\" /TEMPDIR=%W\\T /CONNECTIONS=7 /ADMIN=copy", look,
-       {ConfirmBox()}, false, Exit::NotOne, "CANCEL", {},
+       {ConfirmBox()}, false, false, zero, "CANCEL", {},
        {{1000, "%W\\My State"}, {1001, "%W\\T"}, {1010, "7"}, {1004, "checked"}, {1005, ""}},
        {}},
       {"SilentWithValues", 104,
        "/SILENT /STATEDIR=\"%W\\My State\" /TEMPDIR=%W\\T /CONNECTIONS=7 /ADMIN=copy "
        "/LOG=%W\\krn.log",
-       {}, {}, true, Exit::NotOne, "SUCCESS",
+       {}, {}, false, true, zero, "SUCCESS",
        {"configuring with state directory \"%W\\My State\", temporary directory \"%W\\T\", "
         "maximum connections 7, administration design copy",
         "message box, not shown (silent run) \"Kestrune Install\": When the install utility is "
         "done, refresh the design of the Address Book database.\\n\\n" + views,
         "answer: OK", "exit code 0"},
        {},
-       {{"WD", "%W\\My State\\"}, {"Temp", "%W\\T\\"}, {"PUBVPL.BAK", "made"}}},
+       {{"WD", "%W\\My State\\"}, {"Temp", "%W\\T\\"}, {"KRRA_IPXSPX_MAX_CLIENTS", "7"},
+        {"dir", "%W\\My State"}, {"made", "PUBVPL.BAK"}}},
+      // Every box of an interactive run is logged, the framework's own too.
+      {"InteractiveBoxesLogged", 101, "/LOG=%W\\krn.log",
+       {{Step::Type, 1010, "abc"}, {Step::Click, IDOK}, {Step::Answer, IDOK},
+        {Step::Click, IDCANCEL}, {Step::Answer, IDCANCEL}},
+       {{"Please enter an integer.", {"1 OK"}, true, "krnconfig"}, ConfirmBox()}, false, false,
+       zero, "CANCEL",
+       {"message box \"krnconfig\": Please enter an integer.", "answer: OK",
+        "the connection box holds no whole number; the dialog stays open",
+        "message box \"Kestrune Install\": If you exit from Setup program now", "answer: Cancel",
+        "exit code 0"},
+       {}, {}},
+      {"NoAnswerFileWithoutAConfiguration", 104, "/SAVEINF=%W\\a.ini /LOG=%W\\krn.log", cancel,
+       {ConfirmBox()}, false, false, zero, "CANCEL",
+       {"no configuration was completed: the answer file %W\\a.ini is not written"}, {},
+       {{"absent", "%W\\a.ini"}}},
   };
 }
 
@@ -292,7 +496,7 @@ TEST_P(OptionLine, RunsOrIsRefusedAsTheRowSays) {
   }
   std::vector<ExpectedBox> boxes = row.boxes;
   for (ExpectedBox& box : boxes) box.text = Expand(box.text, workspace);
-  if (std::string(row.name) == "HelpShowsTheUsage") {
+  if (row.usage) {
     ASSERT_EQ(result.boxes.size(), 1u);
     EXPECT_EQ(result.boxes[0].text.rfind(kUsageStart, 0), 0u) << result.boxes[0].text;
     EXPECT_EQ(result.boxes[0].caption, "Kestrune Install");
@@ -304,10 +508,8 @@ TEST_P(OptionLine, RunsOrIsRefusedAsTheRowSays) {
   if (row.status) {
     EXPECT_EQ(RegText(result.end.status), row.status);
   } else {
+    // Refused, or only the usage: nothing changes, not even the renames.
     EXPECT_FALSE(result.end.status.present) << "status " << RegText(result.end.status);
-  }
-  // A refused run changes nothing: not even the renames of start-up.
-  if (!row.status) {
     EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl"));
     EXPECT_FALSE(FileExists(workspace.trace)) << "platform calls were made";
   }
@@ -332,19 +534,25 @@ TEST_P(OptionLine, RunsOrIsRefusedAsTheRowSays) {
         EXPECT_EQ(state->text, Expand(control.second, workspace)) << "control " << control.first;
     }
   }
-  for (const auto& value : row.valuesAfter) {
-    const std::string wanted = Expand(value.second, workspace);
-    if (value.first == "WD")
+  for (const auto& fact : row.after) {
+    const std::string& what = fact.first;
+    const std::string wanted = Expand(fact.second, workspace);
+    if (what == "WD") {
       EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), wanted);
-    else if (value.first == "Temp")
+    } else if (what == "Temp") {
       EXPECT_EQ(RegText(ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp")), wanted);
-    else
-      EXPECT_TRUE(FileExists(workspace.data + "\\" + value.first)) << value.first << " not made";
-  }
-  if (std::string(row.name) == "SilentWithValues") {
-    EXPECT_TRUE(DirectoryExists(workspace.root + "\\My State"));
-    const RegValue limit = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS");
-    EXPECT_EQ(limit.data, std::string("\x07\0\0\0", 4));
+    } else if (what == "KRRA_IPXSPX_MAX_CLIENTS") {
+      const RegValue limit = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, what);
+      DWORD number = 0;
+      if (limit.data.size() == sizeof number) memcpy(&number, limit.data.data(), sizeof number);
+      EXPECT_EQ(std::to_string(number), wanted) << RegShown(limit);
+    } else if (what == "dir") {
+      EXPECT_TRUE(DirectoryExists(wanted)) << wanted << " not made";
+    } else if (what == "made") {
+      EXPECT_TRUE(FileExists(workspace.data + "\\" + wanted)) << wanted << " not made";
+    } else {
+      EXPECT_FALSE(FileExists(wanted) || DirectoryExists(wanted)) << wanted << " is there";
+    }
   }
 }
 
@@ -447,8 +655,12 @@ TEST_F(Unattended, AFatalDesignFailureInASilentRunEndsAsTheInteractiveOne) {
   // The same calls, the closes among them, in the same order.
   EXPECT_EQ(Compare(ReadMachine(workspace), expected), "");
   const Lines events = LogEvents(log);
-  EXPECT_TRUE(HasEvent(events, "CopyNote \"KRN CMC\"")) << Joined(events);
-  EXPECT_TRUE(HasEvent(events, "failed: status 0x010B VERR_INJECTED")) << Joined(events);
+  // The failed call with the platform's status, then the message.
+  EXPECT_TRUE(HasEvent(events, "CopyNote design element \"KRN CMC\" (note ID 0x00000010, class "
+                               "mask 0x7FFF) from " + workspace.data + "\\KRMAIL.VPL to " +
+                               workspace.data + "\\MAIL4.VPL returned status 0x010B "
+                               "VERR_INJECTED"))
+      << Joined(events);
   EXPECT_TRUE(HasEvent(events, std::string("message box, not shown (silent run) \"Kestrune "
                                            "Install\": ") + kMessage))
       << Joined(events);
@@ -476,7 +688,7 @@ TEST_F(Unattended, ARegistryFailureInASilentRunIsLoggedWithItsCauseAndTheRunGoes
   EXPECT_EQ(events.back(), "exit code 0");
 }
 
-TEST_F(Unattended, AProposalTheDialogWouldRefuseEndsASilentRun) {
+TEST_F(Unattended, AProposalTheDialogWouldRefuseEndsASilentRunBeforeAnythingChanges) {
   Workspace workspace;
   std::string error;
   ASSERT_TRUE(PrepareWorkspace("SilentTooLong", kCompleteDataDir, &workspace, &error)) << error;
@@ -485,142 +697,21 @@ TEST_F(Unattended, AProposalTheDialogWouldRefuseEndsASilentRun) {
   const std::string tempDir = "C:\\" + std::string(250, 't') + "\\";
   const std::string log = workspace.root + "\\krn.log";
   ScriptResult silent = RunScript(
-      WithOptions(MakeLaunch(workspace, FlagsOf(101), {{"TMP", tempDir}, {"TEMP", tempDir}}),
+      WithOptions(MakeLaunch(workspace, FlagsOf(103), {{"TMP", tempDir}, {"TEMP", tempDir}}),
                   "/SILENT /LOG=" + log),
       {});
   EXPECT_EQ(CompareSilent(silent), "");
-  EXPECT_EQ(CompareEnd(silent.end, Exit::One, "ERROR", false), "");
+  EXPECT_EQ(silent.end.exitCode, 1u);
+  EXPECT_FALSE(silent.end.status.present) << RegText(silent.end.status);
+  EXPECT_FALSE(silent.end.hostMaximised);
   const Lines events = LogEvents(log);
   EXPECT_TRUE(HasEvent(events, "The path is longer than Windows allows (259 characters): " +
                                    tempDir))
       << Joined(events);
-  EXPECT_FALSE(HasEvent(events, "configuring with")) << Joined(events);
-  EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS").present);
-}
-
-// ------------------------------------------- the log against what changed
-
-// Every file of the data directory by upper-case name: its bytes.
-std::map<std::string, std::string> DataFiles(const Workspace& workspace) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : ListDirectory(workspace.data))
-    files[Upper(name)] = ReadWholeFile(workspace.data + "\\" + name);
-  return files;
-}
-
-// The data files a log event says it changed: the first path for "made"
-// (the second is its template), every path for a rename, else the last
-// path (the others are sources).
-Lines ChangedByEvent(const std::string& event, const Workspace& workspace) {
-  static const char* const kChanges[] = {"created ", "made ", "renamed ", "deleted ", "copied ",
-                                         "saved ", "set item ", "wrote "};
-  bool change = false;
-  for (const char* verb : kChanges) change = change || event.rfind(verb, 0) == 0;
-  if (!change || event.rfind("created directory ", 0) == 0) return {};
-  Lines paths;
-  const std::string prefix = Upper(workspace.data + "\\");
-  const std::string upper = Upper(event);
-  for (size_t at = upper.find(prefix); at != std::string::npos; at = upper.find(prefix, at + 1)) {
-    size_t end = at + prefix.size();
-    while (end < upper.size() && upper[end] != ' ' && upper[end] != ':' && upper[end] != '"') ++end;
-    paths.push_back(upper.substr(at + prefix.size(), end - at - prefix.size()));
-  }
-  if (paths.empty()) return {};
-  if (event.rfind("renamed ", 0) == 0) return paths;
-  if (event.rfind("made ", 0) == 0) return {paths.front()};
-  return {paths.back()};
-}
-
-// Follows the log's file events from the directory as it was: each must be
-// possible at its point (a rename or a deletion of a file that is there, a
-// change of a file that is there), the files they leave must be those that
-// are there, and every file that came, went or changed must have its line.
-std::string CompareLogWithChanges(const Lines& events,
-                                  const std::map<std::string, std::string>& before,
-                                  const std::map<std::string, std::string>& after,
-                                  const Workspace& workspace) {
-  std::string differences;
-  std::set<std::string> present, logged;
-  for (const auto& file : before) present.insert(file.first);
-  for (const std::string& event : events) {
-    const Lines names = ChangedByEvent(event, workspace);
-    for (const std::string& name : names) logged.insert(name);
-    if (names.empty()) continue;
-    const bool there = present.count(names.front()) != 0;
-    if (event.rfind("renamed ", 0) == 0) {
-      if (names.size() != 2 || !there || present.count(names.back()))
-        differences += "not possible here: " + event + "\n";
-      present.erase(names.front());
-      present.insert(names.back());
-    } else if (event.rfind("created ", 0) == 0 || event.rfind("made ", 0) == 0) {
-      present.insert(names.front());
-    } else if (event.rfind("deleted file ", 0) == 0) {
-      if (!there) differences += "not possible here: " + event + "\n";
-      present.erase(names.front());
-    } else if (!there) {
-      differences += "a change of a file that is not there: " + event + "\n";
-    }
-  }
-  std::set<std::string> names;
-  for (const auto& file : after) names.insert(file.first);
-  if (present != names) {
-    differences += "the log leaves\n";
-    for (const std::string& name : present) differences += "  " + name + "\n";
-    differences += "the directory holds\n";
-    for (const std::string& name : names) differences += "  " + name + "\n";
-  }
-  for (const auto& file : before) names.insert(file.first);
-  for (const std::string& name : names) {
-    const auto was = before.find(name), is = after.find(name);
-    const bool changed = was == before.end() || is == after.end() || was->second != is->second;
-    if (changed && !logged.count(name)) differences += name + " changed without a log line\n";
-  }
-  return differences;
-}
-
-std::string CompareLoggedRegistry(const Lines& events, const Workspace& workspace) {
-  std::string differences;
-  const struct {
-    const char* key;
-    HKEY root;
-    const char* subkey;
-    const char* name;
-  } values[] = {
-      {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 value WD REG_SZ ", HKEY_LOCAL_MACHINE,
-       kProductKey, "WD"},
-      {"HKEY_USERS\\.DEFAULT\\Environment value Temp REG_SZ ", HKEY_USERS, kDefaultEnvironmentKey,
-       "Temp"},
-      {"\\Session Manager\\Environment\\KRN value KRN_Install REG_SZ ", HKEY_LOCAL_MACHINE,
-       kStatusKey, kStatusValue},
-  };
-  for (const auto& value : values) {
-    const std::string now = "\"" + RegText(ReadRegValue(value.root, value.subkey, value.name)) + "\"";
-    std::string last;
-    for (const std::string& event : events)
-      if (event.rfind("set ", 0) == 0 && event.find(value.key) != std::string::npos)
-        last = event.substr(event.find(value.key) + std::string(value.key).size());
-    if (last.rfind(now, 0) != 0)
-      differences += std::string(value.name) + " is " + now + ", its last log line: " + last + "\n";
-  }
-  const RegValue limit = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS");
-  if (!HasEvent(events, "value KRRA_IPXSPX_MAX_CLIENTS REG_DWORD 50 (0x00000032)") ||
-      limit.data != std::string("\x32\0\0\0", 4))
-    differences += "the connection limit and its log line differ\n";
-  const bool addIn = ReadWholeFile(workspace.settings).find("EXTMGR_ADDINS=KRVORNCO.DLL") !=
-                     std::string::npos;
-  if (!addIn || !HasEvent(events, "platform setting EXTMGR_ADDINS=KRVORNCO.DLL"))
-    differences += "the platform setting and its log line differ\n";
-  return differences;
-}
-
-// The events of the last run in a log that several runs appended to.
-Lines LastRun(const Lines& events) {
-  Lines run;
-  for (const std::string& event : events) {
-    if (event.find(" started; command line: ") != std::string::npos) run.clear();
-    run.push_back(event);
-  }
-  return run;
+  // Not even the start-up's renames, nor a platform call.
+  EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl"));
+  EXPECT_FALSE(FileExists(workspace.trace));
+  EXPECT_FALSE(DirectoryExists(workspace.installDir));
 }
 
 TEST_F(Unattended, TheLogOfAnInstallationAndAReinstallationNamesWhatChanged) {
@@ -629,7 +720,8 @@ TEST_F(Unattended, TheLogOfAnInstallationAndAReinstallationNamesWhatChanged) {
   ASSERT_TRUE(PrepareWorkspace("LoggedRuns", kCompleteDataDir, &workspace, &error)) << error;
   const std::string log = AnswerPath("logged-runs") + ".log";
   DeleteFileA(log.c_str());
-  const Launch launch = WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/LOG=\"" + log + "\"");
+  const Launch launch =
+      WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/LOG=\"" + log + "\"");
 
   for (const char* run : {"installation", "reinstallation"}) {
     SCOPED_TRACE(run);
@@ -640,10 +732,31 @@ TEST_F(Unattended, TheLogOfAnInstallationAndAReinstallationNamesWhatChanged) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(CompareLogWithChanges(events, before, DataFiles(workspace), workspace), "")
         << Joined(events);
-    EXPECT_EQ(CompareLoggedRegistry(events, workspace), "") << Joined(events);
-    EXPECT_TRUE(HasEvent(events, "created directory " + workspace.installDir + "\\Mbxstate") ==
-                (std::string(run) == "installation"))
+    EXPECT_EQ(CompareLoggedSettings(events, workspace), "") << Joined(events);
+    const bool first = std::string(run) == "installation";
+    const std::string stateDir = workspace.installDir + "\\Mbxstate";
+    EXPECT_TRUE(HasEvent(events, first ? "created directory " + stateDir
+                                       : "directory exists already: " + stateDir))
         << Joined(events);
+    // A value written the first time is new; written again, it replaces itself.
+    EXPECT_TRUE(HasEvent(events, "value WD REG_SZ \"" + stateDir + "\\\", " +
+                                     (first ? std::string("a new value")
+                                            : "replacing REG_SZ \"" + stateDir + "\\\"")))
+        << Joined(events);
+    // Each backup with its size.
+    const auto after = DataFiles(workspace);
+    for (const char* backup : {"MAILVPL.BAK", "MAILBVPL.BAK"}) {
+      const auto made = after.find(backup);
+      ASSERT_NE(made, after.end()) << backup;
+      const std::string line = "made " + workspace.data + "\\" + backup + " from template ";
+      const std::string size = ": " + std::to_string(made->second.size()) + " bytes";
+      bool logged = false;
+      for (const std::string& event : events)
+        logged = logged || (event.rfind(line, 0) == 0 && event.size() > size.size() &&
+                            event.compare(event.size() - size.size(), size.size(), size) == 0);
+      EXPECT_TRUE(logged) << backup << " of " << made->second.size() << " bytes\n"
+                          << Joined(events);
+    }
     // Each box of the run, with the answer given.
     ASSERT_EQ(result.boxes.size(), 1u);
     EXPECT_TRUE(HasEvent(events, "message box \"Kestrune Install\": " +
