@@ -215,6 +215,7 @@ struct RunFigures {
   bool ok = false;
   std::string problem;
   double seconds = 0;              // OK click to the process exit
+  double noticeSeconds = 0;        // OK click to the closing notice
   double idleMb = 0, peakMb = 0;   // resident at the dialog; peak by the closing notice
   std::vector<std::string> written;  // files made or rewritten by the run
   unsigned long long largest = 0;    // the largest database in the data directory
@@ -266,6 +267,7 @@ inline RunFigures RunInstallation(const std::string& root, bool addressBook) {
                                              window) != run.seenBoxes.end())
         continue;
       f.peakMb = Megabytes(MemoryOf(process).PeakWorkingSetSize);
+      f.noticeSeconds = Now() - start;
       run.seenBoxes.push_back(window);
       notice = MessageBoxText(ReadWindow(window));
       PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),

@@ -15,7 +15,7 @@
 namespace {
 
 struct Row {
-  std::vector<double> seconds, baseline, peakAbove;
+  std::vector<double> seconds, notice, baseline, peakAbove;
   double writtenMb = 0, largestMb = 0;
 };
 
@@ -38,6 +38,7 @@ bool Measure(uint32_t scale, bool addressBook, int runs, Row& row) {
       return false;
     }
     row.seconds.push_back(run.seconds);
+    row.notice.push_back(run.noticeSeconds);
     row.baseline.push_back(baseline);
     row.peakAbove.push_back(run.peakMb - run.idleMb);
     row.writtenMb = bench::Megabytes(bytes);
@@ -69,18 +70,18 @@ int main(int argc, char** argv) {
       if (!Measure(scale, b == 1, runs, rows[s][b])) return 1;
   }
 
-  printf("design installation end to end, OK click to exit, against cp + fsync of the final "
-         "bytes (medians of %d)\n",
+  printf("design installation end to end, OK click to exit (and to the closing notice), against "
+         "cp + fsync of the final bytes (medians of %d)\n",
          runs);
-  printf("%-5s %-22s %10s %10s %6s %11s %11s %11s %8s\n", "data", "branch", "OK-exit s",
-         "cp+fsync s", "ratio", "written MB", "largest MB", "peak+ MB", "peak+/db");
+  printf("%-5s %-22s %10s %9s %10s %6s %11s %11s %11s %8s\n", "data", "branch", "OK-exit s",
+         "notice s", "cp+fsync s", "ratio", "written MB", "largest MB", "peak+ MB", "peak+/db");
   for (int s = 0; s < 2; ++s)
     for (int b = 0; b < 2; ++b) {
       const Row& r = rows[s][b];
       const double t = bench::Median(r.seconds), c = bench::Median(r.baseline),
                    p = bench::Median(r.peakAbove);
-      printf("%-5s %-22s %10.3f %10.3f %6.2f %11.1f %11.1f %11.1f %8.2f\n", s ? "10x" : "1x",
-             branches[b], t, c, t / c, r.writtenMb, r.largestMb, p, p / r.largestMb);
+      printf("%-5s %-22s %10.3f %9.3f %10.3f %6.2f %11.1f %11.1f %11.1f %8.2f\n", s ? "10x" : "1x",
+             branches[b], t, bench::Median(r.notice), c, t / c, r.writtenMb, r.largestMb, p, p / r.largestMb);
     }
   for (int b = 0; b < 2; ++b)
     printf("growth 1x to 10x, %s: installation x%.2f, cp + fsync x%.2f\n", branches[b],
