@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 namespace vornel {
 namespace {
 
@@ -130,6 +134,14 @@ class Cursor {
     }
     return true;
   }
+  // The next `n` bytes (at most the buffer's size and Left()) in one piece,
+  // not consumed.
+  const uint8_t *Peek(size_t n) {
+    if (have_ - pos_ < n && !Fill(n)) return nullptr;
+    return buffer_.data() + pos_;
+  }
+  void Skip(size_t n) { pos_ += n; }  // after a Peek of at least `n`
+  size_t capacity() const { return buffer_.size(); }
   void StartCrc() {
     crc_ = 0;
     crcOn_ = true;
@@ -172,8 +184,32 @@ struct BodyFacts {
   std::vector<Item> *items = nullptr;  // gets every item, when given
 };
 
-// Walks the `count` items of a note body of `size` bytes at the cursor.
-CodecStatus WalkBody(Cursor &cur, uint32_t size, uint32_t count, NameSet &names,
+// Bytes in one piece, taken as a Cursor takes them (no checksum).
+class Span {
+ public:
+  Span(const uint8_t *data, uint64_t at) : data_(data), at_(at) {}
+  uint64_t At() const { return at_ + pos_; }
+  const uint8_t *Take(size_t n) {
+    const uint8_t *p = data_ + pos_;
+    pos_ += n;
+    return p;
+  }
+  bool Pass(uint64_t n, std::string *copy = nullptr) {
+    if (copy) copy->append(reinterpret_cast<const char *>(data_ + pos_), static_cast<size_t>(n));
+    pos_ += static_cast<size_t>(n);
+    return true;
+  }
+
+ private:
+  const uint8_t *data_;
+  uint64_t at_;
+  size_t pos_ = 0;
+};
+
+// Walks the `count` items of a note body of `size` bytes, from a Cursor (a
+// body longer than its buffer) or a Span (a body in one piece).
+template <typename Bytes>
+CodecStatus WalkBody(Bytes &in, uint32_t size, uint32_t count, NameSet &names,
                      BodyFacts &facts) {
   facts.hasTitle = false;
   if (count > size / 7) return CodecStatus::kDamaged;  // an item takes 7 bytes at least
@@ -182,14 +218,14 @@ CodecStatus WalkBody(Cursor &cur, uint32_t size, uint32_t count, NameSet &names,
   uint64_t left = size;
   for (uint32_t i = 0; i < count; ++i) {
     if (left < 6) return CodecStatus::kDamaged;
-    const uint8_t *p = cur.Take(6);
+    const uint8_t *p = in.Take(6);
     if (!p) return CodecStatus::kUnreadable;
     const uint16_t nameLength = Get16(p);
     const uint32_t textLength = Get32(p + 2);
     left -= 6;
     if (nameLength > left || textLength > left - nameLength) return CodecStatus::kDamaged;
     if (nameLength == 0 || nameLength > kMaxNameLength) return CodecStatus::kDamaged;
-    p = cur.Take(nameLength);
+    p = in.Take(nameLength);
     if (!p) return CodecStatus::kUnreadable;
     const std::string_view name(reinterpret_cast<const char *>(p), nameLength);
     if (!ValidName(name)) return CodecStatus::kDamaged;
@@ -201,14 +237,14 @@ CodecStatus WalkBody(Cursor &cur, uint32_t size, uint32_t count, NameSet &names,
     }
     if (SameName(name, "$TITLE")) {
       facts.hasTitle = true;
-      facts.titleAt = cur.At();
+      facts.titleAt = in.At();
       facts.titleLength = textLength;
       if (facts.title && !copy) {
         facts.title->clear();
         copy = facts.title;
       }
     }
-    if (!cur.Pass(textLength, copy)) return CodecStatus::kUnreadable;
+    if (!in.Pass(textLength, copy)) return CodecStatus::kUnreadable;
     left -= nameLength + static_cast<uint64_t>(textLength);
   }
   if (left != 0) return CodecStatus::kDamaged;
@@ -217,10 +253,9 @@ CodecStatus WalkBody(Cursor &cur, uint32_t size, uint32_t count, NameSet &names,
 
 // A walk of a body that lies in memory.
 CodecStatus WalkMemoryBody(const uint8_t *body, size_t size, uint32_t count, BodyFacts &facts) {
-  MemoryReader in(body, size);
-  Cursor cur(in, size, static_cast<size_t>(std::min<uint64_t>(size, kReadBuffer)));
+  Span in(body, 0);
   NameSet names;
-  return WalkBody(cur, static_cast<uint32_t>(size), count, names, facts);
+  return WalkBody(in, static_cast<uint32_t>(size), count, names, facts);
 }
 
 // An access list of `bytes` bytes and `count` entries at the cursor.
@@ -270,6 +305,17 @@ CodecStatus ReadRecord(Cursor &cur, uint64_t limit, CodecStatus truncated, uint3
     return CodecStatus::kDamaged;
   if (icons && note.noteClass == kIconClass && ++*icons > 1) return CodecStatus::kDamaged;
   if (note.bodyLength > limit - kNoteHeaderSize) return truncated;
+  if (note.bodyLength <= cur.capacity()) {
+    // The usual case: the body in one piece, its checksum in one run.
+    const uint8_t *body = cur.Peek(note.bodyLength);
+    if (!body) return CodecStatus::kUnreadable;
+    Span in(body, cur.At());
+    CodecStatus status = WalkBody(in, note.bodyLength, note.itemCount, names, facts);
+    if (status != CodecStatus::kOk) return status;
+    if (Crc32(body, note.bodyLength) != bodyCrc) return CodecStatus::kDamaged;
+    cur.Skip(note.bodyLength);
+    return CodecStatus::kOk;
+  }
   cur.StartCrc();
   CodecStatus status = WalkBody(cur, note.bodyLength, note.itemCount, names, facts);
   const uint32_t crc = cur.EndCrc();
@@ -455,11 +501,12 @@ const char *CodecStatusText(CodecStatus status) {
   return "unknown status";
 }
 
-uint32_t Crc32(const void *data, size_t size, uint32_t crc) {
+namespace {
+
+// The register of the table-driven CRC over `size` bytes, eight at a time.
+uint32_t TableCrc(const uint8_t *p, size_t size, uint32_t crc) {
   static const CrcTables tables;
   const uint32_t(*t)[256] = tables.t;
-  const uint8_t *p = static_cast<const uint8_t *>(data);
-  crc = ~crc;
   while (size >= 8) {
     uint32_t a = Get32(p) ^ crc, b = Get32(p + 4);
     crc = t[7][a & 0xFF] ^ t[6][(a >> 8) & 0xFF] ^ t[5][(a >> 16) & 0xFF] ^ t[4][a >> 24] ^
@@ -468,7 +515,102 @@ uint32_t Crc32(const void *data, size_t size, uint32_t crc) {
     size -= 8;
   }
   while (size--) crc = t[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+  return crc;
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define KRN_FOLDED_CRC 1
+
+// x^n modulo the CRC's polynomial, in its plain (not reflected) form.
+uint32_t PowerOfX(unsigned n) {
+  uint64_t r = 1;
+  for (unsigned i = 0; i < n; ++i) {
+    r <<= 1;
+    if (r & 0x100000000ull) r ^= 0x104C11DB7ull;
+  }
+  return static_cast<uint32_t>(r);
+}
+
+uint32_t Reflected(uint32_t v) {
+  uint32_t r = 0;
+  for (int i = 0; i < 32; ++i) r |= ((v >> i) & 1u) << (31 - i);
+  return r;
+}
+
+// A folding constant as the carry-less product wants it: x^n mod P
+// reflected, one bit up, so that the product of a 64-bit half and it lands
+// aligned in the 128 bits it is added to.
+long long FoldConstant(unsigned n) { return static_cast<long long>(uint64_t(Reflected(PowerOfX(n))) << 1); }
+
+struct FoldConstants {
+  // For the low and the high half of a 128-bit block folded over `bits`:
+  // x^(bits+32) and x^(bits-32).
+  long long lo512 = FoldConstant(512 + 32), hi512 = FoldConstant(512 - 32);
+  long long lo128 = FoldConstant(128 + 32), hi128 = FoldConstant(128 - 32);
+};
+
+#if defined(__i386__)
+#define KRN_ALIGNED_STACK __attribute__((force_align_arg_pointer))
+#else
+#define KRN_ALIGNED_STACK
+#endif
+
+#define KRN_FOLDING __attribute__((target("pclmul,sse2")))
+
+KRN_FOLDING __m128i Load(const uint8_t *at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+// The block `x` carried over the distance the constants `by` are for, and
+// added to the block there.
+KRN_FOLDING __m128i Fold(__m128i x, __m128i by, __m128i next) {
+  return _mm_xor_si128(
+      _mm_xor_si128(_mm_clmulepi64_si128(x, by, 0x00), _mm_clmulepi64_si128(x, by, 0x11)), next);
+}
+
+// The register after `size` bytes (at least 64), folded with carry-less
+// multiplication: four 16-byte lanes move 64 bytes on per step, then one
+// lane 16 bytes; the last block and the tail go through the table.
+KRN_FOLDING KRN_ALIGNED_STACK uint32_t FoldedCrc(const uint8_t *p, size_t size, uint32_t crc) {
+  static const FoldConstants k;
+  const __m128i by512 = _mm_set_epi64x(k.hi512, k.lo512);
+  const __m128i by128 = _mm_set_epi64x(k.hi128, k.lo128);
+  // The register goes into the first four bytes: the same CRC as starting
+  // from it.
+  __m128i x0 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x1 = Load(p + 16), x2 = Load(p + 32), x3 = Load(p + 48);
+  p += 64;
+  size -= 64;
+  for (; size >= 64; p += 64, size -= 64) {
+    x0 = Fold(x0, by512, Load(p));
+    x1 = Fold(x1, by512, Load(p + 16));
+    x2 = Fold(x2, by512, Load(p + 32));
+    x3 = Fold(x3, by512, Load(p + 48));
+  }
+  x0 = Fold(Fold(Fold(x0, by128, x1), by128, x2), by128, x3);
+  for (; size >= 16; p += 16, size -= 16) x0 = Fold(x0, by128, Load(p));
+  uint8_t last[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(last), x0);
+  return TableCrc(p, size, TableCrc(last, sizeof last, 0));
+}
+
+bool CanFold() {
+  static const bool can = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+  }();
+  return can;
+}
+#endif
+
+}  // namespace
+
+uint32_t Crc32(const void *data, size_t size, uint32_t crc) {
+  const uint8_t *p = static_cast<const uint8_t *>(data);
+#ifdef KRN_FOLDED_CRC
+  if (size >= 64 && CanFold()) return ~FoldedCrc(p, size, ~crc);
+#endif
+  return ~TableCrc(p, size, ~crc);
 }
 
 bool SameName(std::string_view a, std::string_view b) {

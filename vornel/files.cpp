@@ -2,6 +2,8 @@
 // reads and atomic replacement through a flushed temporary file.
 #include "vornel/files.h"
 
+#include <winternl.h>
+
 #include <string.h>
 #include <wchar.h>
 
@@ -82,8 +84,8 @@ FileResult ReadWholeFile(const char *path, FileBuffer &out) {
 }
 
 bool FileIdentity::operator==(const FileIdentity &other) const {
-  return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow &&
-         size == other.size && written == other.written && changed == other.changed;
+  return fileId == other.fileId && size == other.size && written == other.written &&
+         changed == other.changed;
 }
 
 bool FileSize(const std::wstring &longPath, uint64_t &size) {
@@ -124,15 +126,18 @@ FileResult DataFile::Open(const std::wstring &longPath, const std::string &key, 
 }
 
 bool DataFile::Identify() {
-  BY_HANDLE_FILE_INFORMATION info;
+  // The file ID alone, from the file system: the calls that also name the
+  // volume cost many times more, and the path already tells the volume.
+  LARGE_INTEGER fileId;
+  IO_STATUS_BLOCK io;
+  FILE_STANDARD_INFO standard;
   FILE_BASIC_INFO basic;
-  if (!GetFileInformationByHandle(file_, &info) ||
+  if (NtQueryInformationFile(file_, &io, &fileId, sizeof fileId, FileInternalInformation) != 0 ||
+      !GetFileInformationByHandleEx(file_, FileStandardInfo, &standard, sizeof standard) ||
       !GetFileInformationByHandleEx(file_, FileBasicInfo, &basic, sizeof basic))
     return false;
-  identity_.volume = info.dwVolumeSerialNumber;
-  identity_.indexHigh = info.nFileIndexHigh;
-  identity_.indexLow = info.nFileIndexLow;
-  identity_.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  identity_.fileId = static_cast<uint64_t>(fileId.QuadPart);
+  identity_.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
   identity_.written = static_cast<uint64_t>(basic.LastWriteTime.QuadPart);
   identity_.changed = static_cast<uint64_t>(basic.ChangeTime.QuadPart);
   return true;

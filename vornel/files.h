@@ -25,11 +25,10 @@ struct FileBuffer {
 
 FileResult ReadWholeFile(const char *path, FileBuffer &out);
 
-// What tells one version of a file from another: the same file (volume and
-// file ID), the same size, the same last write and change times.
+// What tells one version of a file at a path from another: the same file
+// (its ID on the volume), the same size, the same last write and change times.
 struct FileIdentity {
-  uint32_t volume = 0, indexHigh = 0, indexLow = 0;
-  uint64_t size = 0, written = 0, changed = 0;
+  uint64_t fileId = 0, size = 0, written = 0, changed = 0;
   bool operator==(const FileIdentity &other) const;
 };
 
