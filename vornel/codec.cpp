@@ -108,8 +108,11 @@ class NameSet {
 // While a checksum runs, every byte consumed is added to it.
 class Cursor {
  public:
+  // The buffer holds `capacity` bytes (at least 512), or the whole file
+  // when it is smaller.
   Cursor(ByteReader &in, uint64_t size, size_t capacity)
-      : in_(in), size_(size), buffer_(capacity < 512 ? 512 : capacity) {}
+      : in_(in), size_(size),
+        buffer_(std::max<size_t>(512, static_cast<size_t>(std::min<uint64_t>(capacity, size)))) {}
   uint64_t At() const { return start_ + pos_; }
   uint64_t Left() const { return size_ - At(); }
 
@@ -382,7 +385,6 @@ CodecStatus ReadSegment(Cursor &cur, uint64_t end, NameSet &names, int &icons, F
     if ((i > 0 && deleted[i] <= deleted[i - 1]) || it == notes.end() || it->id != deleted[i])
       return CodecStatus::kDamaged;
     if (it->noteClass == kIconClass) --icons;
-    it->id = 0;  // taken out below
   }
 
   std::vector<NoteRef> added;
@@ -409,7 +411,10 @@ CodecStatus ReadSegment(Cursor &cur, uint64_t end, NameSet &names, int &icons, F
   }
   if (cur.At() != segmentEnd || icons > 1) return CodecStatus::kDamaged;
 
-  notes.erase(std::remove_if(notes.begin(), notes.end(), [](const NoteRef &n) { return n.id == 0; }),
+  notes.erase(std::remove_if(notes.begin(), notes.end(),
+                             [&deleted](const NoteRef &n) {
+                               return std::binary_search(deleted.begin(), deleted.end(), n.id);
+                             }),
               notes.end());
   if (!added.empty()) {
     const size_t kept = notes.size();
