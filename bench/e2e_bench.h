@@ -62,6 +62,15 @@ class Writer {
     return ok_;
   }
   bool Finish() { return Drain(true) && FlushFileBuffers(file_); }
+  // Dated a day back, as templates that the platform installed long before.
+  bool DateBack() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t = {{now.dwLowDateTime, now.dwHighDateTime}};
+    t.QuadPart -= 24ull * 3600 * 10000000;
+    FILETIME then = {t.LowPart, t.HighPart};
+    return SetFileTime(file_, nullptr, nullptr, &then) != 0;
+  }
 
  private:
   HANDLE file_;
@@ -101,7 +110,7 @@ inline bool MakeFromFixture(const char* fixture, const std::string& path, uint32
     vornel::AppendNote(out.buffer(), note);
     if (!out.Drain()) return false;
   }
-  return out.Finish();
+  return out.Finish() && out.DateBack();
 }
 
 // The data directory as the setup program leaves it, with mail and mailbox

@@ -140,6 +140,9 @@ bool DataFile::Identify() {
   identity_.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
   identity_.written = static_cast<uint64_t>(basic.LastWriteTime.QuadPart);
   identity_.changed = static_cast<uint64_t>(basic.ChangeTime.QuadPart);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  identifiedAt_ = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
   return true;
 }
 

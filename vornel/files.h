@@ -55,6 +55,8 @@ class DataFile {
 
   HANDLE handle() const { return file_; }
   const FileIdentity &identity() const { return identity_; }
+  // When the identity was read (system time, 100 ns units).
+  uint64_t identifiedAt() const { return identifiedAt_; }
   uint64_t size() const { return identity_.size; }
   const std::string &key() const { return key_; }
   bool writable() const { return writable_; }
@@ -63,6 +65,7 @@ class DataFile {
   HANDLE file_ = INVALID_HANDLE_VALUE;
   std::string key_;
   FileIdentity identity_;
+  uint64_t identifiedAt_ = 0;
   bool writable_ = false;
 };
 

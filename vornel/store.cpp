@@ -16,6 +16,10 @@ namespace {
 constexpr uint64_t kAppendFrom = 1 << 20;
 // Notes in kept indexes (32 bytes each), least recently kept dropped first.
 constexpr size_t kKeptNotesLimit = 4 << 20;
+// A file written this shortly (100 ns units) before its identity was read
+// could be written again with the same time stamp (file systems keep times in
+// steps, up to FAT's two seconds): its index is not kept.
+constexpr uint64_t kSameTimeStamp = 2 * 10000000ull;
 constexpr size_t kCopyChunk = 1 << 20;
 
 VSTATUS FromCodec(CodecStatus status) {
@@ -426,7 +430,9 @@ void Retire(OpenedDatabase &db) {
   DropKept(rt, db.key);
   const DataFile *file = OwnFile(db);
   Contents &c = db.contents;
-  if (db.changed || !file || c.notes.size() > kKeptNotesLimit) return;
+  if (db.changed || !file || c.notes.size() > kKeptNotesLimit ||
+      file->identity().written + kSameTimeStamp > file->identifiedAt())
+    return;
   for (const NoteRef &note : c.notes)
     if (note.source != 0) return;
   while (!rt.keptOrder.empty() && rt.keptNotes + c.notes.size() > kKeptNotesLimit)
