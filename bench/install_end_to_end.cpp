@@ -5,7 +5,9 @@
 // of about 1 KB and an address-book template of 10,000, then ten times that;
 // both branches (a separate administration database, the copy into the
 // address book); medians of five. Also the peak memory above the idle program
-// against the largest database.
+// against the largest database. The templates are dated a day back, as an
+// installation's templates are old: the library keeps the index of a file it
+// read only when the file was written well before (docs/vornel-format.md).
 //
 //   bench_install_end_to_end [runs]   (default 5)
 #include <stdlib.h>

@@ -55,6 +55,7 @@ extern "C" VSTATUS StopRuntime(void) {
   rt.notes.clear();
   rt.databases.clear();
   rt.byPath.clear();
+  rt.files.clear();
   ForgetKeptIndexes();
   rt.rules.clear();
   rt.running = false;

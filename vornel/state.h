@@ -99,6 +99,9 @@ struct Runtime {
   std::unordered_map<uint32_t, DatabaseHandle> databases;
   std::unordered_map<uint32_t, NoteHandle> notes;
   std::unordered_map<std::string, std::shared_ptr<OpenedDatabase>> byPath;
+  // The database files held open, by PathKey: a file is held once, however
+  // many databases use its bytes.
+  std::unordered_map<std::string, std::weak_ptr<Source>> files;
   std::unordered_map<std::string, KeptIndex> kept;  // by PathKey
   std::list<std::string> keptOrder;                 // least recently kept first
   size_t keptNotes = 0;

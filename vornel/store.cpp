@@ -54,7 +54,27 @@ class FileReader : public ByteReader {
 std::shared_ptr<Source> FileSource(std::unique_ptr<DataFile> file) {
   auto source = std::make_shared<Source>();
   source->file = std::move(file);
+  TheRuntime().files[source->key()] = source;
   return source;
+}
+
+// The file at `path`, held open: the handle already held when other
+// databases still use its bytes (it cannot have changed, nobody may write
+// it), else a new one.
+VSTATUS HeldFile(const char *path, const std::string &key, std::shared_ptr<Source> &out) {
+  auto held = TheRuntime().files.find(key);
+  if (held != TheRuntime().files.end()) {
+    out = held->second.lock();
+    if (out) return 0;
+  }
+  const std::wstring longPath = LongPath(path);
+  uint64_t size = 0;
+  const bool large = FileSize(longPath, size) && size >= kAppendFrom;
+  std::unique_ptr<DataFile> file;
+  VSTATUS status = FromFile(DataFile::Open(longPath, key, large, file));
+  if (status) return status;
+  out = FileSource(std::move(file));
+  return 0;
 }
 
 DataFile *OwnFile(const OpenedDatabase &db) {
@@ -387,12 +407,10 @@ const std::string &Source::key() const {
 VSTATUS LoadDatabase(const char *path, std::shared_ptr<OpenedDatabase> &out) {
   try {
     const std::string key = PathKey(path);
-    const std::wstring longPath = LongPath(path);
-    uint64_t size = 0;
-    const bool large = FileSize(longPath, size) && size >= kAppendFrom;
-    std::unique_ptr<DataFile> file;
-    VSTATUS status = FromFile(DataFile::Open(longPath, key, large, file));
+    std::shared_ptr<Source> source;
+    VSTATUS status = HeldFile(path, key, source);
     if (status) return status;
+    const DataFile *file = source->file.get();
     auto db = std::make_shared<OpenedDatabase>();
     db->key = key;
     db->path = path;
@@ -408,7 +426,7 @@ VSTATUS LoadDatabase(const char *path, std::shared_ptr<OpenedDatabase> &out) {
       db->contents = FromIndex(index);
     }
     DropKept(rt, key);
-    db->sources.push_back(FileSource(std::move(file)));
+    db->sources.push_back(source);
     out = db;
     return 0;
   } catch (const std::bad_alloc &) {

@@ -220,3 +220,25 @@ TEST_F(AppendedSavesTest, CopiesOutOfTheFileSurviveItsSaves) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large file is held open for writing while its notes are in use; opened
+// again then (its own database closed, its notes still copied elsewhere), it
+// is the same file, held once.
+TEST_F(AppendedSavesTest, ReopenedWhileItsNotesAreInUseElsewhere) {
+  Start();
+  ASSERT_EQ(0, CreateDatabase(Path("D.VDB").c_str(), 0xFF01, 1));
+  DBHANDLE big = Open("BIG.VPL"), copy = Open("D.VDB");
+  ASSERT_EQ(0, CopyNoteClasses(big, copy, kAll, 0x7FFF));
+  ASSERT_EQ(0, CloseDatabase(big));
+  big = Open("BIG.VPL");
+  ASSERT_EQ(0, DeleteNote(big, 0x100, 0));
+  ASSERT_EQ(0, CloseDatabase(big));
+  ASSERT_EQ(0, CloseDatabase(copy));
+  Stop();
+  EXPECT_EQ(NotesText(LargeDatabase()), NotesText(Load("D.VDB")));
+  EXPECT_EQ(nullptr, NoteOf(LoadFile("BIG.VPL"), 0x100));
+}
+
+}  // namespace
