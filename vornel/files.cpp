@@ -200,7 +200,6 @@ void BufferedWriter::Start(HANDLE file, uint64_t at) {
   file_ = file;
   at_ = at;
   buffer_.clear();
-  buffer_.reserve(kBufferSize);
   failed_ = false;
 }
 

@@ -205,7 +205,9 @@ class RecordWriter {
       if (start > source.memory.size() || length > source.memory.size() - start) return false;
       return out_.Write(source.memory.data() + start, static_cast<size_t>(length));
     }
-    if (buffer_.empty()) buffer_.resize(kCopyChunk);
+    // No larger than the run: most saves of small files copy a few bytes.
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(length, kCopyChunk));
+    if (buffer_.size() < want) buffer_.resize(want);
     for (uint64_t done = 0; done < length;) {
       const size_t step = static_cast<size_t>(std::min<uint64_t>(length - done, kCopyChunk));
       if (!source.file->ReadAt(start + done, buffer_.data(), step) ||
