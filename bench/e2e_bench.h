@@ -269,8 +269,9 @@ inline RunFigures RunInstallation(const std::string& root, bool addressBook) {
   std::string notice;
   const double start = Now();
   ClickButton(run.dialog, IDOK);
-  // Polled often, so that the driver adds little to what is measured.
-  while (WaitForSingleObject(process, 1) == WAIT_TIMEOUT) {
+  // Polled every 5 ms: often enough to add little to what is measured, seldom
+  // enough not to keep the Wine server from the utility's own calls.
+  while (WaitForSingleObject(process, 5) == WAIT_TIMEOUT) {
     for (HWND window : ProcessDialogs(run.process.dwProcessId)) {
       if (!IsMessageBox(window) || std::find(run.seenBoxes.begin(), run.seenBoxes.end(),
                                              window) != run.seenBoxes.end())
