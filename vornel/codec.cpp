@@ -411,11 +411,12 @@ CodecStatus ReadSegment(Cursor &cur, uint64_t end, NameSet &names, int &icons, F
   }
   if (cur.At() != segmentEnd || icons > 1) return CodecStatus::kDamaged;
 
-  notes.erase(std::remove_if(notes.begin(), notes.end(),
-                             [&deleted](const NoteRef &n) {
-                               return std::binary_search(deleted.begin(), deleted.end(), n.id);
-                             }),
-              notes.end());
+  if (!deleted.empty())
+    notes.erase(std::remove_if(notes.begin(), notes.end(),
+                               [&deleted](const NoteRef &n) {
+                                 return std::binary_search(deleted.begin(), deleted.end(), n.id);
+                               }),
+                notes.end());
   if (!added.empty()) {
     const size_t kept = notes.size();
     notes.insert(notes.end(), added.begin(), added.end());
@@ -488,6 +489,7 @@ CodecStatus Read(ByteReader &in, uint64_t size, FileIndex &out, size_t bufferSiz
   while (cur.At() < end) {
     status = ReadSegment(cur, end, names, icons, out);
     if (status != CodecStatus::kOk) return status;
+    ++out.layout.segments;
   }
   out.layout.committedEnd = end;
   return CodecStatus::kOk;

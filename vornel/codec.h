@@ -109,6 +109,7 @@ struct FileLayout {
   uint8_t header[kHeaderSize] = {};  // the file's first bytes, as they are
   uint64_t baseEnd = 0;              // end of the image's last note record
   uint64_t committedEnd = 0;         // end of the last committed segment
+  uint32_t segments = 0;             // committed segments
 };
 
 // The checked index of a file: its state with every committed segment

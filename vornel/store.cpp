@@ -14,6 +14,9 @@ namespace {
 // Smaller files are always rewritten whole: it costs little, and keeps them
 // in format 1.
 constexpr uint64_t kAppendFrom = 1 << 20;
+// Segments a file takes before a save rewrites it: each costs its reader a
+// pass over the notes it deletes from.
+constexpr uint32_t kMaxSegments = 32;
 // Notes in kept indexes (32 bytes each), least recently kept dropped first.
 constexpr size_t kKeptNotesLimit = 4 << 20;
 // A file written this shortly (100 ns units) before its identity was read
@@ -326,7 +329,9 @@ struct Segment {
 bool PlanAppend(OpenedDatabase &db, Segment &segment) {
   const DataFile *file = OwnFile(db);
   const Contents &c = db.contents;
-  if (!file || !file->writable() || c.layout.baseEnd < kAppendFrom) return false;
+  if (!file || !file->writable() || c.layout.baseEnd < kAppendFrom ||
+      c.layout.segments >= kMaxSegments)
+    return false;
   std::sort(db.dropped.begin(), db.dropped.end());
   db.dropped.erase(std::unique(db.dropped.begin(), db.dropped.end()), db.dropped.end());
   for (NOTEID id : db.dropped)
@@ -384,6 +389,7 @@ VSTATUS Append(OpenedDatabase &db, const Segment &segment) {
   if (!file.WriteAt(0, header, kHeaderSize) || !file.Flush()) return VERR_IO;
   memcpy(layout.header, header, kHeaderSize);
   layout.committedEnd += segment.length;
+  ++layout.segments;
   for (size_t i = 0; i < segment.written.size(); ++i)
     Repoint(c.notes[segment.written[i]], offsets[i]);
   KeepOnlyOwnFile(db);

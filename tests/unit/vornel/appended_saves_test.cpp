@@ -196,6 +196,27 @@ TEST_F(AppendedSavesTest, AFileOfMostlyOldSegmentsIsRewrittenWhole) {
   EXPECT_TRUE(rewritten) << "no save rewrote the file";
 }
 
+// Saves of one small change each append, up to the file's 32nd segment; the
+// next save rewrites it whole.
+TEST_F(AppendedSavesTest, ManySmallSavesEndInARewrite) {
+  vornel::Database expected = LargeDatabase();
+  for (int save = 1; save <= 33; ++save) {
+    Start();
+    DBHANDLE db = Open("BIG.VPL");
+    const NOTEID id = 0x100 + save;
+    ASSERT_EQ(0, DeleteNote(db, id, 0)) << "save " << save;
+    ASSERT_EQ(0, CloseDatabase(db)) << "save " << save;
+    Stop();
+    expected.notes.erase(std::find_if(expected.notes.begin(), expected.notes.end(),
+                                      [id](const vornel::Note &n) { return n.id == id; }));
+    const std::string bytes = ReadBytes(Path("BIG.VPL"));
+    EXPECT_EQ(save <= 32 ? vornel::kAppendedVersion : vornel::kFormatVersion,
+              static_cast<uint8_t>(bytes[8]))
+        << "save " << save;
+    EXPECT_EQ(Described(expected), Described(LoadFile("BIG.VPL"))) << "save " << save;
+  }
+}
+
 // Notes copied out of a large file keep their bytes when the file's later
 // saves append to it.
 TEST_F(AppendedSavesTest, CopiesOutOfTheFileSurviveItsSaves) {
