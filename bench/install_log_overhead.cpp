@@ -8,13 +8,10 @@
 #include <windows.h>
 #include <stdio.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
-#include "driver/host.h"
-#include "driver/machine.h"
+#include "e2e_bench.h"
 
 namespace {
 
@@ -53,27 +50,6 @@ long Run(const std::string& program, const std::string& arguments, Times* times 
   return static_cast<long>(code);
 }
 
-// A fixture's description with `documents` notes of about 1 KB after its
-// own, made into a database with vdb.
-bool MakeFromFixture(const std::string& dir, const char* fixture, const char* name,
-                     int documents) {
-  // The fixtures' Unix directory as Wine's Z: drive shows it.
-  std::string description = ReadWholeFile(std::string("Z:") + KRN_BENCH_FIXTURES + "/" + fixture);
-  if (description.empty()) return false;
-  const std::string body(1000, 'b');
-  char head[64];
-  for (int i = 0; i < documents; ++i) {
-    snprintf(head, sizeof head, "note 0x%08X class 0x0001\n", 0x100000 + i);
-    description += head + std::string("  item \"Body\" \"") + body + "\"\n";
-  }
-  const std::string source = dir + "\\" + name + ".txt";
-  if (!WriteWholeFile(source, description)) return false;
-  const bool made =
-      Run(ProgramDir() + "\\vdb.exe", "make \"" + source + "\" \"" + dir + "\\" + name + "\"") == 0;
-  DeleteFileA(source.c_str());
-  return made;
-}
-
 bool CopyAll(const std::string& from, const std::string& to) {
   CreateDirectoryA(to.c_str(), nullptr);
   WIN32_FIND_DATAA found;
@@ -89,37 +65,17 @@ bool CopyAll(const std::string& from, const std::string& to) {
   return ok;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 }  // namespace
 
 int main() {
-  char temp[MAX_PATH] = "";
-  GetTempPathA(sizeof temp, temp);
-  const std::string root =
-      std::string(temp) + "krn-bench-log-" + std::to_string(GetCurrentProcessId());
+  const std::string root = bench::BenchRoot("log");
   const std::string made = root + "\\made";
   RemoveTree(root);
   CreateDirectoryA(root.c_str(), nullptr);
-  CreateDirectoryA(made.c_str(), nullptr);
-  const struct {
-    const char* fixture;
-    const char* name;
-    int documents;
-  } files[] = {
-      {"book.txt", "book.vdb", 0},          {"MAIL4.txt", "MAIL4.VPL", 20000},
-      {"MAILBOX.txt", "MAILBOX.VPL", 20000}, {"krmail4.txt", "krmail4.vpl", 0},
-      {"krnames5.txt", "krnames5.vpl", 0},   {"krnamesi4.txt", "krnamesi4.vpl", 0},
-      {"KRLOG.txt", "KRLOG.VPL", 0},         {"PUBNAMES.txt", "PUBNAMES.VPL", 10000},
-  };
-  for (const auto& file : files) {
-    if (!MakeFromFixture(made, file.fixture, file.name, file.documents)) {
-      fprintf(stderr, "cannot make %s\n", file.name);
-      return 1;
-    }
+  if (!bench::MakeDataDirectory(made, 20000, 20000, 10000)) {
+    fprintf(stderr, "cannot make the data directory\n");
+    return 1;
   }
   SetEnvironmentVariableA("VORNEL_SETTINGS", (root + "\\vornel.ini").c_str());
   const std::string program = ProgramDir() + "\\krnconfig.exe";
@@ -153,8 +109,8 @@ int main() {
     }
     printf("administration design %-8s: without the log %.3f s, with /LOG %.3f s (%zu bytes of "
            "log); logged/plain: elapsed %.3f, processor time %.3f (medians of %d pairs)\n",
-           admin, Median(plain), Median(logged), logBytes, Median(elapsedRatios),
-           Median(processorRatios), kPairs);
+           admin, bench::Median(plain), bench::Median(logged), logBytes, bench::Median(elapsedRatios),
+           bench::Median(processorRatios), kPairs);
   }
   RemoveTree(root);
   return 0;

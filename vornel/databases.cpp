@@ -74,7 +74,10 @@ extern "C" VSTATUS CloseDatabase(DBHANDLE db) {
   for (auto it = rt.notes.begin(); it != rt.notes.end();)
     it = it->second.owner == db ? rt.notes.erase(it) : std::next(it);
   rt.databases.erase(db);
-  if (--opened->handles == 0) rt.byPath.erase(opened->key);
+  if (--opened->handles == 0) {
+    rt.byPath.erase(opened->key);
+    Retire(*opened);
+  }
   return call.Done(status);
 }
 
@@ -94,9 +97,11 @@ extern "C" VSTATUS CreateDatabase(const char *path, uint16_t dbClass, int force)
   OpenedDatabase created;
   created.key = key;
   created.path = path;
-  created.header.dbClass = dbClass;
-  FillIdentity(created.header, key);
-  return call.Done(SaveDatabase(created));
+  created.contents.header.dbClass = dbClass;
+  FillIdentity(created.contents.header, key);
+  status = SaveDatabase(created);
+  if (status == 0) Retire(created);  // what the next open of it finds
+  return call.Done(status);
 }
 
 extern "C" VSTATUS GetDatabaseId(DBHANDLE db, VDBID *id) {
@@ -106,7 +111,7 @@ extern "C" VSTATUS GetDatabaseId(DBHANDLE db, VDBID *id) {
   DatabaseHandle *handle = FindDatabase(db);
   if (!handle) return call.Done(VERR_BAD_HANDLE);
   if (!id) return call.Done(VERR_BAD_ARGUMENT);
-  memcpy(id->bytes, handle->db->header.id, sizeof id->bytes);
+  memcpy(id->bytes, handle->db->contents.header.id, sizeof id->bytes);
   return call.Done(0);
 }
 
@@ -117,7 +122,7 @@ extern "C" VSTATUS GetReplicaInfo(DBHANDLE db, VREPLICAINFO *replica) {
   DatabaseHandle *handle = FindDatabase(db);
   if (!handle) return call.Done(VERR_BAD_HANDLE);
   if (!replica) return call.Done(VERR_BAD_ARGUMENT);
-  memcpy(replica->bytes, handle->db->header.replica, sizeof replica->bytes);
+  memcpy(replica->bytes, handle->db->contents.header.replica, sizeof replica->bytes);
   return call.Done(0);
 }
 
@@ -128,7 +133,7 @@ extern "C" VSTATUS ReadDatabaseInfo(DBHANDLE db, char *info) {
   DatabaseHandle *handle = FindDatabase(db);
   if (!handle) return call.Done(VERR_BAD_HANDLE);
   if (!info) return call.Done(VERR_BAD_ARGUMENT);
-  memcpy(info, handle->db->header.info, VINFO_SIZE);
+  memcpy(info, handle->db->contents.header.info, VINFO_SIZE);
   return call.Done(0);
 }
 
@@ -143,8 +148,8 @@ extern "C" VSTATUS WriteDatabaseInfo(DBHANDLE db, const char *info) {
   char canonical[VINFO_SIZE] = {};
   strcpy(canonical, info);
   OpenedDatabase &opened = *handle->db;
-  if (memcmp(opened.header.info, canonical, VINFO_SIZE) != 0) {
-    memcpy(opened.header.info, canonical, VINFO_SIZE);
+  if (memcmp(opened.contents.header.info, canonical, VINFO_SIZE) != 0) {
+    memcpy(opened.contents.header.info, canonical, VINFO_SIZE);
     opened.changed = true;
   }
   return call.Done(0);
@@ -156,13 +161,13 @@ extern "C" VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target) {
   if (call.Refused()) return call.Done();
   DatabaseHandle *from = FindDatabase(source), *to = FindDatabase(target);
   if (!from || !to) return call.Done(VERR_BAD_HANDLE);
-  std::vector<AclEntry> acl = from->db->acl;
+  std::vector<AclEntry> acl = from->db->contents.acl;
   OpenedDatabase &opened = *to->db;
-  bool same = acl.size() == opened.acl.size();
+  bool same = acl.size() == opened.contents.acl.size();
   for (size_t i = 0; same && i < acl.size(); ++i)
-    same = acl[i].name == opened.acl[i].name && acl[i].level == opened.acl[i].level;
+    same = acl[i].name == opened.contents.acl[i].name && acl[i].level == opened.contents.acl[i].level;
   if (!same) {
-    opened.acl = std::move(acl);
+    opened.contents.acl = std::move(acl);
     opened.changed = true;
   }
   return call.Done(0);

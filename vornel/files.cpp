@@ -1,5 +1,8 @@
-// Whole-file reads and atomic replacement through a flushed temporary file.
+// Database files read and written at offsets, their identity, whole-file
+// reads and atomic replacement through a flushed temporary file.
 #include "vornel/files.h"
+
+#include <winternl.h>
 
 #include <string.h>
 #include <wchar.h>
@@ -80,75 +83,140 @@ FileResult ReadWholeFile(const char *path, FileBuffer &out) {
   return result;
 }
 
-ImageBytes::~ImageBytes() {
-  if (view_) UnmapViewOfFile(view_);
-  if (mapping_) CloseHandle(mapping_);
+bool FileIdentity::operator==(const FileIdentity &other) const {
+  return fileId == other.fileId && size == other.size && written == other.written &&
+         changed == other.changed;
+}
+
+bool FileSize(const std::wstring &longPath, uint64_t &size) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(longPath.c_str(), GetFileExInfoStandard, &data)) return false;
+  size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return true;
+}
+
+DataFile::~DataFile() {
   if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
 }
 
-std::shared_ptr<ImageBytes> ImageBytes::Owned(std::vector<uint8_t> bytes) {
-  auto image = std::make_shared<ImageBytes>();
-  image->owned_ = std::move(bytes);
-  image->data_ = image->owned_.data();
-  image->size_ = image->owned_.size();
-  return image;
-}
-
-FileResult MapImage(const std::wstring &longPath, const std::string &key,
-                    std::shared_ptr<ImageBytes> &out) {
+FileResult DataFile::Open(const std::wstring &longPath, const std::string &key, bool forWriting,
+                          std::unique_ptr<DataFile> &out) {
   out.reset();
   // Others may read, and may delete or rename the file once this library is
-  // done with it; nobody may write it while its bytes are in use here.
-  HANDLE file = CreateFileW(longPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return OpenFailure();
-  auto image = std::make_shared<ImageBytes>();
-  image->file_ = file;
-  image->key_ = key;
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file, &size)) return FileResult::kFailed;
-  if (static_cast<unsigned long long>(size.QuadPart) > SIZE_MAX / 2) return FileResult::kNoMemory;
-  image->size_ = static_cast<size_t>(size.QuadPart);
-  if (image->size_ == 0) {  // nothing to map
-    image->data_ = image->owned_.data();
-    out = image;
-    return FileResult::kOk;
+  // done with it; nobody else may write it while its bytes are in use here.
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  bool writable = false;
+  if (forWriting) {
+    file = CreateFileW(longPath.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    writable = file != INVALID_HANDLE_VALUE;
   }
-  image->mapping_ = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (image->mapping_) image->view_ = MapViewOfFile(image->mapping_, FILE_MAP_READ, 0, 0, 0);
-  if (!image->view_) return FileResult::kNoMemory;
-  image->data_ = static_cast<const uint8_t *>(image->view_);
-  out = image;
+  if (file == INVALID_HANDLE_VALUE)
+    file = CreateFileW(longPath.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return OpenFailure();
+  auto opened = std::make_unique<DataFile>();
+  opened->file_ = file;
+  opened->key_ = key;
+  opened->writable_ = writable;
+  if (!opened->Identify()) return FileResult::kFailed;
+  out = std::move(opened);
   return FileResult::kOk;
 }
 
-bool AtomicFile::Begin(const char *path) {
-  Discard();
-  target_ = LongPath(path);
-  temp_ = target_ + L".vtmp";
-  failed_ = keep_ = false;
-  buffer_.clear();
-  buffer_.reserve(kBufferSize);
-  file_ = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
-  return file_ != INVALID_HANDLE_VALUE;
+bool DataFile::Identify() {
+  // The file ID alone, from the file system: the calls that also name the
+  // volume cost many times more, and the path already tells the volume.
+  LARGE_INTEGER fileId;
+  IO_STATUS_BLOCK io;
+  FILE_STANDARD_INFO standard;
+  FILE_BASIC_INFO basic;
+  if (NtQueryInformationFile(file_, &io, &fileId, sizeof fileId, FileInternalInformation) != 0 ||
+      !GetFileInformationByHandleEx(file_, FileStandardInfo, &standard, sizeof standard) ||
+      !GetFileInformationByHandleEx(file_, FileBasicInfo, &basic, sizeof basic))
+    return false;
+  identity_.fileId = static_cast<uint64_t>(fileId.QuadPart);
+  identity_.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+  identity_.written = static_cast<uint64_t>(basic.LastWriteTime.QuadPart);
+  identity_.changed = static_cast<uint64_t>(basic.ChangeTime.QuadPart);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  identifiedAt_ = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return true;
 }
 
-bool AtomicFile::Drain() {
-  const uint8_t *p = buffer_.data();
-  size_t left = buffer_.size();
-  while (!failed_ && left > 0) {
-    DWORD want = static_cast<DWORD>(left < kChunk ? left : kChunk), put = 0;
-    if (!WriteFile(file_, p, want, &put, nullptr) || put != want) failed_ = true;
+namespace {
+
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+// Positioned writes, so that no file pointer is shared between uses.
+bool WriteAtOffset(HANDLE file, uint64_t offset, const void *data, size_t size) {
+  const uint8_t *p = static_cast<const uint8_t *>(data);
+  while (size > 0) {
+    DWORD want = static_cast<DWORD>(size < kChunk ? size : kChunk), put = 0;
+    OVERLAPPED at = At(offset);
+    if (!WriteFile(file, p, want, &put, &at) || put != want) return false;
     p += want;
-    left -= want;
+    offset += want;
+    size -= want;
   }
+  return true;
+}
+
+}  // namespace
+
+bool DataFile::ReadAt(uint64_t offset, void *out, size_t size) const {
+  uint8_t *p = static_cast<uint8_t *>(out);
+  while (size > 0) {
+    DWORD want = static_cast<DWORD>(size < kChunk ? size : kChunk), got = 0;
+    OVERLAPPED at = At(offset);
+    if (!ReadFile(file_, p, want, &got, &at) || got != want) return false;
+    p += want;
+    offset += want;
+    size -= want;
+  }
+  return true;
+}
+
+bool DataFile::WriteAt(uint64_t offset, const void *data, size_t size) {
+  return writable_ && WriteAtOffset(file_, offset, data, size);
+}
+
+bool DataFile::Flush() { return FlushFileBuffers(file_) != 0; }
+
+bool DataFile::Truncate(uint64_t size) {
+  FILE_END_OF_FILE_INFO end;
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  return writable_ && SetFileInformationByHandle(file_, FileEndOfFileInfo, &end, sizeof end);
+}
+
+void BufferedWriter::Start(HANDLE file, uint64_t at) {
+  file_ = file;
+  at_ = at;
   buffer_.clear();
+  failed_ = false;
+}
+
+bool BufferedWriter::Put(const void *data, size_t size) {
+  if (!failed_ && !WriteAtOffset(file_, at_, data, size)) failed_ = true;
+  at_ += size;
   return !failed_;
 }
 
-bool AtomicFile::Write(const void *data, size_t size) {
-  if (file_ == INVALID_HANDLE_VALUE || failed_) return false;
+bool BufferedWriter::Drain() {
+  bool ok = buffer_.empty() || Put(buffer_.data(), buffer_.size());
+  buffer_.clear();
+  return ok && !failed_;
+}
+
+bool BufferedWriter::Write(const void *data, size_t size) {
+  if (failed_ || file_ == INVALID_HANDLE_VALUE) return false;
   const uint8_t *p = static_cast<const uint8_t *>(data);
   if (buffer_.size() + size <= kBufferSize) {
     buffer_.insert(buffer_.end(), p, p + size);
@@ -159,28 +227,33 @@ bool AtomicFile::Write(const void *data, size_t size) {
     buffer_.insert(buffer_.end(), p, p + size);
     return true;
   }
-  // A long run goes straight to the file, without a copy.
-  while (!failed_ && size > 0) {
-    DWORD want = static_cast<DWORD>(size < kChunk ? size : kChunk), put = 0;
-    if (!WriteFile(file_, p, want, &put, nullptr) || put != want) failed_ = true;
-    p += want;
-    size -= want;
-  }
-  return !failed_;
+  return Put(p, size);  // a long run goes straight to the file
+}
+
+bool AtomicFile::Begin(const char *path) {
+  Discard();
+  target_ = LongPath(path);
+  temp_ = target_ + L".vtmp";
+  failed_ = keep_ = false;
+  file_ = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  writer_.Start(file_, 0);
+  return file_ != INVALID_HANDLE_VALUE;
 }
 
 bool AtomicFile::Finish() {
   if (file_ == INVALID_HANDLE_VALUE) return false;
-  bool ok = Drain() && FlushFileBuffers(file_);
+  bool ok = writer_.Drain() && FlushFileBuffers(file_);
   ok = CloseHandle(file_) && ok;
   file_ = INVALID_HANDLE_VALUE;
   failed_ = !ok;
   return ok;
 }
 
-FileResult AtomicFile::MapWritten(const std::string &key, std::shared_ptr<ImageBytes> &out) {
+FileResult AtomicFile::OpenWritten(const std::string &key, bool forWriting,
+                                   std::unique_ptr<DataFile> &out) {
   if (failed_ || temp_.empty() || file_ != INVALID_HANDLE_VALUE) return FileResult::kFailed;
-  return MapImage(temp_, key, out);
+  return DataFile::Open(temp_, key, forWriting, out);
 }
 
 bool AtomicFile::Replace() {

@@ -1,5 +1,7 @@
-// Whole-file reads and atomic file replacement (a temporary file in the same
-// directory, flushed, then renamed over the old file), for the library and vdb.
+// Database files held open and read at any offset, their identity, buffered
+// writing, whole-file reads and atomic file replacement (a temporary file in
+// the same directory, flushed, then renamed over the old file), for the
+// library and vdb.
 #ifndef KRN_VORNEL_FILES_H
 #define KRN_VORNEL_FILES_H
 
@@ -23,37 +25,67 @@ struct FileBuffer {
 
 FileResult ReadWholeFile(const char *path, FileBuffer &out);
 
-// Bytes that notes of open databases point into: a database file mapped into
-// memory (read-only, the file held open against writers but not against
-// deletion), or memory of the library's own.
-class ImageBytes {
- public:
-  ImageBytes() = default;
-  ImageBytes(const ImageBytes &) = delete;
-  ImageBytes &operator=(const ImageBytes &) = delete;
-  ~ImageBytes();
-
-  const uint8_t *data() const { return data_; }
-  size_t size() const { return size_; }
-  // The mapped file's PathKey; empty for memory of our own.
-  const std::string &key() const { return key_; }
-
-  static std::shared_ptr<ImageBytes> Owned(std::vector<uint8_t> bytes);
-  friend FileResult MapImage(const std::wstring &longPath, const std::string &key,
-                             std::shared_ptr<ImageBytes> &out);
-
- private:
-  const uint8_t *data_ = nullptr;
-  size_t size_ = 0;
-  std::string key_;
-  std::vector<uint8_t> owned_;
-  HANDLE file_ = INVALID_HANDLE_VALUE, mapping_ = nullptr;
-  const void *view_ = nullptr;
+// What tells one version of a file at a path from another: the same file
+// (its ID on the volume), the same size, the same last write and change times.
+struct FileIdentity {
+  uint64_t fileId = 0, size = 0, written = 0, changed = 0;
+  bool operator==(const FileIdentity &other) const;
 };
 
-// Maps the file at `longPath` (LongPath form); `key` is its PathKey.
-FileResult MapImage(const std::wstring &longPath, const std::string &key,
-                    std::shared_ptr<ImageBytes> &out);
+// A database file whose bytes notes point into. While it is open, others may
+// read it, delete it or rename it, but not write it.
+class DataFile {
+ public:
+  DataFile() = default;
+  DataFile(const DataFile &) = delete;
+  DataFile &operator=(const DataFile &) = delete;
+  ~DataFile();
+
+  // Opens the file at `longPath` (LongPath form); `key` is its PathKey.
+  // With `forWriting` it is opened for writing too when it can be (not
+  // read-only, nobody else holding it), so that saves can append to it.
+  static FileResult Open(const std::wstring &longPath, const std::string &key, bool forWriting,
+                         std::unique_ptr<DataFile> &out);
+
+  bool ReadAt(uint64_t offset, void *out, size_t size) const;
+  bool WriteAt(uint64_t offset, const void *data, size_t size);
+  bool Flush();
+  bool Truncate(uint64_t size);
+  bool Identify();  // reads the identity again, after the file changed
+
+  HANDLE handle() const { return file_; }
+  const FileIdentity &identity() const { return identity_; }
+  // When the identity was read (system time, 100 ns units).
+  uint64_t identifiedAt() const { return identifiedAt_; }
+  uint64_t size() const { return identity_.size; }
+  const std::string &key() const { return key_; }
+  bool writable() const { return writable_; }
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  std::string key_;
+  FileIdentity identity_;
+  uint64_t identifiedAt_ = 0;
+  bool writable_ = false;
+};
+
+// Writes in order to a file from a given offset, through a buffer; long runs
+// go to the file without a copy.
+class BufferedWriter {
+ public:
+  void Start(HANDLE file, uint64_t at);
+  bool Write(const void *data, size_t size);
+  bool Drain();  // writes what is buffered
+  uint64_t At() const { return at_ + buffer_.size(); }
+  bool failed() const { return failed_; }
+
+ private:
+  bool Put(const void *data, size_t size);
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  uint64_t at_ = 0;  // where the buffer's first byte goes
+  std::vector<uint8_t> buffer_;
+  bool failed_ = false;
+};
 
 // The full path in the \\?\ form of the wide-character calls, which take
 // paths beyond MAX_PATH: the temporary name of a 259-character path is
@@ -62,6 +94,8 @@ std::wstring LongPath(const char *path);
 // The full path, lower-cased: the same for every spelling of one file.
 std::string PathKey(const char *path);
 DWORD FileAttributes(const char *path);  // INVALID_FILE_ATTRIBUTES when absent
+// The size of the file at `longPath`; false when it cannot be told.
+bool FileSize(const std::wstring &longPath, uint64_t &size);
 
 // Writes a new version of a file beside it, then replaces the file in one
 // step. Until Replace() the old file is untouched.
@@ -73,20 +107,20 @@ class AtomicFile {
   ~AtomicFile() { Discard(); }
 
   bool Begin(const char *path);
-  bool Write(const void *data, size_t size);
+  BufferedWriter &writer() { return writer_; }
+  bool Write(const void *data, size_t size) { return writer_.Write(data, size); }
   bool Finish();       // writes what is buffered, flushes, closes the temporary file
-  // Maps the finished temporary file, so that notes can point into what was
-  // written; the mapping follows the file through Replace().
-  FileResult MapWritten(const std::string &key, std::shared_ptr<ImageBytes> &out);
+  // Opens the finished temporary file, so that notes can point into what was
+  // written; the handle follows the file through Replace().
+  FileResult OpenWritten(const std::string &key, bool forWriting, std::unique_ptr<DataFile> &out);
   bool Replace();      // renames the temporary file over the file
   void Leave();        // keeps the temporary file, as a process killed here would
   void Discard();      // deletes the temporary file unless it replaced the file
 
  private:
-  bool Drain();
   HANDLE file_ = INVALID_HANDLE_VALUE;
   std::wstring target_, temp_;
-  std::vector<uint8_t> buffer_;
+  BufferedWriter writer_;
   bool failed_ = false, keep_ = false;
 };
 

@@ -13,12 +13,11 @@ extern "C" VSTATUS OpenNote(DBHANDLE db, NOTEID id, uint16_t flags, NOTEHANDLE *
   DatabaseHandle *handle = FindDatabase(db);
   if (!handle) return call.Done(VERR_BAD_HANDLE);
   if (flags != 0 || !note) return call.Done(VERR_BAD_ARGUMENT);
-  const StoredNote *stored = FindStoredNote(*handle->db, id);
+  const NoteRef *stored = FindStoredNote(*handle->db, id);
   if (!stored) return call.Done(VERR_NOT_FOUND);
   NoteHandle opened;
-  if (DecodeItems(stored->Body(), stored->bodyLength, stored->itemCount, opened.items) !=
-      CodecStatus::kOk)
-    return call.Done(VERR_DAMAGED_FILE);
+  VSTATUS status = ReadItems(*handle->db, *stored, opened.items);
+  if (status) return call.Done(status);
   Runtime &rt = TheRuntime();
   opened.owner = db;
   opened.db = handle->db;
@@ -59,9 +58,9 @@ extern "C" VSTATUS UpdateNote(NOTEHANDLE note, uint16_t flags) {
   if (!handle) return call.Done(VERR_BAD_HANDLE);
   if (flags != 0) return call.Done(VERR_BAD_ARGUMENT);
   OpenedDatabase &db = *handle->db;
-  auto it = db.notes.find(handle->id);
-  if (it == db.notes.end()) return call.Done(VERR_NOT_FOUND);  // deleted since it was opened
-  PutNote(db, handle->id, MakeStoredNote(it->second.noteClass, handle->items, handle->id));
+  const NoteRef *stored = FindStoredNote(db, handle->id);
+  if (!stored) return call.Done(VERR_NOT_FOUND);  // deleted since it was opened
+  RewriteNote(db, handle->id, stored->noteClass, handle->items);
   return call.Done(0);
 }
 

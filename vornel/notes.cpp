@@ -24,20 +24,24 @@ extern "C" VSTATUS CopyNoteClasses(DBHANDLE source, DBHANDLE target, VTIMEDATE s
   if (since.words[0] != kFromTheBeginning || since.words[1] != kFromTheBeginning)
     return call.Done(VERR_BAD_ARGUMENT);
   OpenedDatabase &origin = *from->db, &dest = *to->db;
+  const std::vector<NoteRef> &notes = origin.contents.notes;
   if (&origin != &dest) {
-    for (const auto &entry : origin.notes) {
-      if (!(entry.second.noteClass & classMask)) continue;
-      VSTATUS status = CopyStoredNote(entry.second, entry.first, dest, nullptr);
+    size_t count = 0;
+    for (const NoteRef &note : notes) count += (note.noteClass & classMask) != 0;
+    ReserveNotes(dest, count);
+    for (const NoteRef &note : notes) {
+      if (!(note.noteClass & classMask)) continue;
+      VSTATUS status = CopyStoredNote(origin, note, note.id, dest, nullptr);
       if (status) return call.Done(status);
     }
     return call.Done(0);
   }
   // Into the same database: the notes are taken first, so that each is copied once.
-  std::vector<std::pair<NOTEID, StoredNote>> chosen;
-  for (const auto &entry : origin.notes)
-    if (entry.second.noteClass & classMask) chosen.push_back(entry);
-  for (const auto &entry : chosen) {
-    VSTATUS status = CopyStoredNote(entry.second, entry.first, dest, nullptr);
+  std::vector<NoteRef> chosen;
+  for (const NoteRef &note : notes)
+    if (note.noteClass & classMask) chosen.push_back(note);
+  for (const NoteRef &note : chosen) {
+    VSTATUS status = CopyStoredNote(origin, note, note.id, dest, nullptr);
     if (status) return call.Done(status);
   }
   return call.Done(0);
@@ -88,13 +92,12 @@ extern "C" VSTATUS CopyNote(DBHANDLE source, const VDBID *sourceId,
   if (!from || !to) return call.Done(VERR_BAD_HANDLE);
   if (!sourceId || !sourceReplica || !targetId || !targetReplica || reserved)
     return call.Done(VERR_BAD_ARGUMENT);
-  const DatabaseHeader &s = from->db->header, &t = to->db->header;
+  const DatabaseHeader &s = from->db->contents.header, &t = to->db->contents.header;
   if (memcmp(sourceId->bytes, s.id, sizeof s.id) || memcmp(targetId->bytes, t.id, sizeof t.id) ||
       memcmp(sourceReplica->bytes, s.replica, sizeof s.replica) ||
       memcmp(targetReplica->bytes, t.replica, sizeof t.replica))
     return call.Done(VERR_MISMATCH);
-  const StoredNote *found = FindStoredNote(*from->db, id);
+  const NoteRef *found = FindStoredNote(*from->db, id);
   if (!found) return call.Done(VERR_NOT_FOUND);
-  StoredNote note = *found;  // a copy: the target may be the source
-  return call.Done(CopyStoredNote(note, ResolveNoteId(*from->db, id), *to->db, newId));
+  return call.Done(CopyStoredNote(*from->db, *found, found->id, *to->db, newId));
 }

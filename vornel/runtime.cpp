@@ -55,6 +55,8 @@ extern "C" VSTATUS StopRuntime(void) {
   rt.notes.clear();
   rt.databases.clear();
   rt.byPath.clear();
+  rt.files.clear();
+  ForgetKeptIndexes();
   rt.rules.clear();
   rt.running = false;
   call.Done(status);

@@ -1,14 +1,15 @@
 // What the running library holds: the open databases (one per path, shared
-// by every handle on it), the handle tables and the test settings read at
-// StartRuntime. Reached only inside a Call, which holds the lock.
+// by every handle on it), the checked indexes of closed files, the handle
+// tables and the test settings read at StartRuntime. Reached only inside a
+// Call, which holds the lock.
 #ifndef KRN_VORNEL_STATE_H
 #define KRN_VORNEL_STATE_H
 
 #include <windows.h>
 
+#include <list>
 #include <map>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,26 +21,31 @@
 
 namespace vornel {
 
-// A note of an open database. Its record (note header and body) lies in
-// bytes shared with wherever it came from: the mapped file it was read from,
-// the file it was last saved to, or the encoding UpdateNote made. Copies of
-// the note share those bytes.
-struct StoredNote {
-  uint16_t noteClass = 0;
-  bool named = false;      // has a "$TITLE" item
-  uint32_t itemCount = 0;
-  uint32_t bodyLength = 0;
-  uint32_t recordId = 0;   // the note ID written in the record's header
-  uint32_t nameHash = 0;   // NameHash of the title
-  uint32_t titleOffset = 0, titleLength = 0;  // the title's text, from the record's start
-  size_t recordOffset = 0;
-  std::shared_ptr<const ImageBytes> bytes;
+// Bytes that notes point into: a database file, held open while any
+// database uses it, or records the library made itself, which only grow at
+// their end (so that offsets into them stay good).
+struct Source {
+  std::unique_ptr<DataFile> file;
+  std::vector<uint8_t> memory;
 
-  const uint8_t *Record() const { return bytes->data() + recordOffset; }
-  const uint8_t *Body() const { return Record() + kNoteHeaderSize; }
-  std::string_view Title() const {
-    return std::string_view(reinterpret_cast<const char *>(Record()) + titleOffset, titleLength);
-  }
+  bool Read(uint64_t offset, void *out, size_t size) const;
+  const std::string &key() const;  // the file's PathKey; empty for memory
+};
+
+constexpr uint16_t kNoSource = 0xFFFF;
+
+// A database's content: what an open database works on, and what is kept of
+// a closed file for its next open. A note's `source` is a number in the
+// database's own table of sources; in a kept index every note is in the
+// file itself (source 0).
+struct Contents {
+  DatabaseHeader header;
+  std::vector<AclEntry> acl;
+  std::vector<NoteRef> notes;  // ascending IDs
+  std::vector<std::string> titles;
+  std::unordered_multimap<uint32_t, NOTEID> names;  // NameHash of the title -> note ID
+  NOTEID iconId = 0;                                // 0: no icon note
+  FileLayout layout;  // of the database's file, as last read or written
 };
 
 struct OpenedDatabase {
@@ -47,13 +53,14 @@ struct OpenedDatabase {
   std::string path;  // as it was first opened or created with
   int handles = 0;
   bool changed = false;
-  DatabaseHeader header;
-  std::vector<AclEntry> acl;
-  // One pool for the many small nodes of the two tables, given back at once.
-  std::pmr::unsynchronized_pool_resource pool;
-  std::pmr::map<NOTEID, StoredNote> notes{&pool};
-  std::pmr::unordered_multimap<uint32_t, NOTEID> names{&pool};  // NameHash -> note ID
-  NOTEID iconId = 0;                                            // 0: no icon note
+  Contents contents;
+  // What the notes' source numbers name: 0 is the database's own file (empty
+  // until it has one); a slot let go of is empty.
+  std::vector<std::shared_ptr<Source>> sources;
+  uint16_t memory = kNoSource;  // the source of records made in this database
+  // Notes whose record in the own file left the database since it was last
+  // read or saved: what a save that appends must delete.
+  std::vector<NOTEID> dropped;
 };
 
 struct DatabaseHandle {
@@ -75,6 +82,14 @@ struct FailRule {
   unsigned seen = 0;
 };
 
+// The checked index of a closed, unchanged file, for its next open while the
+// file is still the same (FileIdentity).
+struct KeptIndex {
+  FileIdentity identity;
+  Contents contents;
+  std::list<std::string>::iterator use;  // its place in Runtime::keptOrder
+};
+
 struct Runtime {
   bool running = false;
   std::vector<FailRule> rules;
@@ -84,6 +99,12 @@ struct Runtime {
   std::unordered_map<uint32_t, DatabaseHandle> databases;
   std::unordered_map<uint32_t, NoteHandle> notes;
   std::unordered_map<std::string, std::shared_ptr<OpenedDatabase>> byPath;
+  // The database files held open, by PathKey: a file is held once, however
+  // many databases use its bytes.
+  std::unordered_map<std::string, std::weak_ptr<Source>> files;
+  std::unordered_map<std::string, KeptIndex> kept;  // by PathKey
+  std::list<std::string> keptOrder;                 // least recently kept first
+  size_t keptNotes = 0;
   unsigned noteSequence = 0;
 };
 
@@ -102,20 +123,31 @@ VSTATUS CheckPath(const char *path);
 VSTATUS ReadTestSettings(Runtime &rt);
 bool Injected(const char *operation, const std::string *path);
 
-// store.cpp
+// store.cpp: databases and their files.
 VSTATUS LoadDatabase(const char *path, std::shared_ptr<OpenedDatabase> &out);
 VSTATUS SaveDatabase(OpenedDatabase &db);
-const StoredNote *FindStoredNote(const OpenedDatabase &db, NOTEID id);  // VNOTE_ID_ICON too
+// A database no handle uses any more: its index is kept when it is unchanged.
+void Retire(OpenedDatabase &db);
+void ForgetKeptIndexes();
+
+// store.cpp: notes.
+const NoteRef *FindStoredNote(const OpenedDatabase &db, NOTEID id);  // VNOTE_ID_ICON too
 NOTEID ResolveNoteId(const OpenedDatabase &db, NOTEID id);              // 0 when absent
 // The lowest ID of a note whose title is `name` ignoring case and whose class
 // is in `mask`; 0 when there is none.
 NOTEID FindNamedNote(const OpenedDatabase &db, std::string_view name, uint16_t mask);
-void PutNote(OpenedDatabase &db, NOTEID id, StoredNote note);
 void RemoveNote(OpenedDatabase &db, NOTEID id);
-// Adds a copy of `note` to `target`, under `wanted` when that ID is free.
-VSTATUS CopyStoredNote(const StoredNote &note, NOTEID wanted, OpenedDatabase &target,
-                       NOTEID *newId);
-StoredNote MakeStoredNote(uint16_t noteClass, const std::vector<Item> &items, NOTEID id);
+// Adds a copy of `note`, a note of `from`, to `target`, under `wanted` when
+// that ID is free.
+VSTATUS CopyStoredNote(const OpenedDatabase &from, NoteRef note, NOTEID wanted,
+                       OpenedDatabase &target, NOTEID *newId);
+// Room for `more` notes in `db`, so that a large copy does not grow it step
+// by step.
+void ReserveNotes(OpenedDatabase &db, size_t more);
+// The note's items, read from wherever its record lies.
+VSTATUS ReadItems(const OpenedDatabase &db, const NoteRef &note, std::vector<Item> &items);
+// Writes the note `id` of `db` anew with these items (UpdateNote).
+void RewriteNote(OpenedDatabase &db, NOTEID id, uint16_t noteClass, const std::vector<Item> &items);
 
 }  // namespace vornel
 

@@ -1,16 +1,35 @@
-// Open databases in memory: reading one from its mapped file, saving it
-// whole and atomically, and the notes with their name index.
+// Open databases: reading one from its file (or from the index kept of it
+// while it was closed), saving it (whole and atomically, or by appending a
+// committed segment), and the notes with their name index.
 #include <string.h>
+
+#include <algorithm>
+#include <new>
 
 #include "vornel/state.h"
 
 namespace vornel {
 namespace {
 
+// Smaller files are always rewritten whole: it costs little, and keeps them
+// in format 1.
+constexpr uint64_t kAppendFrom = 1 << 20;
+// Segments a file takes before a save rewrites it: each costs its reader a
+// pass over the notes it deletes from.
+constexpr uint32_t kMaxSegments = 32;
+// Notes in kept indexes (32 bytes each), least recently kept dropped first.
+constexpr size_t kKeptNotesLimit = 4 << 20;
+// A file written this shortly (100 ns units) before its identity was read
+// could be written again with the same time stamp (file systems keep times in
+// steps, up to FAT's two seconds): its index is not kept.
+constexpr uint64_t kSameTimeStamp = 2 * 10000000ull;
+constexpr size_t kCopyChunk = 1 << 20;
+
 VSTATUS FromCodec(CodecStatus status) {
   switch (status) {
     case CodecStatus::kOk: return 0;
     case CodecStatus::kNewerVersion: return VERR_NEWER_VERSION;
+    case CodecStatus::kUnreadable: return VERR_IO;
     default: return VERR_DAMAGED_FILE;
   }
 }
@@ -24,245 +43,539 @@ VSTATUS FromFile(FileResult result) {
   }
 }
 
-void Unindex(OpenedDatabase &db, NOTEID id, const StoredNote &note) {
-  if (!note.named) return;
-  auto range = db.names.equal_range(note.nameHash);
+class FileReader : public ByteReader {
+ public:
+  explicit FileReader(const DataFile &file) : file_(file) {}
+  bool Read(uint64_t offset, uint8_t *out, size_t size) override {
+    return file_.ReadAt(offset, out, size);
+  }
+
+ private:
+  const DataFile &file_;
+};
+
+std::shared_ptr<Source> FileSource(std::unique_ptr<DataFile> file) {
+  auto source = std::make_shared<Source>();
+  source->file = std::move(file);
+  TheRuntime().files[source->key()] = source;
+  return source;
+}
+
+// The file at `path`, held open: the handle already held when other
+// databases still use its bytes (it cannot have changed, nobody may write
+// it), else a new one.
+VSTATUS HeldFile(const char *path, const std::string &key, std::shared_ptr<Source> &out) {
+  auto held = TheRuntime().files.find(key);
+  if (held != TheRuntime().files.end()) {
+    out = held->second.lock();
+    if (out) return 0;
+  }
+  const std::wstring longPath = LongPath(path);
+  uint64_t size = 0;
+  const bool large = FileSize(longPath, size) && size >= kAppendFrom;
+  std::unique_ptr<DataFile> file;
+  VSTATUS status = FromFile(DataFile::Open(longPath, key, large, file));
+  if (status) return status;
+  out = FileSource(std::move(file));
+  return 0;
+}
+
+DataFile *OwnFile(const OpenedDatabase &db) {
+  return db.sources.empty() || !db.sources[0] ? nullptr : db.sources[0]->file.get();
+}
+
+// The note is the record of its ID in the database's own file, as read or
+// last saved there.
+bool OwnCommitted(const OpenedDatabase &db, const NoteRef &note) {
+  return note.source == 0 && note.recordId == note.id && OwnFile(db);
+}
+
+uint16_t SlotFor(OpenedDatabase &db, const std::shared_ptr<Source> &source) {
+  for (size_t i = 0; i < db.sources.size(); ++i)
+    if (db.sources[i] == source) return static_cast<uint16_t>(i);
+  db.sources.push_back(source);
+  return static_cast<uint16_t>(db.sources.size() - 1);
+}
+
+uint16_t MemorySlot(OpenedDatabase &db) {
+  if (db.memory == kNoSource) db.memory = SlotFor(db, std::make_shared<Source>());
+  return db.memory;
+}
+
+std::vector<NoteRef>::iterator Find(std::vector<NoteRef> &notes, NOTEID id) {
+  auto it = std::lower_bound(notes.begin(), notes.end(), id,
+                             [](const NoteRef &n, NOTEID value) { return n.id < value; });
+  return it != notes.end() && it->id == id ? it : notes.end();
+}
+
+std::vector<NoteRef>::const_iterator Find(const std::vector<NoteRef> &notes, NOTEID id) {
+  return Find(const_cast<std::vector<NoteRef> &>(notes), id);
+}
+
+void Unindex(Contents &c, const NoteRef &note) {
+  if (note.title == kNoTitle) return;
+  auto range = c.names.equal_range(NameHash(c.titles[note.title]));
   for (auto it = range.first; it != range.second; ++it) {
-    if (it->second == id) {
-      db.names.erase(it);
+    if (it->second == note.id) {
+      c.names.erase(it);
       return;
     }
   }
 }
 
-// Gathers adjacent records of the same bytes into a single write, and tells
-// where in the new file each record starts.
-class RunWriter {
- public:
-  explicit RunWriter(AtomicFile &out, uint64_t written) : out_(out), written_(written) {}
-  bool Add(const ImageBytes *bytes, size_t offset, size_t length) {
-    bool ok = true;
-    if (bytes != bytes_ || offset != end_) {
-      ok = Flush();
-      bytes_ = bytes;
-      start_ = end_ = offset;
+// What a note leaving the database takes with it.
+void Drop(OpenedDatabase &db, const NoteRef &note) {
+  if (OwnCommitted(db, note)) db.dropped.push_back(note.id);
+  Unindex(db.contents, note);
+  if (db.contents.iconId == note.id) db.contents.iconId = 0;
+}
+
+void PutNote(OpenedDatabase &db, NoteRef note, const std::string *title) {
+  Contents &c = db.contents;
+  note.title = kNoTitle;
+  if (title) {
+    c.titles.push_back(*title);
+    note.title = static_cast<uint32_t>(c.titles.size() - 1);
+  }
+  // Copies into a new database arrive in ascending order: added at the end.
+  if (c.notes.empty() || c.notes.back().id < note.id) {
+    c.notes.push_back(note);
+  } else {
+    auto at = std::lower_bound(c.notes.begin(), c.notes.end(), note.id,
+                               [](const NoteRef &n, NOTEID value) { return n.id < value; });
+    if (at->id == note.id) {
+      Drop(db, *at);
+      *at = note;
+    } else {
+      c.notes.insert(at, note);
     }
-    end_ += length;
-    written_ += length;
-    return ok;
   }
-  bool Put(const std::vector<uint8_t> &piece) {
-    bool ok = Flush() && out_.Write(piece.data(), piece.size());
-    written_ += piece.size();
-    return ok;
+  if (title) c.names.emplace(NameHash(*title), note.id);
+  if (note.noteClass == kIconClass) c.iconId = note.id;
+  db.changed = true;
+}
+
+Contents FromIndex(FileIndex &index) {
+  Contents c;
+  c.header = index.header;
+  c.acl = std::move(index.acl);
+  c.notes = std::move(index.notes);
+  c.titles = std::move(index.titles);
+  c.layout = index.layout;
+  for (const NoteRef &note : c.notes) {
+    if (note.title != kNoTitle) c.names.emplace(NameHash(c.titles[note.title]), note.id);
+    if (note.noteClass == kIconClass) c.iconId = note.id;
   }
+  return c;
+}
+
+void DropKept(Runtime &rt, const std::string &key) {
+  auto it = rt.kept.find(key);
+  if (it == rt.kept.end()) return;
+  rt.keptNotes -= it->second.contents.notes.size();
+  rt.keptOrder.erase(it->second.use);
+  rt.kept.erase(it);
+}
+
+// Writes note records in file order, each copied from wherever it lies;
+// adjacent records of one source go out as one run. Tells where each record
+// lands.
+class RecordWriter {
+ public:
+  RecordWriter(const OpenedDatabase &db, BufferedWriter &out, uint64_t at)
+      : db_(db), out_(out), at_(at) {}
+
+  // The record of `note` under its ID; false when it could not be written.
+  bool Add(const NoteRef &note, uint64_t &offset) {
+    offset = at_;
+    at_ += note.RecordLength();
+    if (note.recordId == note.id) return Run(note.source, note.offset, note.RecordLength());
+    // A renumbered copy: a header of its own, then the body as it is.
+    uint8_t record[kNoteHeaderSize];
+    if (!Flush() || !Source(note.source).Read(note.offset, record, sizeof record)) return false;
+    piece_.clear();
+    AppendRenumberedHeader(piece_, record, note.id);
+    return out_.Write(piece_.data(), piece_.size()) &&
+           Run(note.source, note.offset + kNoteHeaderSize, note.bodyLength);
+  }
+
   bool Flush() {
-    bool ok = !bytes_ || out_.Write(bytes_->data() + start_, end_ - start_);
-    bytes_ = nullptr;
-    return ok;
+    if (length_ == 0) return true;
+    const uint64_t start = start_, length = length_;
+    length_ = 0;
+    const vornel::Source &source = Source(slot_);
+    if (!source.file) {
+      if (start > source.memory.size() || length > source.memory.size() - start) return false;
+      return out_.Write(source.memory.data() + start, static_cast<size_t>(length));
+    }
+    // No larger than the run: most saves of small files copy a few bytes.
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(length, kCopyChunk));
+    if (buffer_.size() < want) buffer_.resize(want);
+    for (uint64_t done = 0; done < length;) {
+      const size_t step = static_cast<size_t>(std::min<uint64_t>(length - done, kCopyChunk));
+      if (!source.file->ReadAt(start + done, buffer_.data(), step) ||
+          !out_.Write(buffer_.data(), step))
+        return false;
+      done += step;
+    }
+    return true;
   }
-  uint64_t Written() const { return written_; }
 
  private:
-  AtomicFile &out_;
-  uint64_t written_;
-  const ImageBytes *bytes_ = nullptr;
-  size_t start_ = 0, end_ = 0;
+  const vornel::Source &Source(uint16_t slot) const { return *db_.sources[slot]; }
+
+  bool Run(uint16_t slot, uint64_t offset, uint64_t length) {
+    bool ok = true;
+    if (length_ == 0 || slot != slot_ || offset != start_ + length_) {
+      ok = Flush();
+      slot_ = slot;
+      start_ = offset;
+    }
+    length_ += length;
+    return ok;
+  }
+
+  const OpenedDatabase &db_;
+  BufferedWriter &out_;
+  uint64_t at_;
+  uint16_t slot_ = 0;
+  uint64_t start_ = 0, length_ = 0;
+  std::vector<uint8_t> piece_, buffer_;
 };
 
 // Before the file at `key` is replaced, the notes of other databases that
-// still point into its old bytes get copies of their own: no mapping may
-// hold the old file open while it is replaced.
-void DetachFrom(const std::string &key, const OpenedDatabase &saving) {
+// still point into its old bytes get copies of their own: nothing may hold
+// the old file open while it is replaced.
+bool DetachFrom(const std::string &key, const OpenedDatabase &saving) {
   for (auto &entry : TheRuntime().byPath) {
     OpenedDatabase &db = *entry.second;
     if (&db == &saving) continue;
-    std::vector<uint8_t> copy;
-    for (auto &n : db.notes)
-      if (n.second.bytes->key() == key)
-        copy.insert(copy.end(), n.second.Record(), n.second.Body() + n.second.bodyLength);
-    if (copy.empty()) continue;
-    std::shared_ptr<const ImageBytes> own = ImageBytes::Owned(std::move(copy));
-    size_t at = 0;
-    for (auto &n : db.notes) {
-      if (n.second.bytes->key() != key) continue;
-      size_t length = kNoteHeaderSize + n.second.bodyLength;
-      n.second.bytes = own;
-      n.second.recordOffset = at;
-      at += length;
+    for (size_t slot = 0; slot < db.sources.size(); ++slot) {
+      std::shared_ptr<Source> old = db.sources[slot];
+      if (!old || !old->file || old->key() != key) continue;
+      const uint16_t own = MemorySlot(db);
+      std::vector<uint8_t> &memory = db.sources[own]->memory;
+      for (NoteRef &note : db.contents.notes) {
+        if (note.source != slot) continue;
+        const size_t at = memory.size();
+        memory.resize(at + static_cast<size_t>(note.RecordLength()));
+        if (!old->Read(note.offset, memory.data() + at, static_cast<size_t>(note.RecordLength())))
+          return false;
+        note.source = own;
+        note.offset = at;
+      }
+      db.sources[slot].reset();
     }
   }
+  return true;
 }
 
-StoredNote NoteFromView(const NoteView &v, const std::shared_ptr<const ImageBytes> &bytes) {
-  StoredNote note;
-  note.noteClass = v.noteClass;
-  note.itemCount = v.itemCount;
-  note.bodyLength = v.bodyLength;
-  note.recordId = v.id;
-  note.recordOffset = v.recordOffset;
-  note.bytes = bytes;
-  note.named = v.hasTitle;
-  if (v.hasTitle) {
-    note.titleOffset = static_cast<uint32_t>(v.titleOffset - v.recordOffset);
-    note.titleLength = v.titleLength;
-    note.nameHash = NameHash(note.Title());
-  }
-  return note;
+void Repoint(NoteRef &note, uint64_t offset) {
+  note.source = 0;
+  note.offset = offset;
+  note.recordId = note.id;
 }
 
-}  // namespace
-
-VSTATUS LoadDatabase(const char *path, std::shared_ptr<OpenedDatabase> &out) {
-  std::string key = PathKey(path);
-  std::shared_ptr<ImageBytes> mapped;
-  VSTATUS status = FromFile(MapImage(LongPath(path), key, mapped));
-  if (status) return status;
-  ImageView view;
-  status = FromCodec(DecodeImage(mapped->data(), mapped->size(), view));
-  if (status) return status;
-  auto db = std::make_shared<OpenedDatabase>();
-  db->key = key;
-  db->path = path;
-  db->header = view.header;
-  db->acl = std::move(view.acl);
-  db->names.reserve(view.notes.size());
-  std::shared_ptr<const ImageBytes> bytes = mapped;
-  for (const NoteView &v : view.notes) {
-    StoredNote note = NoteFromView(v, bytes);
-    if (note.named) db->names.emplace(note.nameHash, v.id);
-    if (v.noteClass == kIconClass) db->iconId = v.id;
-    db->notes.emplace_hint(db->notes.end(), v.id, std::move(note));
-  }
-  out = db;
-  return 0;
+// After a save every note lies in the own file: the other sources go.
+void KeepOnlyOwnFile(OpenedDatabase &db) {
+  db.sources.resize(1);
+  db.memory = kNoSource;
+  db.dropped.clear();
 }
 
-VSTATUS SaveDatabase(OpenedDatabase &db) {
+VSTATUS Rewrite(OpenedDatabase &db) {
+  Contents &c = db.contents;
   AtomicFile out;
   if (!out.Begin(db.path.c_str())) return VERR_IO;
-  std::vector<uint8_t> piece;
-  AppendHeader(piece, db.header, db.acl, static_cast<uint32_t>(db.notes.size()));
-  RunWriter runs(out, 0);
-  bool ok = runs.Put(piece);
-  std::vector<size_t> offsets;  // where each record starts in the new file
-  offsets.reserve(db.notes.size());
-  for (auto it = db.notes.begin(); ok && it != db.notes.end(); ++it) {
-    const StoredNote &note = it->second;
-    offsets.push_back(static_cast<size_t>(runs.Written()));
-    if (note.recordId == it->first) {
-      ok = runs.Add(note.bytes.get(), note.recordOffset, kNoteHeaderSize + note.bodyLength);
-    } else {
-      piece.clear();
-      AppendRenumberedHeader(piece, note.Record(), it->first);
-      ok = runs.Put(piece) &&
-           runs.Add(note.bytes.get(), note.recordOffset + kNoteHeaderSize, note.bodyLength);
-    }
-  }
-  ok = ok && runs.Flush() && out.Finish();
+  std::vector<uint8_t> head;
+  AppendHeader(head, c.header, c.acl, static_cast<uint32_t>(c.notes.size()));
+  bool ok = out.Write(head.data(), head.size());
+  RecordWriter records(db, out.writer(), head.size());
+  std::vector<uint64_t> offsets(c.notes.size());
+  for (size_t i = 0; ok && i < c.notes.size(); ++i) ok = records.Add(c.notes[i], offsets[i]);
+  const uint64_t end = c.notes.empty() ? head.size() : offsets.back() + c.notes.back().RecordLength();
+  ok = ok && records.Flush() && out.Finish();
   if (!ok) return VERR_IO;
   if (Injected("ReplaceFile", &db.path)) {  // as if the process ended here
     out.Leave();
     return VERR_INJECTED;
   }
   // The notes now point into the new file, so that the old one is free to go.
-  std::shared_ptr<ImageBytes> written;
-  VSTATUS status = FromFile(out.MapWritten(db.key, written));
+  std::unique_ptr<DataFile> written;
+  VSTATUS status = FromFile(out.OpenWritten(db.key, end >= kAppendFrom, written));
   if (status) return status;
-  std::shared_ptr<const ImageBytes> bytes = written;
-  size_t i = 0;
-  for (auto &entry : db.notes) {
-    entry.second.bytes = bytes;
-    entry.second.recordOffset = offsets[i++];
-    entry.second.recordId = entry.first;
-  }
-  DetachFrom(db.key, db);
-  if (!out.Replace()) return VERR_IO;
+  if (!DetachFrom(db.key, db)) return VERR_IO;
+  for (size_t i = 0; i < c.notes.size(); ++i) Repoint(c.notes[i], offsets[i]);
+  c.layout = FileLayout();
+  memcpy(c.layout.header, head.data(), kHeaderSize);
+  c.layout.baseEnd = c.layout.committedEnd = end;
+  db.sources.assign(1, FileSource(std::move(written)));
+  KeepOnlyOwnFile(db);
+  if (!out.Replace() || !OwnFile(db)->Identify()) return VERR_IO;
   db.changed = false;
   return 0;
 }
 
-NOTEID ResolveNoteId(const OpenedDatabase &db, NOTEID id) {
-  if (id == VNOTE_ID_ICON) return db.iconId;
-  return db.notes.count(id) ? id : 0;
+// What a save that appends writes: the segment's length, the notes it
+// deletes and the notes whose records it holds.
+struct Segment {
+  uint64_t length = 0;
+  std::vector<NOTEID> deleted;
+  std::vector<size_t> written;  // indexes into the notes
+};
+
+// True when the save appends `segment` to the database's own file: a file
+// large enough, open for writing, that stays mostly live bytes.
+bool PlanAppend(OpenedDatabase &db, Segment &segment) {
+  const DataFile *file = OwnFile(db);
+  const Contents &c = db.contents;
+  if (!file || !file->writable() || c.layout.baseEnd < kAppendFrom ||
+      c.layout.segments >= kMaxSegments)
+    return false;
+  std::sort(db.dropped.begin(), db.dropped.end());
+  db.dropped.erase(std::unique(db.dropped.begin(), db.dropped.end()), db.dropped.end());
+  for (NOTEID id : db.dropped)
+    if (Find(c.notes, id) == c.notes.end()) segment.deleted.push_back(id);
+  uint64_t live = SegmentHeadLength(c.acl, 0) - kSegmentHeaderSize + kHeaderSize;
+  uint64_t records = 0;
+  for (size_t i = 0; i < c.notes.size(); ++i) {
+    live += c.notes[i].RecordLength();
+    if (OwnCommitted(db, c.notes[i])) continue;
+    segment.written.push_back(i);
+    records += c.notes[i].RecordLength();
+  }
+  segment.length = SegmentHeadLength(c.acl, segment.deleted.size()) + records;
+  const uint64_t end = c.layout.committedEnd + segment.length;
+  return end - c.layout.baseEnd <= 0xFFFFFFFFu && end <= live + live / 4;
 }
 
-const StoredNote *FindStoredNote(const OpenedDatabase &db, NOTEID id) {
-  auto it = db.notes.find(ResolveNoteId(db, id));
-  return it == db.notes.end() ? nullptr : &it->second;
+// Appends the segment after the file's committed end, flushes it, then
+// commits it by rewriting the file header in place (one write of 192 bytes,
+// flushed). Until that write the file reads as before. A file of format 1
+// first gets the header of format 3 that commits nothing, so that the
+// appended bytes are never taken for damage.
+VSTATUS Append(OpenedDatabase &db, const Segment &segment) {
+  Contents &c = db.contents;
+  DataFile &file = *OwnFile(db);
+  FileLayout &layout = c.layout;
+  uint8_t header[kHeaderSize];
+  memcpy(header, layout.header, kHeaderSize);
+  if (layout.version == kFormatVersion) {
+    CommitHeader(header, 0);
+    if (!file.WriteAt(0, header, kHeaderSize) || !file.Flush()) return VERR_IO;
+    memcpy(layout.header, header, kHeaderSize);
+    layout.version = kAppendedVersion;
+  }
+  // What an interrupted save left after the committed end goes first.
+  if (!file.Identify() ||
+      (file.size() > layout.committedEnd && !file.Truncate(layout.committedEnd)))
+    return VERR_IO;
+  BufferedWriter out;
+  out.Start(file.handle(), layout.committedEnd);
+  std::vector<uint8_t> head;
+  AppendSegmentHeader(head, c.header, c.acl, segment.deleted,
+                      static_cast<uint32_t>(segment.written.size()),
+                      static_cast<uint32_t>(segment.length));
+  bool ok = out.Write(head.data(), head.size());
+  RecordWriter records(db, out, layout.committedEnd + head.size());
+  std::vector<uint64_t> offsets(segment.written.size());
+  for (size_t i = 0; ok && i < segment.written.size(); ++i)
+    ok = records.Add(c.notes[segment.written[i]], offsets[i]);
+  ok = ok && records.Flush() && out.Drain() && file.Flush();
+  if (!ok) return VERR_IO;
+  if (Injected("ReplaceFile", &db.path)) return VERR_INJECTED;  // as if the process ended here
+  const uint64_t appended = layout.committedEnd + segment.length - layout.baseEnd;
+  CommitHeader(header, static_cast<uint32_t>(appended));
+  if (!file.WriteAt(0, header, kHeaderSize) || !file.Flush()) return VERR_IO;
+  memcpy(layout.header, header, kHeaderSize);
+  layout.committedEnd += segment.length;
+  ++layout.segments;
+  for (size_t i = 0; i < segment.written.size(); ++i)
+    Repoint(c.notes[segment.written[i]], offsets[i]);
+  KeepOnlyOwnFile(db);
+  if (!file.Identify()) return VERR_IO;
+  db.changed = false;
+  return 0;
+}
+
+}  // namespace
+
+bool Source::Read(uint64_t offset, void *out, size_t size) const {
+  if (file) return file->ReadAt(offset, out, size);
+  if (offset > memory.size() || size > memory.size() - offset) return false;
+  memcpy(out, memory.data() + offset, size);
+  return true;
+}
+
+const std::string &Source::key() const {
+  static const std::string none;
+  return file ? file->key() : none;
+}
+
+VSTATUS LoadDatabase(const char *path, std::shared_ptr<OpenedDatabase> &out) {
+  try {
+    const std::string key = PathKey(path);
+    std::shared_ptr<Source> source;
+    VSTATUS status = HeldFile(path, key, source);
+    if (status) return status;
+    const DataFile *file = source->file.get();
+    auto db = std::make_shared<OpenedDatabase>();
+    db->key = key;
+    db->path = path;
+    Runtime &rt = TheRuntime();
+    auto kept = rt.kept.find(key);
+    if (kept != rt.kept.end() && kept->second.identity == file->identity()) {
+      db->contents = std::move(kept->second.contents);
+    } else {
+      FileIndex index;
+      FileReader reader(*file);
+      status = FromCodec(ReadIndex(reader, file->size(), index));
+      if (status) return status;
+      db->contents = FromIndex(index);
+    }
+    DropKept(rt, key);
+    db->sources.push_back(source);
+    out = db;
+    return 0;
+  } catch (const std::bad_alloc &) {
+    return VERR_NO_MEMORY;
+  }
+}
+
+VSTATUS SaveDatabase(OpenedDatabase &db) {
+  try {
+    Segment segment;
+    return PlanAppend(db, segment) ? Append(db, segment) : Rewrite(db);
+  } catch (const std::bad_alloc &) {
+    return VERR_NO_MEMORY;
+  }
+}
+
+void Retire(OpenedDatabase &db) {
+  Runtime &rt = TheRuntime();
+  DropKept(rt, db.key);
+  const DataFile *file = OwnFile(db);
+  Contents &c = db.contents;
+  if (db.changed || !file || c.notes.size() > kKeptNotesLimit ||
+      file->identity().written + kSameTimeStamp > file->identifiedAt())
+    return;
+  for (const NoteRef &note : c.notes)
+    if (note.source != 0) return;
+  while (!rt.keptOrder.empty() && rt.keptNotes + c.notes.size() > kKeptNotesLimit)
+    DropKept(rt, rt.keptOrder.front());
+  rt.keptOrder.push_back(db.key);
+  KeptIndex &kept = rt.kept[db.key];
+  kept.identity = file->identity();
+  kept.use = std::prev(rt.keptOrder.end());
+  rt.keptNotes += c.notes.size();
+  kept.contents = std::move(c);
+}
+
+void ForgetKeptIndexes() {
+  Runtime &rt = TheRuntime();
+  rt.kept.clear();
+  rt.keptOrder.clear();
+  rt.keptNotes = 0;
+}
+
+NOTEID ResolveNoteId(const OpenedDatabase &db, NOTEID id) {
+  if (id == VNOTE_ID_ICON) return db.contents.iconId;
+  return Find(db.contents.notes, id) != db.contents.notes.end() ? id : 0;
+}
+
+const NoteRef *FindStoredNote(const OpenedDatabase &db, NOTEID id) {
+  auto it = Find(db.contents.notes, ResolveNoteId(db, id));
+  return it == db.contents.notes.end() ? nullptr : &*it;
 }
 
 NOTEID FindNamedNote(const OpenedDatabase &db, std::string_view name, uint16_t mask) {
+  const Contents &c = db.contents;
   NOTEID best = 0;
-  auto range = db.names.equal_range(NameHash(name));
+  auto range = c.names.equal_range(NameHash(name));
   for (auto it = range.first; it != range.second; ++it) {
-    auto found = db.notes.find(it->second);
-    if (found == db.notes.end()) continue;
-    const StoredNote &note = found->second;
-    if ((note.noteClass & mask) && SameName(note.Title(), name) && (!best || it->second < best))
+    auto found = Find(c.notes, it->second);
+    if (found == c.notes.end() || found->title == kNoTitle) continue;
+    if ((found->noteClass & mask) && SameName(c.titles[found->title], name) &&
+        (!best || it->second < best))
       best = it->second;
   }
   return best;
 }
 
 void RemoveNote(OpenedDatabase &db, NOTEID id) {
-  auto it = db.notes.find(id);
-  if (it == db.notes.end()) return;
-  Unindex(db, id, it->second);
-  if (db.iconId == id) db.iconId = 0;
-  db.notes.erase(it);
+  auto it = Find(db.contents.notes, id);
+  if (it == db.contents.notes.end()) return;
+  Drop(db, *it);
+  db.contents.notes.erase(it);
   db.changed = true;
 }
 
-void PutNote(OpenedDatabase &db, NOTEID id, StoredNote note) {
-  // Copies into a new database arrive in ascending order: append at the end.
-  auto at = (db.notes.empty() || db.notes.rbegin()->first < id) ? db.notes.end()
-                                                                : db.notes.lower_bound(id);
-  if (at != db.notes.end() && at->first == id) {
-    Unindex(db, id, at->second);
-    at->second = std::move(note);
-  } else {
-    at = db.notes.emplace_hint(at, id, std::move(note));
-  }
-  if (at->second.named) db.names.emplace(at->second.nameHash, id);
-  if (at->second.noteClass == kIconClass) db.iconId = id;
-  db.changed = true;
-}
-
-VSTATUS CopyStoredNote(const StoredNote &note, NOTEID wanted, OpenedDatabase &target,
-                       NOTEID *newId) {
+VSTATUS CopyStoredNote(const OpenedDatabase &from, NoteRef note, NOTEID wanted,
+                       OpenedDatabase &target, NOTEID *newId) {
+  // Taken before the target changes: the target may be the source.
+  const bool named = note.title != kNoTitle;
+  const std::string title = named ? from.contents.titles[note.title] : std::string();
+  const std::shared_ptr<Source> source = from.sources[note.source];
   // A database has one icon note: a copied one takes the place of the old.
-  if (note.noteClass == kIconClass && target.iconId) RemoveNote(target, target.iconId);
-  NOTEID last = target.notes.empty() ? 0 : target.notes.rbegin()->first;
+  Contents &c = target.contents;
+  if (note.noteClass == kIconClass && c.iconId) RemoveNote(target, c.iconId);
+  const NOTEID last = c.notes.empty() ? 0 : c.notes.back().id;
   NOTEID id = wanted;
-  if (!ValidNoteId(id) || (id <= last && target.notes.count(id))) {
+  if (!ValidNoteId(id) || (id <= last && Find(c.notes, id) != c.notes.end())) {
     id = last + 1;
     if (!ValidNoteId(id)) {
       // The highest ID is taken: look for a gap from the bottom.
       id = 1;
-      for (auto it = target.notes.begin(); it != target.notes.end() && it->first == id; ++it) ++id;
+      for (auto it = c.notes.begin(); it != c.notes.end() && it->id == id; ++it) ++id;
       if (!ValidNoteId(id)) return VERR_NO_MEMORY;
     }
   }
-  PutNote(target, id, note);
+  note.id = id;
+  note.source = SlotFor(target, source);
+  PutNote(target, note, named ? &title : nullptr);
   if (newId) *newId = id;
   return 0;
 }
 
-StoredNote MakeStoredNote(uint16_t noteClass, const std::vector<Item> &items, NOTEID id) {
-  std::vector<uint8_t> body, record;
+void ReserveNotes(OpenedDatabase &db, size_t more) {
+  db.contents.notes.reserve(db.contents.notes.size() + more);
+}
+
+VSTATUS ReadItems(const OpenedDatabase &db, const NoteRef &note, std::vector<Item> &items) {
+  try {
+    std::vector<uint8_t> body(note.bodyLength);
+    if (!db.sources[note.source]->Read(note.offset + kNoteHeaderSize, body.data(), body.size()))
+      return VERR_IO;
+    return DecodeItems(body.data(), body.size(), note.itemCount, items) == CodecStatus::kOk
+               ? 0
+               : VERR_DAMAGED_FILE;
+  } catch (const std::bad_alloc &) {
+    return VERR_NO_MEMORY;
+  }
+}
+
+void RewriteNote(OpenedDatabase &db, NOTEID id, uint16_t noteClass, const std::vector<Item> &items) {
+  std::vector<uint8_t> body;
   AppendItems(body, items);
-  AppendNoteHeader(record, id, noteClass, static_cast<uint32_t>(items.size()), body.data(),
-                   body.size());
-  record.insert(record.end(), body.begin(), body.end());
-  NoteView view;
-  view.id = id;
-  view.noteClass = noteClass;
-  view.itemCount = static_cast<uint32_t>(items.size());
-  view.bodyLength = static_cast<uint32_t>(body.size());
-  CheckNoteBody(body.data(), body.size(), view.itemCount, view);
-  view.titleOffset += kNoteHeaderSize;  // from the record's start
-  return NoteFromView(view, ImageBytes::Owned(std::move(record)));
+  const uint16_t slot = MemorySlot(db);
+  std::vector<uint8_t> &memory = db.sources[slot]->memory;
+  NoteRef note;
+  note.offset = memory.size();
+  note.id = note.recordId = id;
+  note.itemCount = static_cast<uint32_t>(items.size());
+  note.bodyLength = static_cast<uint32_t>(body.size());
+  note.noteClass = noteClass;
+  note.source = slot;
+  AppendNoteHeader(memory, id, noteClass, note.itemCount, body.data(), body.size());
+  memory.insert(memory.end(), body.begin(), body.end());
+  const std::string *title = nullptr;
+  for (const Item &item : items) {
+    if (SameName(item.name, "$TITLE")) {
+      title = &item.text;
+      break;
+    }
+  }
+  PutNote(db, note, title);
 }
 
 }  // namespace vornel

@@ -65,7 +65,7 @@ int Dump(const char *databasePath) {
   vornel::FileResult read = vornel::ReadWholeFile(databasePath, image);
   if (read != vornel::FileResult::kOk) return Fail(ReadFailure(databasePath, read));
   vornel::Database db;
-  vornel::CodecStatus status = vornel::DecodeDatabase(image.data.get(), image.size, db);
+  vornel::CodecStatus status = vornel::DecodeFile(image.data.get(), image.size, db);
   if (status != vornel::CodecStatus::kOk)
     return Fail(std::string(databasePath) + ": " + vornel::CodecStatusText(status));
   image = vornel::FileBuffer();

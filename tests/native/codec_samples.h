@@ -58,6 +58,63 @@ inline void Reseal(std::vector<uint8_t> &image) {
   }
 }
 
+// Reseal for a file of format 3: the image as above, then each committed
+// segment's two checksums and its records'.
+inline void ResealAppended(std::vector<uint8_t> &image) {
+  Reseal(image);
+  if (image.size() < vornel::kHeaderSize) return;
+  size_t at = vornel::kHeaderSize;
+  const size_t aclBytes = Get32(image, 172);
+  if (aclBytes > image.size() - at) return;
+  at += aclBytes;
+  for (uint32_t i = 0, count = Get32(image, 176); i < count; ++i) {
+    if (image.size() - at < vornel::kNoteHeaderSize) return;
+    const size_t body = Get32(image, at + 12);
+    if (body > image.size() - at - vornel::kNoteHeaderSize) return;
+    at += vornel::kNoteHeaderSize + body;
+  }
+  const size_t appended = Get32(image, 180);
+  const size_t end = appended <= image.size() - at ? at + appended : image.size();
+  while (end - at >= vornel::kSegmentHeaderSize) {
+    const size_t length = Get32(image, at + 8);
+    const size_t lists = Get32(image, at + 174) + 4 * size_t(Get32(image, at + 178));
+    const size_t head = vornel::kSegmentHeaderSize + lists;
+    if (lists <= end - at - vornel::kSegmentHeaderSize)
+      Put32(image, at + 188, vornel::Crc32(image.data() + at + vornel::kSegmentHeaderSize, lists));
+    Put32(image, at + 196, vornel::Crc32(image.data() + at, vornel::kSegmentHeaderSize - 4));
+    if (length < head || length > end - at) return;
+    for (size_t r = at + head; r + vornel::kNoteHeaderSize <= at + length;) {
+      const size_t body = Get32(image, r + 12);
+      if (body > at + length - r - vornel::kNoteHeaderSize) break;
+      Put32(image, r + 16, vornel::Crc32(image.data() + r + vornel::kNoteHeaderSize, body));
+      Put32(image, r + 20, vornel::Crc32(image.data() + r, vornel::kNoteHeaderSize - 4));
+      r += vornel::kNoteHeaderSize + body;
+    }
+    at += length;
+  }
+}
+
+// The small database changed in every way a segment carries: a note
+// deleted, one rewritten, one added, the info and the access list changed.
+inline vornel::Database ChangedDatabase() {
+  vornel::Database db = SmallDatabase();
+  db.notes.erase(db.notes.begin() + 2);               // 0x05 deleted
+  db.notes[1].items[1].text = "SELECT \"y\"";        // 0x02 rewritten
+  db.notes.push_back({0x00000020, 0x0008, {{"$TITLE", "New View"}, {"$Body", "added"}}});
+  memset(db.header.info, 0, sizeof db.header.info);
+  strcpy(db.header.info, "Changed\n\nkrnames");
+  db.acl.push_back({"Readers", 2});
+  return db;
+}
+
+// The small database's image with one committed segment that makes it
+// ChangedDatabase().
+inline std::vector<uint8_t> AppendedImage() {
+  std::vector<uint8_t> image = vornel::EncodeDatabase(SmallDatabase());
+  vornel::AppendSegment(image, ChangedDatabase());
+  return image;
+}
+
 }  // namespace samples
 
 #endif

@@ -1,5 +1,7 @@
 // vdb.exe: a description made into a file and dumped back byte for byte;
 // bad input named by file and line, with no file written.
+#include <string.h>
+
 #include "vornel_fixture.h"
 
 #include "vornel/description.h"
@@ -92,6 +94,25 @@ TEST_F(VdbTest, DumpOfWhatTheLibraryWroteParses) {
   vornel::DescriptionError error;
   ASSERT_TRUE(vornel::ParseDescription(dumped.out, parsed, error)) << error.line << ": " << error.message;
   EXPECT_EQ(SampleDatabase().notes.size(), parsed.notes.size());
+}
+
+// A file the library appended to (format 3) dumps as its state now.
+TEST_F(VdbTest, DumpOfAnAppendedFileShowsItsState) {
+  Make("BIG.VPL", LargeDatabase());
+  Start();
+  DBHANDLE db = Open("BIG.VPL");
+  ASSERT_EQ(0, DeleteNote(db, 0x08, 0));
+  ASSERT_EQ(0, WriteDatabaseInfo(db, "Appended"));
+  ASSERT_EQ(0, CloseDatabase(db));
+  Stop();
+  ASSERT_EQ(vornel::kAppendedVersion, static_cast<uint8_t>(ReadBytes(Path("BIG.VPL"))[8]));
+  ToolResult dumped = Vdb("dump " + Quoted("BIG.VPL"));
+  EXPECT_EQ(0u, dumped.exitCode) << dumped.err;
+  vornel::Database expected = LargeDatabase();
+  expected.notes.erase(expected.notes.begin() + 1);  // 0x08
+  memset(expected.header.info, 0, sizeof expected.header.info);
+  strcpy(expected.header.info, "Appended");
+  EXPECT_EQ(vornel::PrintDescription(expected), dumped.out);
 }
 
 TEST_F(VdbTest, BadInputIsNamedAndWritesNothing) {

@@ -32,6 +32,16 @@ vornel::Database SampleDatabase() {
   return db;
 }
 
+vornel::Database LargeDatabase(uint32_t documents) {
+  vornel::Database db = SampleDatabase();
+  std::string body(960, ' ');
+  for (uint32_t i = 0; i < documents; ++i) {
+    for (size_t k = 0; k < body.size(); k += 40) body[k] = static_cast<char>('a' + (i + k) % 26);
+    db.notes.push_back({0x100 + i, 0x0001, {{"Subject", "document " + std::to_string(i)}, {"Body", body}}});
+  }
+  return db;
+}
+
 std::string ReadBytes(const std::string &path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
@@ -98,6 +108,15 @@ vornel::Database VornelTest::Load(const std::string &name) const {
   vornel::Database db;
   vornel::CodecStatus status =
       vornel::DecodeDatabase(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), db);
+  EXPECT_EQ(vornel::CodecStatus::kOk, status) << name << ": " << vornel::CodecStatusText(status);
+  return db;
+}
+
+vornel::Database VornelTest::LoadFile(const std::string &name) const {
+  std::string bytes = ReadBytes(Path(name));
+  vornel::Database db;
+  vornel::CodecStatus status =
+      vornel::DecodeFile(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), db);
   EXPECT_EQ(vornel::CodecStatus::kOk, status) << name << ": " << vornel::CodecStatusText(status);
   return db;
 }

@@ -16,6 +16,10 @@
 // A template of every part: an icon note, views, forms, an agent, two notes
 // of one name in different classes, and an access list.
 vornel::Database SampleDatabase();
+// SampleDatabase and `documents` notes of about 1 KB after it (IDs from
+// 0x100): a file large enough (1,100 of them make 1.1 MB) that its saves
+// append.
+vornel::Database LargeDatabase(uint32_t documents = 1100);
 
 std::string ReadBytes(const std::string &path);
 void WriteBytes(const std::string &path, const std::string &bytes);
@@ -34,6 +38,8 @@ class VornelTest : public ::testing::Test {
   void Make(const std::string &name, const vornel::Database &db) const;
   // The decoded file; a test failure when it does not decode.
   vornel::Database Load(const std::string &name) const;
+  // The same for a file of either format (format 3: segments appended).
+  vornel::Database LoadFile(const std::string &name) const;
 
   // Starts the runtime with these test settings (each set only when not
   // empty) and a trace file of the test's own; asserts the start worked.
