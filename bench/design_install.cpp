@@ -157,27 +157,6 @@ bool RunChild(const std::string& dir, double& seconds, double& peak, double& idl
   return code == 0 && read;
 }
 
-// A plain copy through memory, flushed to disk as the library's saves are.
-bool PlainCopy(const std::string& from, const std::string& to) {
-  HANDLE in = CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (in == INVALID_HANDLE_VALUE) return false;
-  HANDLE out = CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  bool ok = out != INVALID_HANDLE_VALUE;
-  std::vector<char> buffer(1 << 20);
-  for (DWORD got = 0; ok && ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &got,
-                                     nullptr) && got > 0;) {
-    DWORD put = 0;
-    ok = WriteFile(out, buffer.data(), got, &put, nullptr) && put == got;
-  }
-  if (out != INVALID_HANDLE_VALUE) {
-    ok = FlushFileBuffers(out) && ok;
-    CloseHandle(out);
-  }
-  CloseHandle(in);
-  return ok;
-}
-
 void RemoveDirectoryFiles(const std::string& dir) {
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);

@@ -171,28 +171,6 @@ inline std::vector<std::string> Changed(const std::map<std::string, FileState>& 
   return changed;
 }
 
-// cp and fsync: the bytes read and written through one buffer, the copy
-// flushed to the disk.
-inline bool PlainCopy(const std::string& from, const std::string& to) {
-  HANDLE in = CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (in == INVALID_HANDLE_VALUE) return false;
-  HANDLE out = CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  bool ok = out != INVALID_HANDLE_VALUE;
-  static std::vector<char> buffer(kCopyBuffer);
-  for (DWORD got = 0; ok && ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &got,
-                                     nullptr) && got > 0;) {
-    DWORD put = 0;
-    ok = WriteFile(out, buffer.data(), got, &put, nullptr) && put == got;
-  }
-  if (out != INVALID_HANDLE_VALUE) {
-    ok = FlushFileBuffers(out) && ok;
-    CloseHandle(out);
-  }
-  CloseHandle(in);
-  return ok;
-}
-
 // The baseline for `files`: their copies into `dir`, in seconds; the copies
 // are deleted again. Negative when a copy failed.
 inline double TimeBaseline(const std::vector<std::string>& files, const std::string& dir,
