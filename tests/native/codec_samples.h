@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include <utility>
 #include <vector>
 
 #include "vornel/codec.h"
@@ -112,6 +113,32 @@ inline vornel::Database ChangedDatabase() {
 inline std::vector<uint8_t> AppendedImage() {
   std::vector<uint8_t> image = vornel::EncodeDatabase(SmallDatabase());
   vornel::AppendSegment(image, ChangedDatabase());
+  return image;
+}
+
+// What a fuzz target reads, picked by the input's first byte: the bytes as
+// they are; the bytes resealed (checksums recomputed, so that the field
+// checks behind them are reached); or `sample` with the input's edits
+// (offset, xor; a last odd byte cuts it) applied and resealed.
+inline std::vector<uint8_t> FuzzedImage(const uint8_t *data, size_t size,
+                                        std::vector<uint8_t> sample,
+                                        void (*reseal)(std::vector<uint8_t> &)) {
+  std::vector<uint8_t> image(data + 1, data + size);
+  if (data[0] % 3 == 0) return image;
+  if (data[0] % 3 == 2) {
+    const uint8_t *edits = data + 1;
+    const size_t count = size - 1;
+    image = std::move(sample);
+    for (size_t i = 0; i + 3 <= count; i += 3) {
+      size_t at = (edits[i] | (edits[i + 1] << 8)) % (image.size() + 1);
+      if (at == image.size())
+        image.push_back(edits[i + 2]);
+      else
+        image[at] ^= edits[i + 2];
+    }
+    if (count % 3 == 1) image.resize(image.size() * edits[count - 1] / 256);
+  }
+  reseal(image);
   return image;
 }
 

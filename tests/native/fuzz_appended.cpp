@@ -15,19 +15,6 @@
 
 namespace {
 
-std::vector<uint8_t> EditedSample(const uint8_t *edits, size_t size) {
-  std::vector<uint8_t> image = samples::AppendedImage();
-  for (size_t i = 0; i + 3 <= size; i += 3) {
-    size_t at = (edits[i] | (edits[i + 1] << 8)) % (image.size() + 1);
-    if (at == image.size())
-      image.push_back(edits[i + 2]);
-    else
-      image[at] ^= edits[i + 2];
-  }
-  if (size % 3 == 1) image.resize(image.size() * edits[size - 1] / 256);
-  return image;
-}
-
 bool SameIndex(const vornel::FileIndex &a, const vornel::FileIndex &b) {
   if (a.notes.size() != b.notes.size() || a.acl.size() != b.acl.size() ||
       memcmp(&a.header, &b.header, sizeof a.header) != 0 ||
@@ -47,18 +34,8 @@ bool SameIndex(const vornel::FileIndex &a, const vornel::FileIndex &b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  std::vector<uint8_t> image;
-  switch (data[0] % 3) {
-    case 0: image.assign(data + 1, data + size); break;
-    case 1:
-      image.assign(data + 1, data + size);
-      samples::ResealAppended(image);
-      break;
-    default:
-      image = EditedSample(data + 1, size - 1);
-      samples::ResealAppended(image);
-      break;
-  }
+  std::vector<uint8_t> image =
+      samples::FuzzedImage(data, size, samples::AppendedImage(), samples::ResealAppended);
   vornel::MemoryReader in(image.data(), image.size());
   vornel::FileIndex large, small;
   const vornel::CodecStatus status = vornel::ReadIndex(in, image.size(), large);

@@ -13,37 +13,10 @@
 #include "vornel/codec.h"
 #include "vornel/description.h"
 
-namespace {
-
-std::vector<uint8_t> EditedSample(const uint8_t *edits, size_t size) {
-  std::vector<uint8_t> image = vornel::EncodeDatabase(samples::SmallDatabase());
-  for (size_t i = 0; i + 3 <= size; i += 3) {
-    size_t at = (edits[i] | (edits[i + 1] << 8)) % (image.size() + 1);
-    if (at == image.size())
-      image.push_back(edits[i + 2]);
-    else
-      image[at] ^= edits[i + 2];
-  }
-  if (size % 3 == 1) image.resize(image.size() * edits[size - 1] / 256);
-  return image;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  std::vector<uint8_t> image;
-  switch (data[0] % 3) {
-    case 0: image.assign(data + 1, data + size); break;
-    case 1:
-      image.assign(data + 1, data + size);
-      samples::Reseal(image);
-      break;
-    default:
-      image = EditedSample(data + 1, size - 1);
-      samples::Reseal(image);
-      break;
-  }
+  std::vector<uint8_t> image = samples::FuzzedImage(
+      data, size, vornel::EncodeDatabase(samples::SmallDatabase()), samples::Reseal);
   vornel::Database db;
   if (vornel::DecodeDatabase(image.data(), image.size(), db) != vornel::CodecStatus::kOk) return 0;
   if (vornel::EncodeDatabase(db) != image) abort();
