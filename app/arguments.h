@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/install_params.h"
+#include "core/install_params.h"
 
 // The argument holds at most this many characters (a 200-byte work area).
 constexpr std::size_t kMaxArgumentLength = 199;

@@ -3,14 +3,14 @@
 #include "app/config_app.h"
 
 #include "app/arguments.h"
-#include "app/fatal.h"
-#include "app/install_params.h"
+#include "core/fatal.h"
+#include "core/install_params.h"
 #include "app/mail_template.h"
-#include "app/messages.h"
+#include "core/messages.h"
 #include "app/platform_check.h"
-#include "app/run_log.h"
+#include "core/run_log.h"
 #include "app/run_options.h"
-#include "dialogs/configuration.h"
+#include "configuration/configuration.h"
 #include "dialogs/install_dialogs.h"
 
 BEGIN_MESSAGE_MAP(CConfigApp, CWinApp)
@@ -32,7 +32,7 @@ BOOL CConfigApp::InitInstance() {
   if (!ParseInstallArguments(argument, installParams)) FatalExit(kArgumentRefused);
   const int dialog = ChooseModeDialog(installParams);
   if (options.given) presetValues = ModeValues(options);
-  if (options.silent) CheckSilentValues(dialog);
+  if (options.silent) CheckSilentValues();
 
   if (!FindMailTemplate()) FatalExit(kNoMailTemplate);
   PrepareProductTemplates();

@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/fatal.h"
-#include "app/install_params.h"
+#include "core/fatal.h"
+#include "core/handles.h"
+#include "core/install_params.h"
 #include "app/mail_template_choice.h"
-#include "app/run_log.h"
+#include "core/run_log.h"
 
 const char kNoMailTemplate[] = "Install cannot find Mail Template file: MAIL*.VPL";
 
@@ -23,12 +24,11 @@ int FindMailTemplate() {
 
   MailTemplateChoice choice;
   WIN32_FIND_DATAA entry;
-  HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
-  if (search != INVALID_HANDLE_VALUE) {
+  UniqueFind search(FindFirstFileA(pattern.c_str(), &entry));
+  if (search) {
     do {
       choice.Consider(entry.cFileName);
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
+    } while (FindNextFileA(search.get(), &entry));
   }
 
   std::string name;
@@ -62,7 +62,7 @@ void PrepareProductTemplates() {
     const std::string to = installParams.dataDir + rename.to;
     if (std::rename(from.c_str(), to.c_str()) == 0)
       LogEvent("renamed " + from + " to " + to);
-    else if (RunLogOpen())
+    else
       LogEvent("did not rename " + from + " to " + to + ": " + WindowsErrorText(_doserrno));
   }
 }

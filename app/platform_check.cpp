@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "app/fatal.h"
-#include "app/platform_calls.h"
-#include "app/install_params.h"
+#include "core/fatal.h"
+#include "platform/platform_calls.h"
+#include "core/install_params.h"
 #include "platform/vornel.h"
 
 void StartPlatformRuntime() {

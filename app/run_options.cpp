@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/arguments.h"
-#include "app/fatal.h"
-#include "app/install_params.h"
-#include "app/messages.h"
-#include "app/run_log.h"
-#include "app/seams.h"
+#include "core/fatal.h"
+#include "core/install_params.h"
+#include "core/messages.h"
+#include "core/run_log.h"
+#include "core/handles.h"
 #include "res/resource.h"
 
 namespace {
@@ -53,13 +53,13 @@ bool ReadSection(const std::string& path, std::vector<std::string>* entries) {
 // Refuses the run, before anything changes, when the answer file to write
 // cannot be written; a file made for the test is removed again.
 void CheckAnswerFileWritable(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   const DWORD error = GetLastError();
-  if (file == INVALID_HANDLE_VALUE)
+  if (!file)
     FatalExit("Install cannot write the answer file " + path + ": " + WindowsErrorText(error) +
               ".");
-  CloseHandle(file);
+  file.reset();
   if (error != ERROR_ALREADY_EXISTS) DeleteFileA(path.c_str());
 }
 
@@ -87,7 +87,7 @@ std::string BeginOptions(const std::string& commandLine, InstallOptions* options
 }
 
 void ShowUsage() {
-  sys.messageBox(nullptr, kUsageText, kInstallCaption, MB_OK | MB_ICONINFORMATION);
+  ShowMessageBox(nullptr, UsageText(), kInstallCaption, MB_OK | MB_ICONINFORMATION);
   LogEvent("exit code 0");
 }
 
@@ -103,15 +103,13 @@ PresetValues ModeValues(const InstallOptions& options) {
   if (options.loadInfPath.empty()) return options.values;
 
   const std::string path = FullPath(options.loadInfPath);
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  if (!UniqueFile(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
       FatalExit("Install cannot find the answer file " + path + ".");
     FatalExit("Install cannot read the answer file " + path + ": " + WindowsErrorText(error) + ".");
   }
-  CloseHandle(file);
   std::vector<std::string> entries;
   if (!ReadSection(path, &entries) || entries.empty())
     FatalExit("The answer file " + path + " has no values in its [" + kAnswerSection +

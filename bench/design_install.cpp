@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "app/fatal.h"
-#include "app/install_params.h"
-#include "app/seams.h"
+#include "core/fatal.h"
+#include "core/install_params.h"
+#include "core/seams.h"
 #include "design/install_designs.h"
 #include "platform/vornel.h"
 #include "vornel/codec.h"

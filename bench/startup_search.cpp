@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/install_params.h"
+#include "core/install_params.h"
 #include "app/mail_template.h"
 #include "bench_support.h"
-#include "tests/support/remove_tree.h"
+#include "driver/remove_tree.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // Database creation from a template.
 #include "design/create_from_template.h"
 
-#include "app/fatal.h"
-#include "app/platform_calls.h"
-#include "app/run_log.h"
+#include "core/data_files.h"
+#include "core/fatal.h"
+#include "core/run_log.h"
+#include "platform/platform_calls.h"
 
 VTIMEDATE SinceTheBeginning() { return VTIMEDATE{{0xFFFFFFFFu, 0xFFFFFFFFu}}; }
 
@@ -30,7 +31,6 @@ void CreateDatabaseFromTemplate(std::string templatePath, std::string databasePa
     FatalExit("Error closing " + templatePath, {database});
   if (platform::CloseDatabase(database) != 0)
     FatalExit("Error closing " + databasePath);
-  if (RunLogOpen())
-    LogEvent("made " + databasePath + " from template " + templatePath + ": " +
-             std::to_string(platform::FileSize(databasePath)) + " bytes");
+  LogEvent("made " + databasePath + " from template " + templatePath + ": " +
+           std::to_string(FileSize(databasePath)) + " bytes");
 }

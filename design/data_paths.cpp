@@ -1,8 +1,8 @@
 // Paths in the platform data directory.
 #include "design/data_paths.h"
 
-#include "app/fatal.h"
-#include "app/install_params.h"
+#include "core/fatal.h"
+#include "core/install_params.h"
 
 std::string DataPath(const char* literal,
                      std::initializer_list<DBHANDLE> openHandles) {

@@ -3,10 +3,11 @@
 
 #include <windows.h>
 
-#include "app/fatal.h"
-#include "app/platform_calls.h"
-#include "app/install_params.h"
-#include "app/messages.h"
+#include "core/data_files.h"
+#include "core/fatal.h"
+#include "platform/platform_calls.h"
+#include "core/install_params.h"
+#include "core/messages.h"
 #include "design/create_from_template.h"
 #include "design/data_paths.h"
 #include "design/log_database.h"
@@ -128,7 +129,7 @@ bool InstallSeparateDatabase() {
     platform::CloseDatabase(templateDb);
   }
 
-  platform::DeleteDataFile(DataPath("\\KRNAMESI.VPL"));
+  DeleteDataFile(DataPath("\\KRNAMESI.VPL"));
   return designRefreshNeeded;
 }
 
@@ -171,8 +172,8 @@ bool InstallIntoAddressBookTemplate() {
   if (platform::CloseDatabase(target) != 0) FatalExit("Error closing pubnames.vpl.", {source});
   if (platform::CloseDatabase(source) != 0) FatalExit("Error closing krnamesi.vpl.");
 
-  platform::DeleteDataFile(separateTemplatePath);
-  platform::DeleteDataFile(sourcePath);
+  DeleteDataFile(separateTemplatePath);
+  DeleteDataFile(sourcePath);
   return true;
 }
 

@@ -1,8 +1,8 @@
 // Log database creation.
 #include "design/log_database.h"
 
-#include "app/fatal.h"
-#include "app/platform_calls.h"
+#include "core/fatal.h"
+#include "platform/platform_calls.h"
 #include "design/create_from_template.h"
 #include "design/data_paths.h"
 

@@ -1,9 +1,9 @@
 // Mail template view installation.
 #include "design/mail_views.h"
 
-#include "app/fatal.h"
-#include "app/platform_calls.h"
-#include "app/install_params.h"
+#include "core/fatal.h"
+#include "platform/platform_calls.h"
+#include "core/install_params.h"
 #include "design/create_from_template.h"
 #include "design/data_paths.h"
 

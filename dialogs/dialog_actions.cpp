@@ -1,16 +1,13 @@
-// The dialogs' shared initialisation, OK steps, Cancel question and painting.
+// The dialogs' shared initialisation, OK action, Cancel question and painting.
 #include "dialogs/dialog_actions.h"
 
 #include <string>
-#include <vector>
 
-#include "app/fatal.h"
-#include "app/install_params.h"
-#include "app/messages.h"
-#include "app/options.h"
-#include "app/run_log.h"
-#include "app/seams.h"
-#include "dialogs/configuration.h"
+#include "configuration/configuration.h"
+#include "core/fatal.h"
+#include "core/install_params.h"
+#include "core/messages.h"
+#include "core/run_log.h"
 #include "res/resource.h"
 #include "settings/install_status.h"
 
@@ -33,28 +30,20 @@ static_assert(kMaxDirectoryEntry + 1 <= kMaxPath, "a directory value fits a path
 
 }  // namespace
 
-std::string SystemTempPath() {
-  DWORD needed = GetTempPathA(0, nullptr);
-  if (needed == 0) return std::string();
-  std::vector<char> buffer(needed + 1, '\0');
-  DWORD length = GetTempPathA(static_cast<DWORD>(buffer.size()), buffer.data());
-  if (length == 0 || length >= buffer.size()) return std::string();
-  return std::string(buffer.data(), length);
-}
-
-void InitializeConfigDialog(CWnd& dialog, unsigned controls) {
-  installParams.configStarted = "1";
-  // Values given for the run take the place of the proposals.
-  const ConfigValues initial = ProposedValues(controls & kStateBox, controls & kTempBox);
-  if (controls & kStateBox) dialog.SetDlgItemText(IDC_STATE_DIR, initial.stateDir.c_str());
-  if (controls & kTempBox) dialog.SetDlgItemText(IDC_TEMP_DIR, initial.tempDir.c_str());
-  if (presetValues.maxConnections)
-    dialog.SetDlgItemText(IDC_MAX_CONNECTIONS, std::to_string(initial.maxConnections).c_str());
-  if (presetValues.adminChoice)
-    CheckRadioButton(dialog.m_hWnd, IDC_COPY_TO_PEOPLEFILE, IDC_SEPARATE_DATABASE,
-                     initial.adminChoice == 0 ? IDC_COPY_TO_PEOPLEFILE : IDC_SEPARATE_DATABASE);
-  WriteInstallStatus(kStatusError);
-  if (controls & kNotices) {
+void InitializeConfigDialog(CWnd& dialog, bool backupNotices) {
+  const ConfigValues initial = BeginConfiguration();
+  for (const Field* field : ModeFields()) {
+    if (field->kind == FieldKind::Directory) {
+      dialog.SetDlgItemText(field->control, (initial.*field->text).c_str());
+    } else if (field->kind == FieldKind::Number) {
+      dialog.SetDlgItemText(field->control, std::to_string(initial.*field->number).c_str());
+    } else {
+      const int choice = initial.*field->number == kAdminCopy ? 0 : 1;
+      CheckRadioButton(dialog.m_hWnd, field->control, field->control + 1,
+                       field->control + choice);
+    }
+  }
+  if (backupNotices) {
     const std::string& mail = installParams.mailTemplateName;
     dialog.SetDlgItemText(
         IDC_NOTICE_COPY,
@@ -66,11 +55,9 @@ void InitializeConfigDialog(CWnd& dialog, unsigned controls) {
          "; and MAILBVPL.BAK for MAILBOX.VPL.").c_str());
   }
   dialog.CenterWindow();
-  savedCursor = GetCursor();
-  waitCursor = LoadCursorA(nullptr, IDC_WAIT);
 }
 
-bool BeginOkAction(CWnd& dialog, std::initializer_list<DirectoryEntry> directories) {
+bool RunOkAction(CWnd& dialog, int dialogId, const std::function<ConfigValues()>& read) {
   if (okActionStarted) return false;
   SetCursor(waitCursor);
   // The framework has shown its own prompt for a connection limit that is not
@@ -80,22 +67,18 @@ bool BeginOkAction(CWnd& dialog, std::initializer_list<DirectoryEntry> directori
     SetCursor(savedCursor);
     return false;
   }
-  for (const DirectoryEntry& entry : directories) {
-    if (DirectoryEntryFits(entry.value->str())) continue;
+  const ConfigValues values = read();
+  if (const Field* field = DirectoryTooLong(values)) {
     // Not ShowInstallError: that hides the dialog, which stays open here.
     SetCursor(savedCursor);
-    sys.messageBox(dialog.m_hWnd, (kPathTooLongPrefix + entry.value->str()).c_str(),
-                   kInstallCaption, MB_OK | MB_ICONWARNING);
-    SetFocus(GetDlgItem(dialog.m_hWnd, entry.control));
+    ShowMessageBox(dialog.m_hWnd, kPathTooLongPrefix + values.*field->text, kInstallCaption,
+                   MB_OK | MB_ICONWARNING);
+    SetFocus(GetDlgItem(dialog.m_hWnd, field->control));
     return false;
   }
   okActionStarted = true;
+  ConfigureInstallation(dialogId, values);
   return true;
-}
-
-void FinishOkAction() {
-  SetCursor(savedCursor);
-  WriteInstallStatus(kStatusSuccess);
 }
 
 bool ConfirmCancel() {

@@ -1,19 +1,28 @@
-// The seven configuration dialog classes: construction, data exchange,
-// initialisation and OK action per class; the rest is shared.
+// The seven configuration dialog classes: construction, data exchange and
+// the values of their fields per class; the rest is shared.
 #include "dialogs/install_dialogs.h"
 
-#include "dialogs/configuration.h"
 #include "dialogs/dialog_actions.h"
 #include "res/resource.h"
 
-// The message map and the handlers that are the same in every class.
-#define KRN_CONFIG_DIALOG_COMMON(theClass)                                           \
+// The message map and the handlers that are the same in every class;
+// `notices`: the dialog shows the backup notices.
+#define KRN_CONFIG_DIALOG_COMMON(theClass, notices)                                  \
   BEGIN_MESSAGE_MAP(theClass, CDialog)                                               \
   ON_WM_PAINT()                                                                      \
   ON_WM_QUERYDRAGICON()                                                              \
   ON_BN_CLICKED(IDOK, OnOkClicked)                                                   \
   ON_BN_CLICKED(IDCANCEL, OnCancel)                                                  \
   END_MESSAGE_MAP()                                                                  \
+  BOOL theClass::OnInitDialog() {                                                    \
+    CDialog::OnInitDialog();                                                         \
+    InitializeConfigDialog(*this, notices);                                          \
+    return TRUE;                                                                     \
+  }                                                                                  \
+  void theClass::OnOkClicked() {                                                     \
+    if (RunOkAction(*this, m_templateId, [this] { return Values(); }))               \
+      CDialog::OnCancel();                                                           \
+  }                                                                                  \
   void theClass::OnPaint() {                                                         \
     if (!PaintIconWhenMinimized(*this, m_hIcon)) Default();                          \
   }                                                                                  \
@@ -27,10 +36,10 @@ HICON ApplicationIcon() { return AfxGetApp()->LoadIcon(IDR_MAINFRAME); }
 }  // namespace
 
 // ---- 101: request agent -------------------------------------------------
-KRN_CONFIG_DIALOG_COMMON(CRequestAgentDlg)
+KRN_CONFIG_DIALOG_COMMON(CRequestAgentDlg, false)
 
 CRequestAgentDlg::CRequestAgentDlg(CWnd* parent)
-    : CDialog(IDD_REQUEST_AGENT, parent), m_maxConnections(50), m_hIcon(ApplicationIcon()) {}
+    : CDialog(IDD_REQUEST_AGENT, parent), m_maxConnections(kDefaultMaxConnections), m_hIcon(ApplicationIcon()) {}
 
 void CRequestAgentDlg::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
@@ -38,23 +47,18 @@ void CRequestAgentDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Text(dx, IDC_MAX_CONNECTIONS, m_maxConnections);
 }
 
-BOOL CRequestAgentDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  InitializeConfigDialog(*this, kTempBox);
-  return TRUE;
-}
-
-void CRequestAgentDlg::OnOkClicked() {
-  if (!BeginOkAction(*this, {{IDC_TEMP_DIR, &m_tempDir}})) return;
-  ConfigureInstallation(IDD_REQUEST_AGENT, {"", m_tempDir.str(), m_maxConnections});
-  CDialog::OnCancel();
+ConfigValues CRequestAgentDlg::Values() const {
+  ConfigValues values;
+  values.tempDir = m_tempDir.str();
+  values.maxConnections = m_maxConnections;
+  return values;
 }
 
 // ---- 102: core server and administration templates ----------------------
-KRN_CONFIG_DIALOG_COMMON(CServerAdminDlg)
+KRN_CONFIG_DIALOG_COMMON(CServerAdminDlg, true)
 
 CServerAdminDlg::CServerAdminDlg(CWnd* parent)
-    : CDialog(IDD_SERVER_ADMIN, parent), m_adminChoice(1), m_hIcon(ApplicationIcon()) {}
+    : CDialog(IDD_SERVER_ADMIN, parent), m_adminChoice(kDefaultAdminChoice), m_hIcon(ApplicationIcon()) {}
 
 void CServerAdminDlg::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
@@ -63,21 +67,16 @@ void CServerAdminDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Radio(dx, IDC_COPY_TO_PEOPLEFILE, m_adminChoice);
 }
 
-BOOL CServerAdminDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  InitializeConfigDialog(*this, kStateBox | kTempBox | kNotices);
-  return TRUE;
-}
-
-void CServerAdminDlg::OnOkClicked() {
-  if (!BeginOkAction(*this, {{IDC_STATE_DIR, &m_stateDir}, {IDC_TEMP_DIR, &m_tempDir}})) return;
-  ConfigureInstallation(IDD_SERVER_ADMIN,
-                        {m_stateDir.str(), m_tempDir.str(), 50, m_adminChoice});
-  CDialog::OnCancel();
+ConfigValues CServerAdminDlg::Values() const {
+  ConfigValues values;
+  values.stateDir = m_stateDir.str();
+  values.tempDir = m_tempDir.str();
+  values.adminChoice = m_adminChoice;
+  return values;
 }
 
 // ---- 103: core server ---------------------------------------------------
-KRN_CONFIG_DIALOG_COMMON(CCoreServerDlg)
+KRN_CONFIG_DIALOG_COMMON(CCoreServerDlg, false)
 
 CCoreServerDlg::CCoreServerDlg(CWnd* parent)
     : CDialog(IDD_CORE_SERVER, parent), m_hIcon(ApplicationIcon()) {}
@@ -88,25 +87,20 @@ void CCoreServerDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Text(dx, IDC_TEMP_DIR, m_tempDir);
 }
 
-BOOL CCoreServerDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  InitializeConfigDialog(*this, kStateBox | kTempBox);
-  return TRUE;
-}
-
-void CCoreServerDlg::OnOkClicked() {
-  if (!BeginOkAction(*this, {{IDC_STATE_DIR, &m_stateDir}, {IDC_TEMP_DIR, &m_tempDir}})) return;
-  ConfigureInstallation(IDD_CORE_SERVER, {m_stateDir.str(), m_tempDir.str()});
-  CDialog::OnCancel();
+ConfigValues CCoreServerDlg::Values() const {
+  ConfigValues values;
+  values.stateDir = m_stateDir.str();
+  values.tempDir = m_tempDir.str();
+  return values;
 }
 
 // ---- 104: all three components ------------------------------------------
-KRN_CONFIG_DIALOG_COMMON(CFullInstallDlg)
+KRN_CONFIG_DIALOG_COMMON(CFullInstallDlg, true)
 
 CFullInstallDlg::CFullInstallDlg(CWnd* parent)
     : CDialog(IDD_FULL_INSTALL, parent),
-      m_maxConnections(50),
-      m_adminChoice(1),
+      m_maxConnections(kDefaultMaxConnections),
+      m_adminChoice(kDefaultAdminChoice),
       m_hIcon(ApplicationIcon()) {}
 
 void CFullInstallDlg::DoDataExchange(CDataExchange* dx) {
@@ -117,24 +111,20 @@ void CFullInstallDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Radio(dx, IDC_COPY_TO_PEOPLEFILE, m_adminChoice);
 }
 
-BOOL CFullInstallDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  InitializeConfigDialog(*this, kStateBox | kTempBox | kNotices);
-  return TRUE;
-}
-
-void CFullInstallDlg::OnOkClicked() {
-  if (!BeginOkAction(*this, {{IDC_STATE_DIR, &m_stateDir}, {IDC_TEMP_DIR, &m_tempDir}})) return;
-  ConfigureInstallation(IDD_FULL_INSTALL,
-                        {m_stateDir.str(), m_tempDir.str(), m_maxConnections, m_adminChoice});
-  CDialog::OnCancel();
+ConfigValues CFullInstallDlg::Values() const {
+  ConfigValues values;
+  values.stateDir = m_stateDir.str();
+  values.tempDir = m_tempDir.str();
+  values.maxConnections = m_maxConnections;
+  values.adminChoice = m_adminChoice;
+  return values;
 }
 
 // ---- 105: core server and request agent ---------------------------------
-KRN_CONFIG_DIALOG_COMMON(CServerAgentDlg)
+KRN_CONFIG_DIALOG_COMMON(CServerAgentDlg, false)
 
 CServerAgentDlg::CServerAgentDlg(CWnd* parent)
-    : CDialog(IDD_SERVER_AGENT, parent), m_maxConnections(50), m_hIcon(ApplicationIcon()) {}
+    : CDialog(IDD_SERVER_AGENT, parent), m_maxConnections(kDefaultMaxConnections), m_hIcon(ApplicationIcon()) {}
 
 void CServerAgentDlg::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
@@ -143,25 +133,21 @@ void CServerAgentDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Text(dx, IDC_MAX_CONNECTIONS, m_maxConnections);
 }
 
-BOOL CServerAgentDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  InitializeConfigDialog(*this, kStateBox | kTempBox);
-  return TRUE;
-}
-
-void CServerAgentDlg::OnOkClicked() {
-  if (!BeginOkAction(*this, {{IDC_STATE_DIR, &m_stateDir}, {IDC_TEMP_DIR, &m_tempDir}})) return;
-  ConfigureInstallation(IDD_SERVER_AGENT, {m_stateDir.str(), m_tempDir.str(), m_maxConnections});
-  CDialog::OnCancel();
+ConfigValues CServerAgentDlg::Values() const {
+  ConfigValues values;
+  values.stateDir = m_stateDir.str();
+  values.tempDir = m_tempDir.str();
+  values.maxConnections = m_maxConnections;
+  return values;
 }
 
 // ---- 106: request agent and administration templates --------------------
-KRN_CONFIG_DIALOG_COMMON(CAgentAdminDlg)
+KRN_CONFIG_DIALOG_COMMON(CAgentAdminDlg, true)
 
 CAgentAdminDlg::CAgentAdminDlg(CWnd* parent)
     : CDialog(IDD_AGENT_ADMIN, parent),
-      m_maxConnections(50),
-      m_adminChoice(1),
+      m_maxConnections(kDefaultMaxConnections),
+      m_adminChoice(kDefaultAdminChoice),
       m_hIcon(ApplicationIcon()) {}
 
 void CAgentAdminDlg::DoDataExchange(CDataExchange* dx) {
@@ -171,39 +157,29 @@ void CAgentAdminDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Radio(dx, IDC_COPY_TO_PEOPLEFILE, m_adminChoice);
 }
 
-BOOL CAgentAdminDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  InitializeConfigDialog(*this, kTempBox | kNotices);
-  return TRUE;
-}
-
-void CAgentAdminDlg::OnOkClicked() {
-  if (!BeginOkAction(*this, {{IDC_TEMP_DIR, &m_tempDir}})) return;
-  ConfigureInstallation(IDD_AGENT_ADMIN, {"", m_tempDir.str(), m_maxConnections, m_adminChoice});
-  CDialog::OnCancel();
+ConfigValues CAgentAdminDlg::Values() const {
+  ConfigValues values;
+  values.tempDir = m_tempDir.str();
+  values.maxConnections = m_maxConnections;
+  values.adminChoice = m_adminChoice;
+  return values;
 }
 
 // ---- 107: administration templates --------------------------------------
-KRN_CONFIG_DIALOG_COMMON(CAdminTemplatesDlg)
+KRN_CONFIG_DIALOG_COMMON(CAdminTemplatesDlg, true)
 
 CAdminTemplatesDlg::CAdminTemplatesDlg(CWnd* parent)
-    : CDialog(IDD_ADMIN_TEMPLATES, parent), m_adminChoice(1), m_hIcon(ApplicationIcon()) {}
+    : CDialog(IDD_ADMIN_TEMPLATES, parent), m_adminChoice(kDefaultAdminChoice), m_hIcon(ApplicationIcon()) {}
 
 void CAdminTemplatesDlg::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
   DDX_Radio(dx, IDC_COPY_TO_PEOPLEFILE, m_adminChoice);
 }
 
-BOOL CAdminTemplatesDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  InitializeConfigDialog(*this, kNotices);
-  return TRUE;
-}
-
-void CAdminTemplatesDlg::OnOkClicked() {
-  if (!BeginOkAction(*this, {})) return;
-  ConfigureInstallation(IDD_ADMIN_TEMPLATES, {"", "", 50, m_adminChoice});
-  CDialog::OnCancel();
+ConfigValues CAdminTemplatesDlg::Values() const {
+  ConfigValues values;
+  values.adminChoice = m_adminChoice;
+  return values;
 }
 
 // ---- the dialog of the mode ---------------------------------------------

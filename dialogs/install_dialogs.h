@@ -4,6 +4,7 @@
 #ifndef KRN_DIALOGS_INSTALL_DIALOGS_H
 #define KRN_DIALOGS_INSTALL_DIALOGS_H
 
+#include "configuration/fields.h"
 #include "framework/afxwin.h"
 
 // The members and handlers every dialog class declares.
@@ -19,6 +20,8 @@
   void OnPaint();                                  \
   HCURSOR OnQueryDragIcon();                       \
   void OnOkClicked();                              \
+  /* the fields' values as the dialog holds them */ \
+  ConfigValues Values() const;                     \
   DECLARE_MESSAGE_MAP(theClass)
 
 class CRequestAgentDlg : public CDialog {  // 101: request agent

@@ -6,9 +6,10 @@
 
 #include <map>
 
-#include "app/messages.h"
-#include "app/run_log.h"
-#include "app/seams.h"
+#include "core/messages.h"
+#include "core/run_log.h"
+#include "core/handles.h"
+#include "core/seams.h"
 
 namespace {
 
@@ -49,27 +50,20 @@ const char* TypeName(DWORD type) {
 // The value `name` holds now, read through a handle of its own that may
 // query (the chain may have opened the key for setting only).
 std::string CurrentValue(HKEY key, const char* name) {
-  HKEY query = nullptr;
-  if (RegOpenKeyExA(key, nullptr, 0, KEY_QUERY_VALUE, &query) != ERROR_SUCCESS)
+  UniqueKey query;
+  if (sys.regOpenKeyEx(key, nullptr, 0, KEY_QUERY_VALUE, query.put()) != ERROR_SUCCESS)
     return "the value it replaces could not be read";
   DWORD type = 0, size = 0;
-  std::string text;
-  LONG result = RegQueryValueExA(query, name, nullptr, &type, nullptr, &size);
-  if (result == ERROR_FILE_NOT_FOUND) {
-    text = "a new value";
-  } else if (result != ERROR_SUCCESS) {
-    text = "the value it replaces could not be read: " + WindowsErrorText(result);
-  } else {
-    std::string data(size, '\0');
-    result = RegQueryValueExA(query, name, nullptr, &type,
-                              reinterpret_cast<BYTE*>(&data[0]), &size);
-    text = result == ERROR_SUCCESS
-               ? std::string("replacing ") + TypeName(type) + " " +
-                     ValueText(type, reinterpret_cast<const BYTE*>(data.data()), size)
-               : "the value it replaces could not be read: " + WindowsErrorText(result);
-  }
-  RegCloseKey(query);
-  return text;
+  LONG result = sys.regQueryValueEx(query.get(), name, nullptr, &type, nullptr, &size);
+  if (result == ERROR_FILE_NOT_FOUND) return "a new value";
+  std::string data(size, '\0');
+  if (result == ERROR_SUCCESS)
+    result = sys.regQueryValueEx(query.get(), name, nullptr, &type,
+                                 reinterpret_cast<BYTE*>(&data[0]), &size);
+  if (result != ERROR_SUCCESS)
+    return "the value it replaces could not be read: " + WindowsErrorText(result);
+  return std::string("replacing ") + TypeName(type) + " " +
+         ValueText(type, reinterpret_cast<const BYTE*>(data.data()), size);
 }
 
 }  // namespace
@@ -88,14 +82,13 @@ bool OpenKeyChain(HKEY root, const KeyStep* steps, std::size_t count,
             : sys.regOpenKeyEx(parent, step.subkey, 0, step.access, &key);
     const std::string path = KeyPath(parent) + "\\" + step.subkey;
     if (result != ERROR_SUCCESS) {
-      if (RunLogOpen())
-        LogEvent(std::string(step.action == KeyAction::Create ? "RegCreateKeyExA "
-                                                              : "RegOpenKeyExA ") +
-                 path + " failed: " + WindowsErrorText(result));
+      LogEvent(std::string(step.action == KeyAction::Create ? "RegCreateKeyExA "
+                                                            : "RegOpenKeyExA ") +
+               path + " failed: " + WindowsErrorText(result));
       ShowInstallError(step.failMessage);
       return false;
     }
-    if (RunLogOpen()) keyPaths[key] = path;
+    keyPaths[key] = path;
     opened.push_back({key, step.closeMessage});
     parent = key;
   }
@@ -108,8 +101,7 @@ void CloseKeys(std::vector<OpenedKey>& opened) {
     opened.pop_back();
     const LONG result = sys.regCloseKey(last.key);
     if (result != ERROR_SUCCESS) {
-      if (RunLogOpen())
-        LogEvent("RegCloseKey " + KeyPath(last.key) + " failed: " + WindowsErrorText(result));
+      LogEvent("RegCloseKey " + KeyPath(last.key) + " failed: " + WindowsErrorText(result));
       ShowInstallError(last.closeMessage);
     }
     keyPaths.erase(last.key);
@@ -119,15 +111,13 @@ void CloseKeys(std::vector<OpenedKey>& opened) {
 void SetRegistryValue(HKEY key, const char* name, DWORD type, const void* data,
                       DWORD size, const char* failMessage) {
   const BYTE* bytes = static_cast<const BYTE*>(data);
-  const std::string before = RunLogOpen() ? CurrentValue(key, name) : "";
+  const std::string before = WhenLogged([&] { return CurrentValue(key, name); });
   const LONG result = sys.regSetValueEx(key, name, 0, type, bytes, size);
-  if (RunLogOpen()) {
-    const std::string what = KeyPath(key) + " value " + name + " " + TypeName(type) + " " +
-                             ValueText(type, bytes, size);
-    LogEvent(result == ERROR_SUCCESS ? "set " + what + ", " + before
-                                     : "RegSetValueExA " + what + " failed: " +
-                                           WindowsErrorText(result));
-  }
+  const std::string what = KeyPath(key) + " value " + name + " " + TypeName(type) + " " +
+                           ValueText(type, bytes, size);
+  LogEvent(result == ERROR_SUCCESS ? "set " + what + ", " + before
+                                   : "RegSetValueExA " + what + " failed: " +
+                                         WindowsErrorText(result));
   if (result != ERROR_SUCCESS) ShowInstallError(failMessage);
 }
 

@@ -2,10 +2,10 @@
 // Each runs by its own flags, and a failure in one never stops a later one.
 #include "settings/system_settings.h"
 
-#include "app/fatal.h"
-#include "app/platform_calls.h"
-#include "app/install_params.h"
-#include "app/messages.h"
+#include "core/fatal.h"
+#include "platform/platform_calls.h"
+#include "core/install_params.h"
+#include "core/messages.h"
 #include "platform/vornel.h"
 #include "settings/registry_keys.h"
 

@@ -1,5 +1,5 @@
 // The prefixes that directory creation tries for each kind of path.
-#include "dialogs/directory_walk.h"
+#include "configuration/directory_walk.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "support/remove_tree.h"
+#include "driver/remove_tree.h"
 
 class TempDir {
  public:

@@ -2,7 +2,7 @@
 // path lengths.
 #include "design/create_from_template.h"
 
-#include "app/fatal.h"
+#include "core/fatal.h"
 #include "design_fixture.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/fatal.h"
-#include "app/install_params.h"
-#include "app/seams.h"
-#include "support/remove_tree.h"
+#include "core/fatal.h"
+#include "core/install_params.h"
+#include "core/seams.h"
+#include "driver/remove_tree.h"
 #include "vornel/codec.h"
 #include "vornel/description.h"
 

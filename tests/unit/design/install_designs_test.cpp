@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/fatal.h"
-#include "app/install_params.h"
+#include "core/fatal.h"
+#include "core/install_params.h"
 #include "design_fixture.h"
 
 namespace {

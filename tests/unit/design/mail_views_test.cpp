@@ -2,7 +2,7 @@
 // backups, a view missing from the product's design, and every failure.
 #include "design/mail_views.h"
 
-#include "app/install_params.h"
+#include "core/install_params.h"
 #include "design_fixture.h"
 
 namespace {

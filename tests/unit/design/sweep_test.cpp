@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "app/install_params.h"
+#include "core/install_params.h"
 #include "design/install_designs.h"
 #include "design_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <map>
 
-#include "app/seams.h"
+#include "core/seams.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
-#include "app/install_params.h"
+#include "core/fatal.h"
+#include "core/install_params.h"
 #include "platform_settings.h"
 #include "registry_spy.h"
 

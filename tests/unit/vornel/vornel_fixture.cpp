@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "support/remove_tree.h"
+#include "driver/remove_tree.h"
 namespace {
 
 void ClearSettings() {

@@ -1,4 +1,0 @@
-// The one process-wide record of the installation parameters.
-#include "app/install_params.h"
-
-InstallParameters installParams;

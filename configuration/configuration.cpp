@@ -1,0 +1,142 @@
+// The OK action's configuration steps, per dialog, and the silent run.
+#include "configuration/configuration.h"
+
+#include <windows.h>
+
+#include "configuration/create_directory.h"
+#include "core/fatal.h"
+#include "core/install_params.h"
+#include "core/messages.h"
+#include "core/run_log.h"
+#include "design/install_designs.h"
+#include "res/resource.h"
+#include "settings/install_status.h"
+#include "settings/system_settings.h"
+
+PresetValues presetValues;
+
+namespace {
+
+enum class Designs { None, Chosen, Separate };
+
+// The steps of each dialog's OK action besides its fields' directories.
+struct DialogSteps {
+  int dialog;
+  bool settings;    // ApplySystemSettings
+  Designs designs;  // InstallDatabaseDesigns, with the choice or a separate database
+};
+
+const DialogSteps kDialogSteps[] = {
+    {IDD_REQUEST_AGENT, true, Designs::None},
+    {IDD_SERVER_ADMIN, true, Designs::Chosen},
+    {IDD_CORE_SERVER, true, Designs::None},
+    {IDD_FULL_INSTALL, true, Designs::Chosen},
+    // No choice is offered; a separate administration database is asked for.
+    {IDD_SERVER_AGENT, true, Designs::Separate},
+    {IDD_AGENT_ADMIN, true, Designs::Chosen},
+    {IDD_ADMIN_TEMPLATES, false, Designs::Chosen},
+};
+
+const DialogSteps* StepsOf(int dialogId) {
+  for (const DialogSteps& steps : kDialogSteps)
+    if (steps.dialog == dialogId) return &steps;
+  return nullptr;
+}
+
+bool configured = false;
+PresetValues configuredFields;
+
+}  // namespace
+
+std::vector<const Field*> ModeFields() { return FieldsOf(InstalledComponents(installParams)); }
+
+std::string SystemTempPath() {
+  DWORD needed = GetTempPathA(0, nullptr);
+  if (needed == 0) return std::string();
+  std::vector<char> buffer(needed + 1, '\0');
+  DWORD length = GetTempPathA(static_cast<DWORD>(buffer.size()), buffer.data());
+  if (length == 0 || length >= buffer.size()) return std::string();
+  return std::string(buffer.data(), length);
+}
+
+namespace {
+
+// What the mode's fields start from: the preset values where given, the
+// proposals and defaults elsewhere.
+ConfigValues InitialValues() {
+  ConfigValues values;
+  for (const Field* field : ModeFields()) {
+    if (field->presetText) {
+      const std::optional<std::string>& preset = presetValues.*field->presetText;
+      if (preset) values.*field->text = *preset;
+      else if (field->proposal == Proposal::UnderInstallDir)
+        values.*field->text = installParams.installDir + field->proposedText;
+      else if (field->proposal == Proposal::SystemTemp)
+        values.*field->text = SystemTempPath();
+    } else {
+      values.*field->number =
+          (presetValues.*field->presetNumber).value_or(field->proposedNumber);
+    }
+  }
+  return values;
+}
+
+}  // namespace
+
+ConfigValues BeginConfiguration() {
+  installParams.configStarted = "1";
+  const ConfigValues values = InitialValues();
+  WriteInstallStatus(kStatusError);
+  savedCursor = GetCursor();
+  waitCursor = LoadCursorA(nullptr, IDC_WAIT);
+  return values;
+}
+
+void ConfigureInstallation(int dialogId, const ConfigValues& values) {
+  const DialogSteps* steps = StepsOf(dialogId);
+  if (steps == nullptr) return;
+  const std::vector<const Field*> fields = ModeFields();
+  const PresetValues given = Selected(fields, values);
+  LogEvent("configuring with " + DescribeFields(given));
+
+  for (const Field* field : fields)
+    if (field->kind == FieldKind::Directory) CreateDirectoryPath((values.*field->text).c_str());
+  if (steps->settings)
+    ApplySystemSettings(given.stateDir.value_or(""), given.tempDir.value_or(""),
+                        given.maxConnections.value_or(0));
+  if (steps->designs != Designs::None)
+    InstallDatabaseDesigns(steps->designs == Designs::Chosen ? values.adminChoice
+                                                             : kAdminSeparate);
+  SetCursor(savedCursor);
+  WriteInstallStatus(kStatusSuccess);
+
+  configured = true;
+  configuredFields = given;
+}
+
+bool ConfiguredValues(PresetValues* values) {
+  if (configured) *values = configuredFields;
+  return configured;
+}
+
+const Field* DirectoryTooLong(const ConfigValues& values) {
+  for (const Field* field : ModeFields())
+    if (field->kind == FieldKind::Directory && !DirectoryEntryFits(values.*field->text))
+      return field;
+  return nullptr;
+}
+
+void CheckSilentValues() {
+  const ConfigValues values = InitialValues();
+  if (const Field* field = DirectoryTooLong(values))
+    FatalExit(kPathTooLongPrefix + values.*field->text);
+}
+
+void RunSilentConfiguration(int dialogId) {
+  if (StepsOf(dialogId) == nullptr) return;
+  // The OK action, with the values the dialog would start from; they were
+  // checked before the run changed anything.
+  const ConfigValues values = BeginConfiguration();
+  SetCursor(waitCursor);
+  ConfigureInstallation(dialogId, values);
+}

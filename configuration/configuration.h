@@ -1,0 +1,48 @@
+// The configuration a run makes, with a dialog or without: the values it
+// starts from, the OK action's steps for each dialog, and the silent run.
+#ifndef KRN_CONFIGURATION_CONFIGURATION_H
+#define KRN_CONFIGURATION_CONFIGURATION_H
+
+#include <string>
+#include <vector>
+
+#include "configuration/fields.h"
+
+// Values given for the run (/STATEDIR, /TEMPDIR, /CONNECTIONS, /ADMIN or the
+// answer file): they take the place of the proposals.
+extern PresetValues presetValues;
+
+// The fields of this run's mode.
+std::vector<const Field*> ModeFields();
+
+// The start of a configuration, in a dialog's initialisation and in a silent
+// run alike: the configStarted mark, the status word "ERROR" and the saved
+// cursors. Returns the values the configuration starts from: each field's
+// proposal or default, or its preset value.
+ConfigValues BeginConfiguration();
+
+// Steps 3 to 7 of the OK action of dialog `dialogId`: the directories, the
+// system settings, the design installation, the saved cursor and "SUCCESS".
+void ConfigureInstallation(int dialogId, const ConfigValues& values);
+
+// The values a completed OK action configured, for the answer file; false
+// when none has completed.
+bool ConfiguredValues(PresetValues* values);
+
+// The first directory of `values` that the mode has and that Windows cannot
+// create and store; null when there is none.
+const Field* DirectoryTooLong(const ConfigValues& values);
+
+// Ends the run, before anything has changed, when a value that a silent run
+// would configure is one the dialog would refuse.
+void CheckSilentValues();
+
+// The dialog's whole life without a window: the start of the configuration,
+// and the OK action with the values it starts from.
+void RunSilentConfiguration(int dialogId);
+
+// The system's temporary-files directory as the temporary box proposes it:
+// whole however long, or empty when the system has none.
+std::string SystemTempPath();
+
+#endif

@@ -1,0 +1,208 @@
+// The field table and what the options, the answer files and the OK action
+// read from it.
+#include "configuration/fields.h"
+
+#include "core/text.h"
+#include "framework/whole_number.h"
+#include "res/resource.h"
+
+namespace {
+
+// A given value as the answer file and the log write it.
+std::string ValueText(const Field& field, const PresetValues& values) {
+  if (field.kind == FieldKind::Directory) return *(values.*field.presetText);
+  const int number = *(values.*field.presetNumber);
+  if (field.kind == FieldKind::Number) return std::to_string(number);
+  return field.choices[number == 0 ? 0 : 1];
+}
+
+}  // namespace
+
+// Each row: option, key; purpose, log name, usage; kind, components and why
+// a mode lacks them; refusal, choices; control, proposal; where it is kept.
+namespace {
+const Field kFields[] = {
+    {"STATEDIR", "StateDir",
+     "the state-database directory", "state directory",
+     "\"dir\"\tthe state-database directory",
+     FieldKind::Directory, kCoreServer, "the core server software is not installed",
+     nullptr, {},
+     IDC_STATE_DIR, Proposal::UnderInstallDir, "\\Mbxstate", 0,
+     &PresetValues::stateDir, nullptr, &ConfigValues::stateDir, nullptr},
+    {"TEMPDIR", "TempDir",
+     "the temporary-files directory", "temporary directory",
+     "\"dir\"\tthe temporary-files directory",
+     FieldKind::Directory, kCoreServer | kRequestAgent,
+     "neither the core server software nor the request agent is installed",
+     nullptr, {},
+     IDC_TEMP_DIR, Proposal::SystemTemp, nullptr, 0,
+     &PresetValues::tempDir, nullptr, &ConfigValues::tempDir, nullptr},
+    {"CONNECTIONS", "MaxConnections",
+     "the maximum number of connections", "maximum connections",
+     "n\tthe request agent's maximum number of connections",
+     FieldKind::Number, kRequestAgent, "the request agent is not installed",
+     "the connection limit must be a whole number", {},
+     IDC_MAX_CONNECTIONS, Proposal::Default, nullptr, kDefaultMaxConnections,
+     nullptr, &PresetValues::maxConnections, nullptr, &ConfigValues::maxConnections},
+    {"ADMIN", "AdminChoice",
+     "where the administration design goes", "administration design",
+     "copy|separate\tthe administration design into the address book, or a separate database",
+     FieldKind::Choice, kAdminTemplates, "the system administration templates are not installed",
+     "it must be copy or separate", {"copy", "separate"},
+     IDC_COPY_TO_PEOPLEFILE, Proposal::Default, nullptr, kDefaultAdminChoice,
+     nullptr, &PresetValues::adminChoice, nullptr, &ConfigValues::adminChoice},
+};
+}  // namespace
+
+FieldRange AllFields() { return {kFields, kFields + sizeof kFields / sizeof kFields[0]}; }
+
+unsigned InstalledComponents(const InstallParameters& params) {
+  return (IsSet(params.coreServerFlag) ? kCoreServer : 0u) |
+         (IsSet(params.requestAgentFlag) ? kRequestAgent : 0u) |
+         (IsSet(params.adminTemplatesFlag) ? kAdminTemplates : 0u);
+}
+
+std::vector<const Field*> FieldsOf(unsigned components) {
+  std::vector<const Field*> fields;
+  for (const Field& field : AllFields())
+    if (field.components & components) fields.push_back(&field);
+  return fields;
+}
+
+const Field* FindFieldByOption(const std::string& name) {
+  for (const Field& field : AllFields())
+    if (SameIgnoringCase(name, field.option)) return &field;
+  return nullptr;
+}
+
+const Field* FindFieldByKey(const std::string& key) {
+  for (const Field& field : AllFields())
+    if (SameIgnoringCase(key, field.key)) return &field;
+  return nullptr;
+}
+
+std::string StoreFieldValue(const Field& field, const std::string& text, PresetValues* values) {
+  switch (field.kind) {
+    case FieldKind::Directory:
+      if (!DirectoryEntryFits(text))
+        return "the path is longer than Windows allows for " + std::string(field.purpose);
+      values->*field.presetText = text;
+      return "";
+    case FieldKind::Number: {
+      int number = 0;
+      if (!ParseWholeNumber(text.c_str(), &number)) return field.refusal;
+      values->*field.presetNumber = number;
+      return "";
+    }
+    case FieldKind::Choice:
+      for (int choice = 0; choice < 2; ++choice)
+        if (SameIgnoringCase(text, field.choices[choice])) {
+          values->*field.presetNumber = choice;
+          return "";
+        }
+      return field.refusal;
+  }
+  return "";
+}
+
+bool IsGiven(const Field& field, const PresetValues& values) {
+  return field.presetText ? (values.*field.presetText).has_value()
+                          : (values.*field.presetNumber).has_value();
+}
+
+std::string UnusableOption(const PresetValues& values, const InstallParameters& params) {
+  const unsigned installed = InstalledComponents(params);
+  for (const Field& field : AllFields())
+    if (IsGiven(field, values) && !(field.components & installed))
+      return "/" + std::string(field.option) + ": " + field.notInstalled;
+  return "";
+}
+
+bool ReadAnswerEntries(const std::vector<std::string>& entries, const std::string& fileName,
+                       const InstallParameters& params, AnswerFile* answers,
+                       std::string* error) {
+  std::vector<const Field*> seen;
+  for (const std::string& entry : entries) {
+    const std::string line = Trimmed(entry);
+    if (line.empty() || line[0] == ';') continue;
+    const std::size_t equals = line.find('=');
+    const std::string key = Trimmed(line.substr(0, equals));
+    std::string value = equals == std::string::npos ? "" : Trimmed(line.substr(equals + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    const std::string where = "The answer file " + fileName + ", key " + key + ": ";
+    const Field* field = FindFieldByKey(key);
+    if (field == nullptr) {
+      *error = where + "Install does not know this key.";
+      return false;
+    }
+    for (const Field* earlier : seen)
+      if (earlier == field) {
+        *error = where + "it is given more than once.";
+        return false;
+      }
+    seen.push_back(field);
+    if (equals == std::string::npos) {
+      *error = where + "it has no value.";
+      return false;
+    }
+    PresetValues one;
+    const std::string fault = StoreFieldValue(*field, value, &one);
+    if (!fault.empty()) {
+      *error = where + fault + ".";
+      return false;
+    }
+    if (!UnusableOption(one, params).empty()) {
+      answers->unusedKeys.push_back(field->key);
+      continue;
+    }
+    answers->values = Merged(one, answers->values);
+  }
+  return true;
+}
+
+std::vector<std::string> AnswerEntries(const PresetValues& values) {
+  std::vector<std::string> entries;
+  for (const Field& field : AllFields()) {
+    if (!IsGiven(field, values)) continue;
+    std::string value = ValueText(field, values);
+    // The profile API trims blanks around a value; quotes keep them.
+    if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || value.front() == '"'))
+      value = '"' + value + '"';
+    entries.push_back(std::string(field.key) + "=" + value);
+  }
+  return entries;
+}
+
+PresetValues Merged(const PresetValues& commandLine, const PresetValues& answerFile) {
+  PresetValues merged = answerFile;
+  for (const Field& field : AllFields()) {
+    if (!IsGiven(field, commandLine)) continue;
+    if (field.presetText) merged.*field.presetText = commandLine.*field.presetText;
+    else merged.*field.presetNumber = commandLine.*field.presetNumber;
+  }
+  return merged;
+}
+
+PresetValues Selected(const std::vector<const Field*>& fields, const ConfigValues& values) {
+  PresetValues selected;
+  for (const Field* field : fields) {
+    if (field->presetText) selected.*field->presetText = values.*field->text;
+    else selected.*field->presetNumber = values.*field->number;
+  }
+  return selected;
+}
+
+std::string DescribeFields(const PresetValues& values) {
+  std::string text;
+  for (const Field& field : AllFields()) {
+    if (!IsGiven(field, values)) continue;
+    text += std::string(text.empty() ? "" : ", ") + field.logName + " ";
+    const std::string value = ValueText(field, values);
+    text += field.kind == FieldKind::Directory ? "\"" + value + "\"" : value;
+  }
+  return text.empty() ? "no fields" : text;
+}
+
+bool DirectoryEntryFits(const std::string& entry) { return entry.size() <= kMaxDirectoryEntry; }
+

@@ -1,0 +1,37 @@
+// The fatal exit and the path-length guard that leads to it.
+#include "core/fatal.h"
+#include "platform/platform_calls.h"
+
+#include "core/messages.h"
+#include "core/run_log.h"
+#include "core/seams.h"
+
+#include <cstdlib>
+
+bool runtimeActive = false;
+
+const char kPathTooLongPrefix[] =
+    "The path is longer than Windows allows (259 characters): ";
+
+void StopPlatformRuntime() {
+  if (!runtimeActive) return;
+  platform::StopRuntime();
+  runtimeActive = false;
+}
+
+void FatalExit(const std::string& message,
+               std::initializer_list<DBHANDLE> openHandles) {
+  ShowInstallError(message);
+  for (DBHANDLE handle : openHandles) platform::CloseDatabase(handle);
+  StopPlatformRuntime();
+  LogEvent("exit code 1");
+  sys.exitProcess(1);
+  // A test's exit seam may return; the process must not go on regardless.
+  std::abort();
+}
+
+std::string CheckedPath(const std::string& path,
+                        std::initializer_list<DBHANDLE> openHandles) {
+  if (path.size() > kMaxPath) FatalExit(kPathTooLongPrefix + path, openHandles);
+  return path;
+}

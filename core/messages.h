@@ -1,0 +1,32 @@
+// The product's message boxes, the cursors they restore, and the setup
+// program's window that is maximised again at the normal end. Every box of
+// the run is shown here, and logged with its answer.
+#ifndef KRN_CORE_MESSAGES_H
+#define KRN_CORE_MESSAGES_H
+
+#include <windows.h>
+
+#include <string>
+
+extern const char kInstallCaption[];  // "Kestrune Install"
+
+// Set when a dialog initialises; empty until then.
+extern HCURSOR savedCursor;
+extern HCURSOR waitCursor;
+
+// Shows a box through the message-box seam and logs it with its answer; in a
+// silent run it is only logged, and answered OK.
+int ShowMessageBox(HWND owner, const std::string& text, const char* caption, UINT flags);
+
+// From here on the framework's own prompt is shown as the product's boxes
+// are; with `silent`, no box is shown at all.
+void RouteMessageBoxes(bool silent);
+
+// A warning with OK, task-modal. Hides the active window first.
+void ShowInstallError(std::string text);
+// A warning with OK and Cancel; returns IDOK or IDCANCEL.
+int AskOkCancel(std::string text);
+// Shows the setup program's main window maximised when it is not already.
+void MaximizeSetupWindow();
+
+#endif

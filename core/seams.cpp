@@ -1,0 +1,16 @@
+// The real outside calls behind the seam table.
+#include "core/seams.h"
+
+#include <cstdlib>
+
+namespace {
+void ExitProcessNow(int code) { std::exit(code); }
+}  // namespace
+
+const SystemCalls realSystemCalls = {
+    MessageBoxA,     ExitProcessNow,   RegOpenKeyExA,
+    RegCreateKeyExA, RegSetValueExA,   RegQueryValueExA,
+    RegCloseKey,
+};
+
+SystemCalls sys = realSystemCalls;

@@ -1,0 +1,25 @@
+// The outside calls a test must be able to make fail or answer: message
+// boxes, the process exit and the registry. Production code calls them
+// through this table; tests swap entries and put them back.
+#ifndef KRN_CORE_SEAMS_H
+#define KRN_CORE_SEAMS_H
+
+#include <windows.h>
+
+struct SystemCalls {
+  int(WINAPI* messageBox)(HWND, LPCSTR, LPCSTR, UINT);
+  void (*exitProcess)(int);
+  LONG(WINAPI* regOpenKeyEx)(HKEY, LPCSTR, DWORD, REGSAM, PHKEY);
+  LONG(WINAPI* regCreateKeyEx)(HKEY, LPCSTR, DWORD, LPSTR, DWORD, REGSAM,
+                               LPSECURITY_ATTRIBUTES, PHKEY, LPDWORD);
+  LONG(WINAPI* regSetValueEx)(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD);
+  LONG(WINAPI* regQueryValueEx)(HKEY, LPCSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+  LONG(WINAPI* regCloseKey)(HKEY);
+};
+
+extern SystemCalls sys;
+
+// The real functions, for a test that wraps one of them.
+extern const SystemCalls realSystemCalls;
+
+#endif

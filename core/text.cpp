@@ -1,0 +1,22 @@
+// Small text helpers.
+#include "core/text.h"
+
+namespace {
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool SameIgnoringCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return i == a.size() && b[i] == '\0';
+}
+
+std::string Trimmed(const std::string& text) {
+  std::size_t first = 0, last = text.size();
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}

@@ -1,9 +1,0 @@
-// Creating a directory together with every missing directory above it.
-#ifndef KRN_DIALOGS_CREATE_DIRECTORY_H
-#define KRN_DIALOGS_CREATE_DIRECTORY_H
-
-// Creates `path` and its missing parents. Reports nothing: a directory that
-// cannot be created is left missing and the caller goes on.
-void CreateDirectoryPath(const char* path);
-
-#endif

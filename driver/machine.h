@@ -1,0 +1,57 @@
+// The machine around a run: the registry values the utility writes (read
+// in the 32-bit view, as the utility sees them), their reset between runs,
+// files and directories, and the command-line tools beside the driver.
+#ifndef KRN_DRIVER_MACHINE_H
+#define KRN_DRIVER_MACHINE_H
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/remove_tree.h"
+
+extern const char kStatusKey[];   // ...\Session Manager\Environment\KRN
+extern const char kStatusValue[];  // "KRN_Install"
+extern const char kProductKey[];   // SOFTWARE\Ostrel\Kestrune\1.2
+extern const char kDefaultEnvironmentKey[];  // .DEFAULT\Environment under HKU
+
+struct RegValue {
+  bool present = false;
+  DWORD type = REG_NONE;
+  std::string data;  // the stored bytes, terminator included
+};
+
+RegValue ReadRegValue(HKEY root, const std::string& key, const std::string& name);
+// REG_SZ data without its terminator; "" when absent or of another type.
+std::string RegText(const RegValue& value);
+// "REG_SZ", "REG_DWORD", ...
+std::string RegTypeName(DWORD type);
+// The status word; `present` false when the value does not exist.
+RegValue ReadStatusWord();
+
+// Removes what runs leave in the registry (the status value, the product
+// key, the default profile's "Temp") and makes sure the keys that every
+// Windows installation has exist.
+void ResetRegistry();
+// Removes HKEY_USERS\.DEFAULT\Environment, which the utility never creates.
+bool DeleteDefaultEnvironmentKey();
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+std::string ReadWholeFile(const std::string& path);
+bool WriteWholeFile(const std::string& path, const std::string& content);
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> ListDirectory(const std::string& path);
+std::string SystemTempPath();  // GetTempPathA, final backslash included
+
+struct ToolRun {
+  bool started = false;
+  DWORD exitCode = 0;
+  std::string output;  // standard output and standard error together
+};
+// Runs a console program beside the driver ("vdb.exe") and collects what
+// it prints.
+ToolRun RunTool(const std::string& program, const std::string& arguments);
+
+#endif

@@ -1,0 +1,237 @@
+// The platform operations with their reports.
+#include "platform/platform_calls.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace platform {
+namespace {
+
+EventSink sink = nullptr;
+
+void LogEvent(const std::string& text) {
+  if (sink != nullptr) sink(text);
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string Hex(std::uint32_t value, int digits = 8) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
+  return text;
+}
+
+std::map<DBHANDLE, std::string> databasePaths;
+std::map<NOTEHANDLE, std::pair<DBHANDLE, NOTEID>> openNotes;
+// What FindDesignNote found, per database and note ID: the name and the
+// class mask it was looked up in. The platform tells no note's own class.
+struct Found {
+  std::string name;
+  uint16_t classMask;
+};
+std::map<std::pair<DBHANDLE, NOTEID>, Found> found;
+
+std::string PathOf(DBHANDLE db) {
+  auto it = databasePaths.find(db);
+  return it != databasePaths.end() ? it->second : "database handle " + Hex(db);
+}
+
+// "design element "KRN CMC" (note ID 0x00000010, class mask 0x7FFF)".
+std::string Element(DBHANDLE db, NOTEID id) {
+  auto it = found.find({db, id});
+  if (it == found.end()) return "note " + Hex(id);
+  return "design element " + Quoted(it->second.name) + " (note ID " + Hex(id) + ", class mask " +
+         Hex(it->second.classMask, 4) + ")";
+}
+
+// Writes the call's status when it failed, or `done` when it did what it
+// was asked to (nothing for an empty `done`). Only with a log: the texts
+// are made when there is one to write them to.
+void Report(VSTATUS status, const char* call, const std::string& what, const std::string& done) {
+  if (status != 0) LogEvent(std::string(call) + " " + what + " returned " + StatusText(status));
+  else if (!done.empty()) LogEvent(done);
+}
+
+}  // namespace
+
+void SetEventSink(EventSink eventSink) { sink = eventSink; }
+
+std::string StatusText(std::uint16_t status) {
+  static const struct {
+    std::uint16_t status;
+    const char* name;
+  } names[] = {
+      {0, "success"},
+      {VERR_NO_RUNTIME, "VERR_NO_RUNTIME"},
+      {VERR_BAD_ARGUMENT, "VERR_BAD_ARGUMENT"},
+      {VERR_BAD_HANDLE, "VERR_BAD_HANDLE"},
+      {VERR_NO_SUCH_FILE, "VERR_NO_SUCH_FILE"},
+      {VERR_FILE_EXISTS, "VERR_FILE_EXISTS"},
+      {VERR_DAMAGED_FILE, "VERR_DAMAGED_FILE"},
+      {VERR_NEWER_VERSION, "VERR_NEWER_VERSION"},
+      {VERR_IO, "VERR_IO"},
+      {VERR_NOT_FOUND, "VERR_NOT_FOUND"},
+      {VERR_PATH_TOO_LONG, "VERR_PATH_TOO_LONG"},
+      {VERR_INJECTED, "VERR_INJECTED"},
+      {VERR_MISMATCH, "VERR_MISMATCH"},
+      {VERR_ALREADY_STARTED, "VERR_ALREADY_STARTED"},
+      {VERR_NO_MEMORY, "VERR_NO_MEMORY"},
+      {VERR_IN_USE, "VERR_IN_USE"},
+      {VERR_INFO_FULL, "VERR_INFO_FULL"},
+  };
+  std::string text = "status " + Hex(status, 4);
+  for (const auto& entry : names)
+    if (entry.status == status) return text + " " + entry.name;
+  return text;
+}
+
+VSTATUS StartRuntime() {
+  const VSTATUS status = ::StartRuntime(0, nullptr);
+  Report(status, "StartRuntime", "", "Vornel runtime started");
+  return status;
+}
+
+VSTATUS StopRuntime() {
+  const VSTATUS status = ::StopRuntime();
+  Report(status, "StopRuntime", "", "Vornel runtime stopped");
+  return status;
+}
+
+VSTATUS OpenDatabase(const std::string& path, DBHANDLE* db) {
+  const VSTATUS status = ::OpenDatabase(path.c_str(), db);
+  if (status == 0) databasePaths[*db] = path;
+  Report(status, "OpenDatabase", path, "opened " + path);
+  return status;
+}
+
+VSTATUS CloseDatabase(DBHANDLE db) {
+  const VSTATUS status = ::CloseDatabase(db);
+  Report(status, "CloseDatabase", PathOf(db), "closed " + PathOf(db));
+  databasePaths.erase(db);
+  return status;
+}
+
+VSTATUS CreateDatabase(const std::string& path, uint16_t dbClass, int force) {
+  const VSTATUS status = ::CreateDatabase(path.c_str(), dbClass, force);
+  Report(status, "CreateDatabase", path, "created " + path);
+  return status;
+}
+
+VSTATUS GetBuildVersion(DBHANDLE db, uint16_t* build) {
+  const VSTATUS status = ::GetBuildVersion(db, build);
+  Report(status, "GetBuildVersion", PathOf(db), "platform build " + std::to_string(*build));
+  return status;
+}
+
+VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target) {
+  const VSTATUS status = ::CopyDatabaseAcl(source, target);
+  const std::string what =
+      "the access control list of " + PathOf(source) + " to " + PathOf(target);
+  Report(status, "CopyDatabaseAcl", what, "copied " + what);
+  return status;
+}
+
+VSTATUS CopyNoteClasses(DBHANDLE source, DBHANDLE target, VTIMEDATE since, uint16_t classMask) {
+  const VSTATUS status = ::CopyNoteClasses(source, target, since, classMask);
+  const std::string what = "every design element of class mask " + Hex(classMask, 4) +
+                           " from " + PathOf(source) + " to " + PathOf(target);
+  Report(status, "CopyNoteClasses", what, "copied " + what);
+  return status;
+}
+
+VSTATUS ReadDatabaseInfo(DBHANDLE db, char* info) {
+  const VSTATUS status = ::ReadDatabaseInfo(db, info);
+  Report(status, "ReadDatabaseInfo", PathOf(db), "");
+  return status;
+}
+
+VSTATUS WriteDatabaseInfo(DBHANDLE db, const char* info) {
+  const VSTATUS status = ::WriteDatabaseInfo(db, info);
+  Report(status, "WriteDatabaseInfo", PathOf(db),
+           "wrote the database information of " + PathOf(db) + ": " +
+               Quoted(std::string(info, strnlen(info, VINFO_SIZE))));
+  return status;
+}
+
+VSTATUS GetDatabaseId(DBHANDLE db, VDBID* id) {
+  const VSTATUS status = ::GetDatabaseId(db, id);
+  Report(status, "GetDatabaseId", PathOf(db), "");
+  return status;
+}
+
+VSTATUS GetReplicaInfo(DBHANDLE db, VREPLICAINFO* replica) {
+  const VSTATUS status = ::GetReplicaInfo(db, replica);
+  Report(status, "GetReplicaInfo", PathOf(db), "");
+  return status;
+}
+
+VSTATUS FindDesignNote(DBHANDLE db, const char* name, uint16_t classMask, NOTEID* id) {
+  const VSTATUS status = ::FindDesignNote(db, name, classMask, id);
+  if (status == 0) found[{db, *id}] = {name, classMask};
+  if (status != 0)
+    LogEvent("looked up design element " + Quoted(name) + " (class mask " + Hex(classMask, 4) +
+             ") in " + PathOf(db) + ": none, " + StatusText(status));
+  return status;
+}
+
+VSTATUS DeleteNote(DBHANDLE db, NOTEID id, uint16_t flags) {
+  const VSTATUS status = ::DeleteNote(db, id, flags);
+  const std::string what = Element(db, id) + " from " + PathOf(db);
+  Report(status, "DeleteNote", what, "deleted " + what);
+  return status;
+}
+
+VSTATUS CopyNote(DBHANDLE source, const VDBID* sourceId, const VREPLICAINFO* sourceReplica,
+                 NOTEID id, DBHANDLE target, const VDBID* targetId,
+                 const VREPLICAINFO* targetReplica, NOTEID* newId, void* reserved) {
+  const VSTATUS status = ::CopyNote(source, sourceId, sourceReplica, id, target, targetId,
+                                    targetReplica, newId, reserved);
+  const std::string what =
+      Element(source, id) + " from " + PathOf(source) + " to " + PathOf(target);
+  Report(status, "CopyNote", what, "copied " + what);
+  return status;
+}
+
+VSTATUS OpenNote(DBHANDLE db, NOTEID id, uint16_t flags, NOTEHANDLE* note) {
+  const VSTATUS status = ::OpenNote(db, id, flags, note);
+  if (status == 0) openNotes[*note] = {db, id};
+  Report(status, "OpenNote", Hex(id) + " of " + PathOf(db), "");
+  return status;
+}
+
+VSTATUS SetTextItem(NOTEHANDLE note, const char* item, const char* text, uint16_t length) {
+  const VSTATUS status = ::SetTextItem(note, item, text, length);
+  const auto owner = openNotes[note];
+  const std::string what = std::string("item ") + item + " of note " + Hex(owner.second) +
+                           " in " + PathOf(owner.first);
+  const std::string value =
+      length == VTEXT_TO_NUL ? std::string(text) : std::string(text, length);
+  Report(status, "SetTextItem", what, "set " + what + " to " + Quoted(value));
+  return status;
+}
+
+VSTATUS UpdateNote(NOTEHANDLE note, uint16_t flags) {
+  const VSTATUS status = ::UpdateNote(note, flags);
+  const auto owner = openNotes[note];
+  const std::string what = "note " + Hex(owner.second) + " in " + PathOf(owner.first);
+  Report(status, "UpdateNote", what, "saved " + what);
+  return status;
+}
+
+VSTATUS CloseNote(NOTEHANDLE note) {
+  openNotes.erase(note);
+  const VSTATUS status = ::CloseNote(note);
+  Report(status, "CloseNote", "", "");
+  return status;
+}
+
+VSTATUS SetEnvironmentValue(const char* name, const char* value) {
+  const VSTATUS status = ::SetEnvironmentValue(name, value);
+  const std::string what = std::string(name) + "=" + value;
+  Report(status, "SetEnvironmentValue", what, "platform setting " + what);
+  return status;
+}
+
+}  // namespace platform

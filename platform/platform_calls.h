@@ -1,0 +1,48 @@
+// The platform operations as the utility calls them: each passes its
+// arguments through unchanged and returns the platform's status, and reports
+// what it did, or its status when it failed, to the event sink (the run log).
+// Reports name databases by path and design elements by name, so the handles
+// and note IDs met on the way are remembered here.
+#ifndef KRN_PLATFORM_PLATFORM_CALLS_H
+#define KRN_PLATFORM_PLATFORM_CALLS_H
+
+#include <cstdint>
+#include <string>
+
+#include "platform/vornel.h"
+
+namespace platform {
+
+// Where the reports go; none until one is set.
+using EventSink = void (*)(const std::string& event);
+void SetEventSink(EventSink sink);
+
+// "status 0x0104 VERR_NO_SUCH_FILE": a status by number and name.
+std::string StatusText(std::uint16_t status);
+
+VSTATUS StartRuntime();
+VSTATUS StopRuntime();
+VSTATUS OpenDatabase(const std::string& path, DBHANDLE* db);
+VSTATUS CloseDatabase(DBHANDLE db);
+VSTATUS CreateDatabase(const std::string& path, uint16_t dbClass, int force);
+VSTATUS GetBuildVersion(DBHANDLE db, uint16_t* build);
+VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target);
+VSTATUS CopyNoteClasses(DBHANDLE source, DBHANDLE target, VTIMEDATE since, uint16_t classMask);
+VSTATUS ReadDatabaseInfo(DBHANDLE db, char* info);
+VSTATUS WriteDatabaseInfo(DBHANDLE db, const char* info);
+VSTATUS GetDatabaseId(DBHANDLE db, VDBID* id);
+VSTATUS GetReplicaInfo(DBHANDLE db, VREPLICAINFO* replica);
+VSTATUS FindDesignNote(DBHANDLE db, const char* name, uint16_t classMask, NOTEID* id);
+VSTATUS DeleteNote(DBHANDLE db, NOTEID id, uint16_t flags);
+VSTATUS CopyNote(DBHANDLE source, const VDBID* sourceId, const VREPLICAINFO* sourceReplica,
+                 NOTEID id, DBHANDLE target, const VDBID* targetId,
+                 const VREPLICAINFO* targetReplica, NOTEID* newId, void* reserved);
+VSTATUS OpenNote(DBHANDLE db, NOTEID id, uint16_t flags, NOTEHANDLE* note);
+VSTATUS SetTextItem(NOTEHANDLE note, const char* item, const char* text, uint16_t length);
+VSTATUS UpdateNote(NOTEHANDLE note, uint16_t flags);
+VSTATUS CloseNote(NOTEHANDLE note);
+VSTATUS SetEnvironmentValue(const char* name, const char* value);
+
+}  // namespace platform
+
+#endif
