@@ -3,14 +3,14 @@
 #include "app/config_app.h"
 
 #include "app/arguments.h"
-#include "core/fatal.h"
-#include "core/install_params.h"
 #include "app/mail_template.h"
-#include "core/messages.h"
 #include "app/platform_check.h"
-#include "core/run_log.h"
 #include "app/run_options.h"
 #include "configuration/configuration.h"
+#include "core/fatal.h"
+#include "core/install_params.h"
+#include "core/messages.h"
+#include "core/run_log.h"
 #include "dialogs/install_dialogs.h"
 
 BEGIN_MESSAGE_MAP(CConfigApp, CWinApp)

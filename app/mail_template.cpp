@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
+#include "app/mail_template_choice.h"
 #include "core/fatal.h"
 #include "core/handles.h"
 #include "core/install_params.h"
-#include "app/mail_template_choice.h"
 #include "core/run_log.h"
 
 const char kNoMailTemplate[] = "Install cannot find Mail Template file: MAIL*.VPL";

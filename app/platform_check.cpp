@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/fatal.h"
-#include "platform/platform_calls.h"
 #include "core/install_params.h"
+#include "platform/platform_calls.h"
 #include "platform/vornel.h"
 
 void StartPlatformRuntime() {

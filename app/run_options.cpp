@@ -8,10 +8,10 @@
 
 #include "app/arguments.h"
 #include "core/fatal.h"
+#include "core/handles.h"
 #include "core/install_params.h"
 #include "core/messages.h"
 #include "core/run_log.h"
-#include "core/handles.h"
 #include "res/resource.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/install_params.h"
 #include "app/mail_template.h"
 #include "bench_support.h"
+#include "core/install_params.h"
 #include "driver/remove_tree.h"
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include "core/data_files.h"
 #include "core/fatal.h"
-#include "platform/platform_calls.h"
 #include "core/install_params.h"
 #include "core/messages.h"
 #include "design/create_from_template.h"
@@ -13,6 +12,7 @@
 #include "design/log_database.h"
 #include "design/mail_views.h"
 #include "framework/afxwin.h"
+#include "platform/platform_calls.h"
 #include "res/resource.h"
 
 const char* const adminDesignElements[18] = {

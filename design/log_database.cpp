@@ -2,9 +2,9 @@
 #include "design/log_database.h"
 
 #include "core/fatal.h"
-#include "platform/platform_calls.h"
 #include "design/create_from_template.h"
 #include "design/data_paths.h"
+#include "platform/platform_calls.h"
 
 namespace {
 const char kLogTitle[] = "Kestrune Log File";

@@ -2,10 +2,10 @@
 #include "design/mail_views.h"
 
 #include "core/fatal.h"
-#include "platform/platform_calls.h"
 #include "core/install_params.h"
 #include "design/create_from_template.h"
 #include "design/data_paths.h"
+#include "platform/platform_calls.h"
 
 const MailView productMailViews[3] = {
     {"KRN CMC", MailViewTarget::mailTemplate},

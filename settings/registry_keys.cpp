@@ -6,9 +6,9 @@
 
 #include <map>
 
+#include "core/handles.h"
 #include "core/messages.h"
 #include "core/run_log.h"
-#include "core/handles.h"
 #include "core/seams.h"
 
 namespace {

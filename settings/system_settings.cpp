@@ -3,9 +3,9 @@
 #include "settings/system_settings.h"
 
 #include "core/fatal.h"
-#include "platform/platform_calls.h"
 #include "core/install_params.h"
 #include "core/messages.h"
+#include "platform/platform_calls.h"
 #include "platform/vornel.h"
 #include "settings/registry_keys.h"
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/mail_template.h"
+#include "app/platform_check.h"
 #include "core/fatal.h"
 #include "core/install_params.h"
-#include "app/mail_template.h"
 #include "core/messages.h"
-#include "app/platform_check.h"
 #include "support/seam_fixture.h"
 #include "temp_dir.h"
 
