@@ -83,7 +83,9 @@ class SweepTest : public DesignTest, public ::testing::WithParamInterface<int> {
                                                     traced.status != 0);
       ASSERT_EQ(run.messages.size(), separateSaveFailed ? 2u : 1u)
           << (separateSaveFailed ? "the failed save, then the closing notice" : "only the closing notice");
-      if (separateSaveFailed) EXPECT_EQ(run.messages[0].text, "Error saving " + separate);
+      if (separateSaveFailed) {
+        EXPECT_EQ(run.messages[0].text, "Error saving " + separate);
+      }
       EXPECT_NE(run.messages.back().text.find("KRN views have been copied"), std::string::npos);
     }
   }
