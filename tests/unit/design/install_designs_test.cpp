@@ -198,7 +198,7 @@ TEST_F(InstallDesignsTest, SeparateDatabaseWhoseSaveFailsIsToldAndTheRunGoesOn) 
   // The creation from the template closes it once and saves it twice.
   const struct {
     const char *how;
-    std::string failSpec;
+    std::string failRule;  // VORNEL_FAIL
   } rows[] = {
       {"the close refused", "CloseDatabase@" + vdb + "#2"},
       {"the save stopped before its replace", "ReplaceFile@" + vdb + "#3"},
@@ -209,7 +209,7 @@ TEST_F(InstallDesignsTest, SeparateDatabaseWhoseSaveFailsIsToldAndTheRunGoesOn) 
     DeleteFileA(vdb.c_str());
     MakeStandardFiles("MAIL04.VPL");
 
-    const RunResult run = Install(1, row.failSpec);
+    const RunResult run = Install(1, row.failRule);
     EXPECT_FALSE(run.exited) << "ended with " << run.exitCode;
     ASSERT_EQ(run.messages.size(), 2u);
     EXPECT_EQ(run.messages[0].text, "Error saving " + vdb);
