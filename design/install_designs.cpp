@@ -47,6 +47,7 @@ constexpr uint16_t kViewsAndForms = 0x020C;
 constexpr uint16_t kTemplateNameField = 2;
 constexpr uint16_t kInheritedTemplateField = 3;
 constexpr uint16_t kInfoFieldLimit = 127;
+constexpr char kSavingFailed[] = "Error saving ";
 
 // True when the database at `path` opens; it is closed again at once.
 bool Opens(const std::string& path) {
@@ -125,7 +126,9 @@ bool InstallSeparateDatabase() {
     platform::SetTextItem(iconNote, "$TITLE", targetInfo, VTEXT_TO_NUL);
     platform::UpdateNote(iconNote, 0);
     platform::CloseNote(iconNote);
-    platform::CloseDatabase(target);
+    // The close saves the info fields and the icon's title written above: a
+    // failed save is told, and the installation goes on.
+    if (platform::CloseDatabase(target) != 0) ShowInstallError(kSavingFailed + databasePath);
     platform::CloseDatabase(templateDb);
   }
 

@@ -4,10 +4,15 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "vornel/state.h"
 
 namespace vornel {
 namespace {
+
+// What the end of a trace line takes: ") = 65535" and the line feed.
+constexpr size_t kStatusRoom = 16;
 
 std::mutex &TheLock() {
   static std::mutex lock;
@@ -37,18 +42,27 @@ std::string HexNumber(uint32_t value, int digits) {
 
 }  // namespace
 
-Call::Call(const char *operation) : lock_(TheLock()), operation_(operation) {
-  line_ = std::string(operation) + "(";
-}
+Call::Call(const char *operation) : lock_(TheLock()), operation_(operation) {}
 
 void Call::Separator() {
+  if (line_.empty()) {
+    line_ = operation_;
+    line_ += '(';
+  }
   if (haveArgument_) line_ += ", ";
   haveArgument_ = true;
+}
+
+// The status goes on the end of the line without taking memory then, for
+// the status may be that memory ran out.
+void Call::KeepRoom() {
+  if (line_.capacity() - line_.size() < kStatusRoom) line_.reserve(line_.size() + kStatusRoom);
 }
 
 Call &Call::Raw(const std::string &text) {
   Separator();
   line_ += text;
+  KeepRoom();
   return *this;
 }
 
@@ -63,6 +77,7 @@ Call &Call::Text(const char *text, size_t length) {
   line_ += '"';
   AppendShown(line_, text, length);
   line_ += '"';
+  KeepRoom();
   return *this;
 }
 
@@ -133,6 +148,7 @@ Call &Call::Bytes(const void *bytes, size_t size) {
 Call &Call::Pointer(const void *pointer) { return Raw(pointer ? "(pointer)" : "NULL"); }
 
 bool Call::Refused() {
+  gathered_ = true;
   if (!TheRuntime().running) {
     refusal_ = VERR_NO_RUNTIME;
     return true;
@@ -144,14 +160,20 @@ bool Call::Refused() {
   return false;
 }
 
-VSTATUS Call::Done(VSTATUS status) {
-  WriteTraceLine(line_ + ") = " + std::to_string(status));
-  return status;
-}
-
-uint16_t Call::DoneWithLength(uint16_t length) {
-  WriteTraceLine(line_ + ") = " + std::to_string(length));
-  return length;
+void Call::Trace(uint16_t result) noexcept {
+  char status[kStatusRoom];
+  const int size = snprintf(status, sizeof status, ") = %u\n", static_cast<unsigned>(result));
+  // The whole line once the arguments were gathered, within the room kept.
+  if (gathered_ && !line_.empty() && line_.capacity() - line_.size() >= static_cast<size_t>(size)) {
+    line_.append(status, size);
+    WriteTraceLine(line_.data(), line_.size());
+    return;
+  }
+  // No arguments, or memory ran out while they were gathered: the operation
+  // alone, in a line that needs no memory.
+  char line[64 + kStatusRoom];
+  const int n = snprintf(line, sizeof line, "%s(%s", operation_, status);
+  WriteTraceLine(line, n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof line - 1));
 }
 
 }  // namespace vornel

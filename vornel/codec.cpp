@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
@@ -256,6 +257,7 @@ CodecStatus WalkBody(Bytes &in, uint32_t size, uint32_t count, NameSet &names,
 
 // A walk of a body that lies in memory.
 CodecStatus WalkMemoryBody(const uint8_t *body, size_t size, uint32_t count, BodyFacts &facts) {
+  if (static_cast<uint32_t>(size) != size) return CodecStatus::kDamaged;  // no record holds it
   Span in(body, 0);
   NameSet names;
   return WalkBody(in, static_cast<uint32_t>(size), count, names, facts);
@@ -746,8 +748,13 @@ CodecStatus DecodeFile(const uint8_t *data, size_t size, Database &out) {
   return status == CodecStatus::kOk ? DecodeNotes(data, index, out) : status;
 }
 
+uint32_t Field32(uint64_t value) {
+  if (value > 0xFFFFFFFFu) throw std::length_error("beyond a 32-bit field of the format");
+  return static_cast<uint32_t>(value);
+}
+
 void AppendHeader(std::vector<uint8_t> &out, const DatabaseHeader &header,
-                  const std::vector<AclEntry> &acl, uint32_t noteCount) {
+                  const std::vector<AclEntry> &acl, uint64_t noteCount) {
   std::vector<uint8_t> aclBytes;
   for (const AclEntry &e : acl) {
     aclBytes.push_back(e.level);
@@ -761,9 +768,9 @@ void AppendHeader(std::vector<uint8_t> &out, const DatabaseHeader &header,
   AddBytes(out, header.id, sizeof header.id);
   AddBytes(out, header.replica, sizeof header.replica);
   AddBytes(out, header.info, sizeof header.info);
-  Add32(out, static_cast<uint32_t>(acl.size()));
-  Add32(out, static_cast<uint32_t>(aclBytes.size()));
-  Add32(out, noteCount);
+  Add32(out, Field32(acl.size()));
+  Add32(out, Field32(aclBytes.size()));
+  Add32(out, Field32(noteCount));
   Add32(out, 0);
   Add32(out, Crc32(aclBytes.data(), aclBytes.size()));
   Add32(out, Crc32(out.data() + start, kHeaderSize - 4));
@@ -773,20 +780,20 @@ void AppendHeader(std::vector<uint8_t> &out, const DatabaseHeader &header,
 void AppendItems(std::vector<uint8_t> &out, const std::vector<Item> &items) {
   for (const Item &item : items) {
     Add16(out, static_cast<uint16_t>(item.name.size()));
-    Add32(out, static_cast<uint32_t>(item.text.size()));
+    Add32(out, Field32(item.text.size()));
     AddBytes(out, item.name.data(), item.name.size());
     AddBytes(out, item.text.data(), item.text.size());
   }
 }
 
 void AppendNoteHeader(std::vector<uint8_t> &out, uint32_t id, uint16_t noteClass,
-                      uint32_t itemCount, const uint8_t *body, size_t bodyLength) {
+                      uint64_t itemCount, const uint8_t *body, size_t bodyLength) {
   uint8_t r[kNoteHeaderSize];
   Put32(r, id);
   Put16(r + 4, noteClass);
   Put16(r + 6, 0);
-  Put32(r + 8, itemCount);
-  Put32(r + 12, static_cast<uint32_t>(bodyLength));
+  Put32(r + 8, Field32(itemCount));
+  Put32(r + 12, Field32(bodyLength));
   Put32(r + 16, Crc32(body, bodyLength));
   Put32(r + 20, Crc32(r, kNoteHeaderSize - 4));
   AddBytes(out, r, sizeof r);
@@ -803,14 +810,13 @@ void AppendRenumberedHeader(std::vector<uint8_t> &out, const uint8_t *record, ui
 void AppendNote(std::vector<uint8_t> &out, const Note &note) {
   std::vector<uint8_t> body;
   AppendItems(body, note.items);
-  AppendNoteHeader(out, note.id, note.noteClass, static_cast<uint32_t>(note.items.size()),
-                   body.data(), body.size());
+  AppendNoteHeader(out, note.id, note.noteClass, note.items.size(), body.data(), body.size());
   out.insert(out.end(), body.begin(), body.end());
 }
 
 std::vector<uint8_t> EncodeDatabase(const Database &db) {
   std::vector<uint8_t> out;
-  AppendHeader(out, db.header, db.acl, static_cast<uint32_t>(db.notes.size()));
+  AppendHeader(out, db.header, db.acl, db.notes.size());
   for (const Note &note : db.notes) AppendNote(out, note);
   return out;
 }
@@ -848,21 +854,21 @@ uint64_t SegmentHeadLength(const std::vector<AclEntry> &acl, size_t deleted) {
 
 void AppendSegmentHeader(std::vector<uint8_t> &out, const DatabaseHeader &header,
                          const std::vector<AclEntry> &acl, const std::vector<uint32_t> &deleted,
-                         uint32_t noteCount, uint32_t length) {
+                         uint64_t noteCount, uint64_t length) {
   std::vector<uint8_t> lists = AclBytes(acl);
   const size_t aclBytes = lists.size();
   for (uint32_t id : deleted) Add32(lists, id);
   const size_t start = out.size();
   AddBytes(out, kSegmentMagic, sizeof kSegmentMagic);
-  Add32(out, length);
+  Add32(out, Field32(length));
   Add16(out, header.dbClass);
   AddBytes(out, header.id, sizeof header.id);
   AddBytes(out, header.replica, sizeof header.replica);
   AddBytes(out, header.info, sizeof header.info);
-  Add32(out, static_cast<uint32_t>(acl.size()));
-  Add32(out, static_cast<uint32_t>(aclBytes));
-  Add32(out, static_cast<uint32_t>(deleted.size()));
-  Add32(out, noteCount);
+  Add32(out, Field32(acl.size()));
+  Add32(out, Field32(aclBytes));
+  Add32(out, Field32(deleted.size()));
+  Add32(out, Field32(noteCount));
   Add16(out, 0);
   Add32(out, Crc32(lists.data(), lists.size()));
   Add32(out, 0);
@@ -905,7 +911,7 @@ bool AppendSegment(std::vector<uint8_t> &image, const Database &db) {
   const uint64_t appended = index.layout.committedEnd - index.layout.baseEnd + length;
   if (appended > 0xFFFFFFFFu) return false;
   image.resize(static_cast<size_t>(index.layout.committedEnd));
-  AppendSegmentHeader(image, db.header, db.acl, deleted, changed, static_cast<uint32_t>(length));
+  AppendSegmentHeader(image, db.header, db.acl, deleted, changed, length);
   image.insert(image.end(), records.begin(), records.end());
   CommitHeader(image.data(), static_cast<uint32_t>(appended));
   return true;

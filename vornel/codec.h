@@ -102,6 +102,8 @@ struct NoteRef {
 
   uint64_t RecordLength() const { return kNoteHeaderSize + uint64_t(bodyLength); }
 };
+// What the bound on kept indexes and the memory an index takes are counted in.
+static_assert(sizeof(NoteRef) == 32, "an index holds 32 bytes a note");
 
 // Where a file's parts end, as a save that appends needs them.
 struct FileLayout {
@@ -142,6 +144,10 @@ class MemoryReader : public ByteReader {
 
 uint32_t Crc32(const void *data, size_t size, uint32_t crc = 0);
 
+// A count or length as a 32-bit field of the format holds it; one beyond the
+// field throws std::length_error, since no file could hold it.
+uint32_t Field32(uint64_t value);
+
 // ASCII case-insensitive comparison, as names are compared.
 bool SameName(std::string_view a, std::string_view b);
 std::string NameKey(std::string_view name);  // lower-cased
@@ -176,10 +182,10 @@ CodecStatus DecodeFile(const uint8_t *data, size_t size, Database &out);
 // The pieces of an image, for writers that stream: the header with the
 // access list, then each note record (its header, then its body).
 void AppendHeader(std::vector<uint8_t> &out, const DatabaseHeader &header,
-                  const std::vector<AclEntry> &acl, uint32_t noteCount);
+                  const std::vector<AclEntry> &acl, uint64_t noteCount);
 void AppendItems(std::vector<uint8_t> &out, const std::vector<Item> &items);
 void AppendNoteHeader(std::vector<uint8_t> &out, uint32_t id, uint16_t noteClass,
-                      uint32_t itemCount, const uint8_t *body, size_t bodyLength);
+                      uint64_t itemCount, const uint8_t *body, size_t bodyLength);
 // The header of the note record at `record` under another note ID; the body
 // and its checksum stay as they are.
 void AppendRenumberedHeader(std::vector<uint8_t> &out, const uint8_t *record, uint32_t id);
@@ -189,9 +195,10 @@ std::vector<uint8_t> EncodeDatabase(const Database &db);
 // The pieces of a segment: its header with the state's header fields, the
 // access list and the deleted note IDs (ascending); `length` is the whole
 // segment's, its note records (ascending IDs) included. Then the records.
+// The encoders take every count and length through Field32.
 void AppendSegmentHeader(std::vector<uint8_t> &out, const DatabaseHeader &header,
                          const std::vector<AclEntry> &acl, const std::vector<uint32_t> &deleted,
-                         uint32_t noteCount, uint32_t length);
+                         uint64_t noteCount, uint64_t length);
 uint64_t SegmentHeadLength(const std::vector<AclEntry> &acl, size_t deleted);
 // The file header that commits `appended` bytes of segments after the image
 // whose header is `header` (a file's first 192 bytes, of format 1 or 3).

@@ -38,137 +38,153 @@ void FillIdentity(DatabaseHeader &header, const std::string &key) {
 
 extern "C" VSTATUS OpenDatabase(const char *path, DBHANDLE *db) {
   Call call("OpenDatabase");
-  call.Path(path);
-  if (call.Refused()) return call.Done();
-  VSTATUS status = CheckPath(path);
-  if (status) return call.Done(status);
-  if (!db) return call.Done(VERR_BAD_ARGUMENT);
-  Runtime &rt = TheRuntime();
-  std::string key = PathKey(path);
-  std::shared_ptr<OpenedDatabase> opened;
-  auto it = rt.byPath.find(key);
-  if (it != rt.byPath.end()) {
-    opened = it->second;
-  } else {
-    status = LoadDatabase(path, opened);
-    if (status) return call.Done(status);
-    rt.byPath[key] = opened;
-  }
-  DBHANDLE handle = NewHandle();
-  rt.databases[handle] = DatabaseHandle{opened, path};
-  ++opened->handles;
-  *db = handle;
-  return call.Done(0);
+  return call.Run([&]() -> VSTATUS {
+    call.Path(path);
+    if (call.Refused()) return call.Refusal();
+    VSTATUS status = CheckPath(path);
+    if (status) return status;
+    if (!db) return VERR_BAD_ARGUMENT;
+    Runtime &rt = TheRuntime();
+    std::string key = PathKey(path);
+    std::shared_ptr<OpenedDatabase> opened;
+    auto it = rt.byPath.find(key);
+    if (it != rt.byPath.end()) {
+      opened = it->second;
+    } else {
+      status = LoadDatabase(path, opened);
+      if (status) return status;
+      rt.byPath[key] = opened;
+    }
+    DBHANDLE handle = NewHandle();
+    rt.databases[handle] = DatabaseHandle{opened, path};
+    ++opened->handles;
+    *db = handle;
+    return 0;
+  });
 }
 
 extern "C" VSTATUS CloseDatabase(DBHANDLE db) {
   Call call("CloseDatabase");
-  call.Database(db);
-  if (call.Refused()) return call.Done();
-  DatabaseHandle *handle = FindDatabase(db);
-  if (!handle) return call.Done(VERR_BAD_HANDLE);
-  Runtime &rt = TheRuntime();
-  std::shared_ptr<OpenedDatabase> opened = handle->db;
-  VSTATUS status = opened->changed ? SaveDatabase(*opened) : 0;
-  // Notes opened through this handle close with it.
-  for (auto it = rt.notes.begin(); it != rt.notes.end();)
-    it = it->second.owner == db ? rt.notes.erase(it) : std::next(it);
-  rt.databases.erase(db);
-  if (--opened->handles == 0) {
-    rt.byPath.erase(opened->key);
-    Retire(*opened);
-  }
-  return call.Done(status);
+  return call.Run([&]() -> VSTATUS {
+    call.Database(db);
+    if (call.Refused()) return call.Refusal();
+    DatabaseHandle *handle = FindDatabase(db);
+    if (!handle) return VERR_BAD_HANDLE;
+    Runtime &rt = TheRuntime();
+    std::shared_ptr<OpenedDatabase> opened = handle->db;
+    VSTATUS status = opened->changed ? SaveDatabase(*opened) : 0;
+    // The last handle: what is kept of the database first, since that takes
+    // memory; nothing after it can fail.
+    if (opened->handles == 1) Retire(*opened);
+    // Notes opened through this handle close with it.
+    for (auto it = rt.notes.begin(); it != rt.notes.end();)
+      it = it->second.owner == db ? rt.notes.erase(it) : std::next(it);
+    rt.databases.erase(db);
+    if (--opened->handles == 0) rt.byPath.erase(opened->key);
+    return status;
+  });
 }
 
 extern "C" VSTATUS CreateDatabase(const char *path, uint16_t dbClass, int force) {
   Call call("CreateDatabase");
-  call.Path(path).Hex16(dbClass).Number(force);
-  if (call.Refused()) return call.Done();
-  VSTATUS status = CheckPath(path);
-  if (status) return call.Done(status);
-  std::string key = PathKey(path);
-  if (TheRuntime().byPath.count(key)) return call.Done(VERR_IN_USE);
-  DWORD attributes = FileAttributes(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return call.Done(VERR_IO);
-    if (!force) return call.Done(VERR_FILE_EXISTS);
-  }
-  OpenedDatabase created;
-  created.key = key;
-  created.path = path;
-  created.contents.header.dbClass = dbClass;
-  FillIdentity(created.contents.header, key);
-  status = SaveDatabase(created);
-  if (status == 0) Retire(created);  // what the next open of it finds
-  return call.Done(status);
+  return call.Run([&]() -> VSTATUS {
+    call.Path(path).Hex16(dbClass).Number(force);
+    if (call.Refused()) return call.Refusal();
+    VSTATUS status = CheckPath(path);
+    if (status) return status;
+    std::string key = PathKey(path);
+    if (TheRuntime().byPath.count(key)) return VERR_IN_USE;
+    DWORD attributes = FileAttributes(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if (attributes & FILE_ATTRIBUTE_DIRECTORY) return VERR_IO;
+      if (!force) return VERR_FILE_EXISTS;
+    }
+    OpenedDatabase created;
+    created.key = key;
+    created.path = path;
+    created.contents.header.dbClass = dbClass;
+    FillIdentity(created.contents.header, key);
+    status = SaveDatabase(created);
+    if (status == 0) Retire(created);  // what the next open of it finds
+    return status;
+  });
 }
 
 extern "C" VSTATUS GetDatabaseId(DBHANDLE db, VDBID *id) {
   Call call("GetDatabaseId");
-  call.Database(db);
-  if (call.Refused()) return call.Done();
-  DatabaseHandle *handle = FindDatabase(db);
-  if (!handle) return call.Done(VERR_BAD_HANDLE);
-  if (!id) return call.Done(VERR_BAD_ARGUMENT);
-  memcpy(id->bytes, handle->db->contents.header.id, sizeof id->bytes);
-  return call.Done(0);
+  return call.Run([&]() -> VSTATUS {
+    call.Database(db);
+    if (call.Refused()) return call.Refusal();
+    DatabaseHandle *handle = FindDatabase(db);
+    if (!handle) return VERR_BAD_HANDLE;
+    if (!id) return VERR_BAD_ARGUMENT;
+    memcpy(id->bytes, handle->db->contents.header.id, sizeof id->bytes);
+    return 0;
+  });
 }
 
 extern "C" VSTATUS GetReplicaInfo(DBHANDLE db, VREPLICAINFO *replica) {
   Call call("GetReplicaInfo");
-  call.Database(db);
-  if (call.Refused()) return call.Done();
-  DatabaseHandle *handle = FindDatabase(db);
-  if (!handle) return call.Done(VERR_BAD_HANDLE);
-  if (!replica) return call.Done(VERR_BAD_ARGUMENT);
-  memcpy(replica->bytes, handle->db->contents.header.replica, sizeof replica->bytes);
-  return call.Done(0);
+  return call.Run([&]() -> VSTATUS {
+    call.Database(db);
+    if (call.Refused()) return call.Refusal();
+    DatabaseHandle *handle = FindDatabase(db);
+    if (!handle) return VERR_BAD_HANDLE;
+    if (!replica) return VERR_BAD_ARGUMENT;
+    memcpy(replica->bytes, handle->db->contents.header.replica, sizeof replica->bytes);
+    return 0;
+  });
 }
 
 extern "C" VSTATUS ReadDatabaseInfo(DBHANDLE db, char *info) {
   Call call("ReadDatabaseInfo");
-  call.Database(db);
-  if (call.Refused()) return call.Done();
-  DatabaseHandle *handle = FindDatabase(db);
-  if (!handle) return call.Done(VERR_BAD_HANDLE);
-  if (!info) return call.Done(VERR_BAD_ARGUMENT);
-  memcpy(info, handle->db->contents.header.info, VINFO_SIZE);
-  return call.Done(0);
+  return call.Run([&]() -> VSTATUS {
+    call.Database(db);
+    if (call.Refused()) return call.Refusal();
+    DatabaseHandle *handle = FindDatabase(db);
+    if (!handle) return VERR_BAD_HANDLE;
+    if (!info) return VERR_BAD_ARGUMENT;
+    memcpy(info, handle->db->contents.header.info, VINFO_SIZE);
+    return 0;
+  });
 }
 
 extern "C" VSTATUS WriteDatabaseInfo(DBHANDLE db, const char *info) {
   Call call("WriteDatabaseInfo");
-  call.Database(db).Info(info);
-  if (call.Refused()) return call.Done();
-  DatabaseHandle *handle = FindDatabase(db);
-  if (!handle) return call.Done(VERR_BAD_HANDLE);
-  if (!info || !memchr(info, 0, VINFO_SIZE)) return call.Done(VERR_BAD_ARGUMENT);
-  // Kept as the text and zeros after it, so that the file has one form.
-  char canonical[VINFO_SIZE] = {};
-  strcpy(canonical, info);
-  OpenedDatabase &opened = *handle->db;
-  if (memcmp(opened.contents.header.info, canonical, VINFO_SIZE) != 0) {
-    memcpy(opened.contents.header.info, canonical, VINFO_SIZE);
-    opened.changed = true;
-  }
-  return call.Done(0);
+  return call.Run([&]() -> VSTATUS {
+    call.Database(db).Info(info);
+    if (call.Refused()) return call.Refusal();
+    DatabaseHandle *handle = FindDatabase(db);
+    if (!handle) return VERR_BAD_HANDLE;
+    if (!info || !memchr(info, 0, VINFO_SIZE)) return VERR_BAD_ARGUMENT;
+    // Kept as the text and zeros after it, so that the file has one form.
+    char canonical[VINFO_SIZE] = {};
+    strcpy(canonical, info);
+    OpenedDatabase &opened = *handle->db;
+    if (memcmp(opened.contents.header.info, canonical, VINFO_SIZE) != 0) {
+      memcpy(opened.contents.header.info, canonical, VINFO_SIZE);
+      opened.changed = true;
+    }
+    return 0;
+  });
 }
 
 extern "C" VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target) {
   Call call("CopyDatabaseAcl");
-  call.Database(source).Database(target);
-  if (call.Refused()) return call.Done();
-  DatabaseHandle *from = FindDatabase(source), *to = FindDatabase(target);
-  if (!from || !to) return call.Done(VERR_BAD_HANDLE);
-  std::vector<AclEntry> acl = from->db->contents.acl;
-  OpenedDatabase &opened = *to->db;
-  bool same = acl.size() == opened.contents.acl.size();
-  for (size_t i = 0; same && i < acl.size(); ++i)
-    same = acl[i].name == opened.contents.acl[i].name && acl[i].level == opened.contents.acl[i].level;
-  if (!same) {
-    opened.contents.acl = std::move(acl);
-    opened.changed = true;
-  }
-  return call.Done(0);
+  return call.Run([&]() -> VSTATUS {
+    call.Database(source).Database(target);
+    if (call.Refused()) return call.Refusal();
+    DatabaseHandle *from = FindDatabase(source), *to = FindDatabase(target);
+    if (!from || !to) return VERR_BAD_HANDLE;
+    std::vector<AclEntry> acl = from->db->contents.acl;
+    OpenedDatabase &opened = *to->db;
+    bool same = acl.size() == opened.contents.acl.size();
+    for (size_t i = 0; same && i < acl.size(); ++i)
+      same = acl[i].name == opened.contents.acl[i].name && acl[i].level == opened.contents.acl[i].level;
+    if (!same) {
+      opened.contents.acl = std::move(acl);
+      opened.changed = true;
+    }
+    return 0;
+  });
 }

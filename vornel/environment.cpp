@@ -26,50 +26,52 @@ bool LineNames(const std::string &line, const char *name) {
 
 extern "C" VSTATUS SetEnvironmentValue(const char *name, const char *value) {
   Call call("SetEnvironmentValue");
-  call.Text(name).Text(value);
-  if (call.Refused()) return call.Done();
-  if (!ValidSettingText(name, true) || !ValidSettingText(value, false))
-    return call.Done(VERR_BAD_ARGUMENT);
-  const std::string &path = TheRuntime().settingsPath;
-  VSTATUS status = CheckPath(path.c_str());
-  if (status) return call.Done(status);
+  return call.Run([&]() -> VSTATUS {
+    call.Text(name).Text(value);
+    if (call.Refused()) return call.Refusal();
+    if (!ValidSettingText(name, true) || !ValidSettingText(value, false))
+      return VERR_BAD_ARGUMENT;
+    const std::string &path = TheRuntime().settingsPath;
+    VSTATUS status = CheckPath(path.c_str());
+    if (status) return status;
 
-  FileBuffer old;
-  FileResult read = ReadWholeFile(path.c_str(), old);
-  if (read != FileResult::kOk && read != FileResult::kMissing) return call.Done(VERR_IO);
-  std::string text(reinterpret_cast<const char *>(old.data.get()), old.size);
-  // Lines keep their own ends; a new line takes the file's (CR LF when new).
-  std::string ending = "\r\n";
-  size_t firstEnd = text.find('\n');
-  if (firstEnd != std::string::npos && (firstEnd == 0 || text[firstEnd - 1] != '\r')) ending = "\n";
-  std::string setting = std::string(name) + "=" + value;
-  std::string result;
-  bool placed = false;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    size_t next = end == std::string::npos ? text.size() : end + 1;
-    size_t contentEnd = end == std::string::npos ? next : (end > start && text[end - 1] == '\r') ? end - 1 : end;
-    std::string content = text.substr(start, contentEnd - start);
-    std::string lineEnd = text.substr(contentEnd, next - contentEnd);
-    start = next;
-    if (LineNames(content, name)) {
-      if (placed) continue;  // a later duplicate would only mislead a reader
-      content = setting;
-      if (lineEnd.empty()) lineEnd = ending;
-      placed = true;
+    FileBuffer old;
+    FileResult read = ReadWholeFile(path.c_str(), old);
+    if (read != FileResult::kOk && read != FileResult::kMissing) return VERR_IO;
+    std::string text(reinterpret_cast<const char *>(old.data.get()), old.size);
+    // Lines keep their own ends; a new line takes the file's (CR LF when new).
+    std::string ending = "\r\n";
+    size_t firstEnd = text.find('\n');
+    if (firstEnd != std::string::npos && (firstEnd == 0 || text[firstEnd - 1] != '\r')) ending = "\n";
+    std::string setting = std::string(name) + "=" + value;
+    std::string result;
+    bool placed = false;
+    for (size_t start = 0; start < text.size();) {
+      size_t end = text.find('\n', start);
+      size_t next = end == std::string::npos ? text.size() : end + 1;
+      size_t contentEnd = end == std::string::npos ? next : (end > start && text[end - 1] == '\r') ? end - 1 : end;
+      std::string content = text.substr(start, contentEnd - start);
+      std::string lineEnd = text.substr(contentEnd, next - contentEnd);
+      start = next;
+      if (LineNames(content, name)) {
+        if (placed) continue;  // a later duplicate would only mislead a reader
+        content = setting;
+        if (lineEnd.empty()) lineEnd = ending;
+        placed = true;
+      }
+      result += content + lineEnd;
     }
-    result += content + lineEnd;
-  }
-  if (!placed) {
-    if (!result.empty() && result.back() != '\n') result += ending;
-    result += setting + ending;
-  }
-  AtomicFile out;
-  if (!out.Begin(path.c_str()) || !out.Write(result.data(), result.size()) || !out.Finish())
-    return call.Done(VERR_IO);
-  if (Injected("ReplaceFile", &path)) {
-    out.Leave();
-    return call.Done(VERR_INJECTED);
-  }
-  return call.Done(out.Replace() ? 0 : VERR_IO);
+    if (!placed) {
+      if (!result.empty() && result.back() != '\n') result += ending;
+      result += setting + ending;
+    }
+    AtomicFile out;
+    if (!out.Begin(path.c_str()) || !out.Write(result.data(), result.size()) || !out.Finish())
+      return VERR_IO;
+    if (Injected("ReplaceFile", &path)) {
+      out.Leave();
+      return VERR_INJECTED;
+    }
+    return out.Replace() ? 0 : VERR_IO;
+  });
 }

@@ -99,44 +99,87 @@ DataFile::~DataFile() {
   if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
 }
 
-FileResult DataFile::Open(const std::wstring &longPath, const std::string &key, bool forWriting,
-                          std::unique_ptr<DataFile> &out) {
-  out.reset();
-  // Others may read, and may delete or rename the file once this library is
-  // done with it; nobody else may write it while its bytes are in use here.
+namespace {
+
+// Others may read, and may delete or rename the file once this library is
+// done with it; nobody else may write it while its bytes are in use here.
+// With `forWriting` the file is opened for writing too when it can be.
+HANDLE OpenShared(const std::wstring &longPath, bool forWriting, bool &writable) {
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE;
   HANDLE file = INVALID_HANDLE_VALUE;
-  bool writable = false;
-  if (forWriting) {
+  if (forWriting)
     file = CreateFileW(longPath.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    writable = file != INVALID_HANDLE_VALUE;
-  }
+  writable = file != INVALID_HANDLE_VALUE;
   if (file == INVALID_HANDLE_VALUE)
     file = CreateFileW(longPath.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return OpenFailure();
+  return file;
+}
+
+// The file ID alone, from the file system: the calls that also name the
+// volume cost many times more, and the path already tells the volume.
+bool QueryFileId(HANDLE file, uint64_t &fileId) {
+  LARGE_INTEGER id;
+  IO_STATUS_BLOCK io;
+  if (NtQueryInformationFile(file, &io, &id, sizeof id, FileInternalInformation) != 0) return false;
+  fileId = static_cast<uint64_t>(id.QuadPart);
+  return true;
+}
+
+}  // namespace
+
+bool FileIdAt(const std::wstring &longPath, uint64_t &fileId) {
+  HANDLE file = CreateFileW(longPath.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool known = QueryFileId(file, fileId);
+  CloseHandle(file);
+  return known;
+}
+
+FileResult DataFile::Open(const std::wstring &longPath, const std::string &key, bool forWriting,
+                          std::unique_ptr<DataFile> &out) {
+  out.reset();
+  // The memory first: a handle is never left open for want of it.
   auto opened = std::make_unique<DataFile>();
-  opened->file_ = file;
   opened->key_ = key;
-  opened->writable_ = writable;
+  opened->file_ = OpenShared(longPath, forWriting, opened->writable_);
+  if (opened->file_ == INVALID_HANDLE_VALUE) return OpenFailure();
   if (!opened->Identify()) return FileResult::kFailed;
   out = std::move(opened);
   return FileResult::kOk;
 }
 
+void DataFile::Release() {
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+  file_ = INVALID_HANDLE_VALUE;
+}
+
+bool DataFile::Reopen(const std::wstring &longPath) {
+  if (file_ != INVALID_HANDLE_VALUE) return false;
+  const FileIdentity was = identity_;
+  bool writable = false;
+  file_ = OpenShared(longPath, writable_, writable);
+  if (file_ != INVALID_HANDLE_VALUE && Identify() && identity_ == was) {
+    writable_ = writable;
+    return true;
+  }
+  Release();
+  writable_ = false;
+  return false;
+}
+
 bool DataFile::Identify() {
-  // The file ID alone, from the file system: the calls that also name the
-  // volume cost many times more, and the path already tells the volume.
-  LARGE_INTEGER fileId;
-  IO_STATUS_BLOCK io;
+  uint64_t fileId = 0;
   FILE_STANDARD_INFO standard;
   FILE_BASIC_INFO basic;
-  if (NtQueryInformationFile(file_, &io, &fileId, sizeof fileId, FileInternalInformation) != 0 ||
+  if (!QueryFileId(file_, fileId) ||
       !GetFileInformationByHandleEx(file_, FileStandardInfo, &standard, sizeof standard) ||
       !GetFileInformationByHandleEx(file_, FileBasicInfo, &basic, sizeof basic))
     return false;
-  identity_.fileId = static_cast<uint64_t>(fileId.QuadPart);
+  identity_.fileId = fileId;
   identity_.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
   identity_.written = static_cast<uint64_t>(basic.LastWriteTime.QuadPart);
   identity_.changed = static_cast<uint64_t>(basic.ChangeTime.QuadPart);

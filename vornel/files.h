@@ -53,6 +53,13 @@ class DataFile {
   bool Truncate(uint64_t size);
   bool Identify();  // reads the identity again, after the file changed
 
+  // Closes the handle for a while, so that the file can be replaced (a file
+  // that is open anywhere cannot be); reads fail until Reopen().
+  void Release();
+  // Opens `longPath` again as before; true only when it is still the same
+  // file, unchanged (the same FileIdentity). Else the handle stays closed.
+  bool Reopen(const std::wstring &longPath);
+
   HANDLE handle() const { return file_; }
   const FileIdentity &identity() const { return identity_; }
   // When the identity was read (system time, 100 ns units).
@@ -96,6 +103,9 @@ std::string PathKey(const char *path);
 DWORD FileAttributes(const char *path);  // INVALID_FILE_ATTRIBUTES when absent
 // The size of the file at `longPath`; false when it cannot be told.
 bool FileSize(const std::wstring &longPath, uint64_t &size);
+// The ID on its volume of the file now at `longPath`; false when there is
+// none or it cannot be told.
+bool FileIdAt(const std::wstring &longPath, uint64_t &fileId);
 
 // Writes a new version of a file beside it, then replaces the file in one
 // step. Until Replace() the old file is untouched.

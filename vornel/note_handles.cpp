@@ -8,66 +8,74 @@ using namespace vornel;
 
 extern "C" VSTATUS OpenNote(DBHANDLE db, NOTEID id, uint16_t flags, NOTEHANDLE *note) {
   Call call("OpenNote");
-  call.Database(db).Hex32(id).Number(flags);
-  if (call.Refused()) return call.Done();
-  DatabaseHandle *handle = FindDatabase(db);
-  if (!handle) return call.Done(VERR_BAD_HANDLE);
-  if (flags != 0 || !note) return call.Done(VERR_BAD_ARGUMENT);
-  const NoteRef *stored = FindStoredNote(*handle->db, id);
-  if (!stored) return call.Done(VERR_NOT_FOUND);
-  NoteHandle opened;
-  VSTATUS status = ReadItems(*handle->db, *stored, opened.items);
-  if (status) return call.Done(status);
-  Runtime &rt = TheRuntime();
-  opened.owner = db;
-  opened.db = handle->db;
-  opened.id = ResolveNoteId(*handle->db, id);
-  opened.sequence = ++rt.noteSequence;
-  NOTEHANDLE value = NewHandle();
-  rt.notes[value] = std::move(opened);
-  *note = value;
-  return call.Done(0);
+  return call.Run([&]() -> VSTATUS {
+    call.Database(db).Hex32(id).Number(flags);
+    if (call.Refused()) return call.Refusal();
+    DatabaseHandle *handle = FindDatabase(db);
+    if (!handle) return VERR_BAD_HANDLE;
+    if (flags != 0 || !note) return VERR_BAD_ARGUMENT;
+    const NoteRef *stored = FindStoredNote(*handle->db, id);
+    if (!stored) return VERR_NOT_FOUND;
+    NoteHandle opened;
+    VSTATUS status = ReadItems(*handle->db, *stored, opened.items);
+    if (status) return status;
+    Runtime &rt = TheRuntime();
+    opened.owner = db;
+    opened.db = handle->db;
+    opened.id = ResolveNoteId(*handle->db, id);
+    opened.sequence = ++rt.noteSequence;
+    NOTEHANDLE value = NewHandle();
+    rt.notes[value] = std::move(opened);
+    *note = value;
+    return 0;
+  });
 }
 
 extern "C" VSTATUS SetTextItem(NOTEHANDLE note, const char *item, const char *text,
                                uint16_t length) {
   size_t size = !text ? 0 : length == VTEXT_TO_NUL ? strlen(text) : length;
   Call call("SetTextItem");
-  call.Note(note).Text(item).Text(text, size).Number(length);
-  if (call.Refused()) return call.Done();
-  NoteHandle *handle = FindNoteHandle(note);
-  if (!handle) return call.Done(VERR_BAD_HANDLE);
-  if (!item || !text || !ValidName(item)) return call.Done(VERR_BAD_ARGUMENT);
-  std::string value(text, size);
-  for (Item &existing : handle->items) {
-    if (SameName(existing.name, item)) {
-      existing.name = item;
-      existing.text = value;
-      return call.Done(0);
+  return call.Run([&]() -> VSTATUS {
+    call.Note(note).Text(item).Text(text, size).Number(length);
+    if (call.Refused()) return call.Refusal();
+    NoteHandle *handle = FindNoteHandle(note);
+    if (!handle) return VERR_BAD_HANDLE;
+    if (!item || !text || !ValidName(item)) return VERR_BAD_ARGUMENT;
+    std::string value(text, size);
+    for (Item &existing : handle->items) {
+      if (SameName(existing.name, item)) {
+        existing.name = item;
+        existing.text = value;
+        return 0;
+      }
     }
-  }
-  handle->items.push_back(Item{item, value});
-  return call.Done(0);
+    handle->items.push_back(Item{item, value});
+    return 0;
+  });
 }
 
 extern "C" VSTATUS UpdateNote(NOTEHANDLE note, uint16_t flags) {
   Call call("UpdateNote");
-  call.Note(note).Number(flags);
-  if (call.Refused()) return call.Done();
-  NoteHandle *handle = FindNoteHandle(note);
-  if (!handle) return call.Done(VERR_BAD_HANDLE);
-  if (flags != 0) return call.Done(VERR_BAD_ARGUMENT);
-  OpenedDatabase &db = *handle->db;
-  const NoteRef *stored = FindStoredNote(db, handle->id);
-  if (!stored) return call.Done(VERR_NOT_FOUND);  // deleted since it was opened
-  RewriteNote(db, handle->id, stored->noteClass, handle->items);
-  return call.Done(0);
+  return call.Run([&]() -> VSTATUS {
+    call.Note(note).Number(flags);
+    if (call.Refused()) return call.Refusal();
+    NoteHandle *handle = FindNoteHandle(note);
+    if (!handle) return VERR_BAD_HANDLE;
+    if (flags != 0) return VERR_BAD_ARGUMENT;
+    OpenedDatabase &db = *handle->db;
+    const NoteRef *stored = FindStoredNote(db, handle->id);
+    if (!stored) return VERR_NOT_FOUND;  // deleted since it was opened
+    RewriteNote(db, handle->id, stored->noteClass, handle->items);
+    return 0;
+  });
 }
 
 extern "C" VSTATUS CloseNote(NOTEHANDLE note) {
   Call call("CloseNote");
-  call.Note(note);
-  if (call.Refused()) return call.Done();
-  if (!TheRuntime().notes.erase(note)) return call.Done(VERR_BAD_HANDLE);
-  return call.Done(0);
+  return call.Run([&]() -> VSTATUS {
+    call.Note(note);
+    if (call.Refused()) return call.Refusal();
+    if (!TheRuntime().notes.erase(note)) return VERR_BAD_HANDLE;
+    return 0;
+  });
 }

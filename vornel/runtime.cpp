@@ -25,51 +25,63 @@ void CloseTrace(Runtime &rt) {
 
 extern "C" VSTATUS StartRuntime(int argc, char **argv) {
   Call call("StartRuntime");
-  call.Number(argc).Raw(ShownArguments(argc, argv));
   Runtime &rt = TheRuntime();
-  if (rt.running) return call.Done(VERR_ALREADY_STARTED);
-  VSTATUS status = ReadTestSettings(rt);
-  if (status) return call.Done(status);
-  rt.running = true;
-  rt.noteSequence = 0;
-  if (call.Refused()) {  // a rule for StartRuntime itself
-    rt.running = false;
-    call.Done();
+  bool refused = false;  // by a rule for StartRuntime itself
+  const VSTATUS status = call.Run([&]() -> VSTATUS {
+    call.Number(argc).Raw(ShownArguments(argc, argv));
+    if (rt.running) return VERR_ALREADY_STARTED;
+    VSTATUS status = ReadTestSettings(rt);
+    if (status) return status;
+    rt.running = true;
+    rt.noteSequence = 0;
+    if (call.Refused()) {
+      rt.running = false;
+      refused = true;
+      return call.Refusal();
+    }
+    return 0;
+  });
+  // Its own line is in the trace: the runtime stays stopped.
+  if (refused) {
     CloseTrace(rt);
     rt.rules.clear();
-    return VERR_INJECTED;
   }
-  return call.Done(0);
+  return status;
 }
 
 extern "C" VSTATUS StopRuntime(void) {
   Call call("StopRuntime");
-  if (call.Refused()) return call.Done();
   Runtime &rt = TheRuntime();
-  VSTATUS status = 0;
-  for (auto &entry : rt.byPath) {
-    if (!entry.second->changed) continue;
-    VSTATUS saved = SaveDatabase(*entry.second);
-    if (!status) status = saved;
-  }
-  rt.notes.clear();
-  rt.databases.clear();
-  rt.byPath.clear();
-  rt.files.clear();
-  ForgetKeptIndexes();
-  rt.rules.clear();
-  rt.running = false;
-  call.Done(status);
-  CloseTrace(rt);
+  const VSTATUS status = call.Run([&]() -> VSTATUS {
+    if (call.Refused()) return call.Refusal();
+    VSTATUS status = 0;
+    for (auto &entry : rt.byPath) {
+      if (!entry.second->changed) continue;
+      VSTATUS saved = SaveDatabase(*entry.second);
+      if (!status) status = saved;
+    }
+    rt.notes.clear();
+    rt.databases.clear();
+    rt.byPath.clear();
+    rt.files.clear();
+    ForgetKeptIndexes();
+    rt.rules.clear();
+    rt.running = false;
+    return status;
+  });
+  // After its own line; a stop that ran out of memory left the runtime running.
+  if (!rt.running) CloseTrace(rt);
   return status;
 }
 
 extern "C" VSTATUS GetBuildVersion(DBHANDLE db, uint16_t *build) {
   Call call("GetBuildVersion");
-  call.Database(db);
-  if (call.Refused()) return call.Done();
-  if (!FindDatabase(db)) return call.Done(VERR_BAD_HANDLE);
-  if (!build) return call.Done(VERR_BAD_ARGUMENT);
-  *build = TheRuntime().build;
-  return call.Done(0);
+  return call.Run([&]() -> VSTATUS {
+    call.Database(db);
+    if (call.Refused()) return call.Refusal();
+    if (!FindDatabase(db)) return VERR_BAD_HANDLE;
+    if (!build) return VERR_BAD_ARGUMENT;
+    *build = TheRuntime().build;
+    return 0;
+  });
 }

@@ -82,11 +82,16 @@ struct FailRule {
   unsigned seen = 0;
 };
 
+// What kept indexes may take: 4 million notes (128 MB), the least recently
+// kept going first.
+constexpr size_t kKeptNotesLimit = 4 << 20;
+
 // The checked index of a closed, unchanged file, for its next open while the
 // file is still the same (FileIdentity).
 struct KeptIndex {
   FileIdentity identity;
   Contents contents;
+  size_t notes = 0;                      // in `contents` when it was kept
   std::list<std::string>::iterator use;  // its place in Runtime::keptOrder
 };
 
@@ -104,7 +109,7 @@ struct Runtime {
   std::unordered_map<std::string, std::weak_ptr<Source>> files;
   std::unordered_map<std::string, KeptIndex> kept;  // by PathKey
   std::list<std::string> keptOrder;                 // least recently kept first
-  size_t keptNotes = 0;
+  size_t keptNotes = 0;                             // in all kept indexes
   unsigned noteSequence = 0;
 };
 

@@ -3,8 +3,10 @@
 // committed segment), and the notes with their name index.
 #include <string.h>
 
+#include <stdint.h>
+
 #include <algorithm>
-#include <new>
+#include <stdexcept>
 
 #include "vornel/state.h"
 
@@ -17,8 +19,6 @@ constexpr uint64_t kAppendFrom = 1 << 20;
 // Segments a file takes before a save rewrites it: each costs its reader a
 // pass over the notes it deletes from.
 constexpr uint32_t kMaxSegments = 32;
-// Notes in kept indexes (32 bytes each), least recently kept dropped first.
-constexpr size_t kKeptNotesLimit = 4 << 20;
 // A file written this shortly (100 ns units) before its identity was read
 // could be written again with the same time stamp (file systems keep times in
 // steps, up to FAT's two seconds): its index is not kept.
@@ -62,15 +62,19 @@ std::shared_ptr<Source> FileSource(std::unique_ptr<DataFile> file) {
 }
 
 // The file at `path`, held open: the handle already held when other
-// databases still use its bytes (it cannot have changed, nobody may write
-// it), else a new one.
+// databases still use its bytes and it is still the file at the path, else a
+// new one. A held file cannot have changed, since nobody may write it; but it
+// is shared for deletion, so another program may have renamed it away and put
+// another file in its place.
 VSTATUS HeldFile(const char *path, const std::string &key, std::shared_ptr<Source> &out) {
+  const std::wstring longPath = LongPath(path);
   auto held = TheRuntime().files.find(key);
   if (held != TheRuntime().files.end()) {
     out = held->second.lock();
-    if (out) return 0;
+    uint64_t fileId = 0;
+    if (out && FileIdAt(longPath, fileId) && fileId == out->file->identity().fileId) return 0;
+    out.reset();
   }
-  const std::wstring longPath = LongPath(path);
   uint64_t size = 0;
   const bool large = FileSize(longPath, size) && size >= kAppendFrom;
   std::unique_ptr<DataFile> file;
@@ -102,6 +106,13 @@ uint16_t MemorySlot(OpenedDatabase &db) {
   return db.memory;
 }
 
+// A length that is to lie in memory: one that no vector can take (a record
+// of 4 GB in a 32-bit process) is memory that cannot be had.
+size_t MemoryLength(uint64_t length) {
+  if (length > SIZE_MAX / 2) throw std::length_error("longer than memory can hold");
+  return static_cast<size_t>(length);
+}
+
 std::vector<NoteRef>::iterator Find(std::vector<NoteRef> &notes, NOTEID id) {
   auto it = std::lower_bound(notes.begin(), notes.end(), id,
                              [](const NoteRef &n, NOTEID value) { return n.id < value; });
@@ -130,6 +141,9 @@ void Drop(OpenedDatabase &db, const NoteRef &note) {
   if (db.contents.iconId == note.id) db.contents.iconId = 0;
 }
 
+// Should memory run out here, the database stays whole: at worst the note
+// is there but cannot be found by its name (a title without a note is never
+// looked at).
 void PutNote(OpenedDatabase &db, NoteRef note, const std::string *title) {
   Contents &c = db.contents;
   note.title = kNoTitle;
@@ -150,9 +164,9 @@ void PutNote(OpenedDatabase &db, NoteRef note, const std::string *title) {
       c.notes.insert(at, note);
     }
   }
-  if (title) c.names.emplace(NameHash(*title), note.id);
-  if (note.noteClass == kIconClass) c.iconId = note.id;
   db.changed = true;
+  if (note.noteClass == kIconClass) c.iconId = note.id;
+  if (title) c.names.emplace(NameHash(*title), note.id);
 }
 
 Contents FromIndex(FileIndex &index) {
@@ -172,7 +186,7 @@ Contents FromIndex(FileIndex &index) {
 void DropKept(Runtime &rt, const std::string &key) {
   auto it = rt.kept.find(key);
   if (it == rt.kept.end()) return;
-  rt.keptNotes -= it->second.contents.notes.size();
+  rt.keptNotes -= it->second.notes;  // counted when kept: its contents may have been taken
   rt.keptOrder.erase(it->second.use);
   rt.kept.erase(it);
 }
@@ -257,10 +271,9 @@ bool DetachFrom(const std::string &key, const OpenedDatabase &saving) {
       std::vector<uint8_t> &memory = db.sources[own]->memory;
       for (NoteRef &note : db.contents.notes) {
         if (note.source != slot) continue;
-        const size_t at = memory.size();
-        memory.resize(at + static_cast<size_t>(note.RecordLength()));
-        if (!old->Read(note.offset, memory.data() + at, static_cast<size_t>(note.RecordLength())))
-          return false;
+        const size_t at = memory.size(), length = MemoryLength(note.RecordLength());
+        memory.resize(MemoryLength(uint64_t(at) + length));
+        if (!old->Read(note.offset, memory.data() + at, length)) return false;
         note.source = own;
         note.offset = at;
       }
@@ -283,12 +296,32 @@ void KeepOnlyOwnFile(OpenedDatabase &db) {
   db.dropped.clear();
 }
 
+// A replace that failed leaves the database as it was before the save: its
+// notes read from the file they came from again, and the change stays
+// unsaved. Should that file no longer be the one it was, its notes read from
+// what the save wrote (`written`, at `offsets`), whose file is gone once its
+// handle closes, so that the database's later saves fail too rather than
+// write over a file they never read.
+void KeepUnsaved(OpenedDatabase &db, const std::wstring &longPath,
+                 const std::shared_ptr<Source> &written, const std::vector<uint64_t> &offsets) {
+  DataFile *own = OwnFile(db);
+  if (!own || own->Reopen(longPath)) return;
+  db.sources[0].reset();
+  db.sources.push_back(written);  // room was reserved
+  const uint16_t slot = static_cast<uint16_t>(db.sources.size() - 1);
+  Contents &c = db.contents;
+  for (size_t i = 0; i < c.notes.size(); ++i) {
+    Repoint(c.notes[i], offsets[i]);
+    c.notes[i].source = slot;
+  }
+}
+
 VSTATUS Rewrite(OpenedDatabase &db) {
   Contents &c = db.contents;
   AtomicFile out;
   if (!out.Begin(db.path.c_str())) return VERR_IO;
   std::vector<uint8_t> head;
-  AppendHeader(head, c.header, c.acl, static_cast<uint32_t>(c.notes.size()));
+  AppendHeader(head, c.header, c.acl, c.notes.size());
   bool ok = out.Write(head.data(), head.size());
   RecordWriter records(db, out.writer(), head.size());
   std::vector<uint64_t> offsets(c.notes.size());
@@ -300,18 +333,30 @@ VSTATUS Rewrite(OpenedDatabase &db) {
     out.Leave();
     return VERR_INJECTED;
   }
-  // The notes now point into the new file, so that the old one is free to go.
-  std::unique_ptr<DataFile> written;
-  VSTATUS status = FromFile(out.OpenWritten(db.key, end >= kAppendFrom, written));
+  // After the replace the notes point into the new file.
+  auto written = std::make_shared<Source>();
+  VSTATUS status = FromFile(out.OpenWritten(db.key, end >= kAppendFrom, written->file));
   if (status) return status;
   if (!DetachFrom(db.key, db)) return VERR_IO;
+  // What the steps after the rename need is had before it, so that nothing
+  // there can fail for memory.
+  std::weak_ptr<Source> &held = TheRuntime().files[db.key];
+  db.sources.reserve(db.sources.size() + 1);
+  const std::wstring longPath = LongPath(db.path.c_str());
+  // A file open anywhere cannot be replaced: the old one is let go meanwhile.
+  if (DataFile *own = OwnFile(db)) own->Release();
+  if (!out.Replace()) {
+    KeepUnsaved(db, longPath, written, offsets);
+    return VERR_IO;
+  }
   for (size_t i = 0; i < c.notes.size(); ++i) Repoint(c.notes[i], offsets[i]);
   c.layout = FileLayout();
   memcpy(c.layout.header, head.data(), kHeaderSize);
   c.layout.baseEnd = c.layout.committedEnd = end;
-  db.sources.assign(1, FileSource(std::move(written)));
+  held = written;
+  db.sources.assign(1, written);
   KeepOnlyOwnFile(db);
-  if (!out.Replace() || !OwnFile(db)->Identify()) return VERR_IO;
+  if (!OwnFile(db)->Identify()) return VERR_IO;
   db.changed = false;
   return 0;
 }
@@ -373,9 +418,8 @@ VSTATUS Append(OpenedDatabase &db, const Segment &segment) {
   BufferedWriter out;
   out.Start(file.handle(), layout.committedEnd);
   std::vector<uint8_t> head;
-  AppendSegmentHeader(head, c.header, c.acl, segment.deleted,
-                      static_cast<uint32_t>(segment.written.size()),
-                      static_cast<uint32_t>(segment.length));
+  AppendSegmentHeader(head, c.header, c.acl, segment.deleted, segment.written.size(),
+                      segment.length);
   bool ok = out.Write(head.data(), head.size());
   RecordWriter records(db, out, layout.committedEnd + head.size());
   std::vector<uint64_t> offsets(segment.written.size());
@@ -384,8 +428,8 @@ VSTATUS Append(OpenedDatabase &db, const Segment &segment) {
   ok = ok && records.Flush() && out.Drain() && file.Flush();
   if (!ok) return VERR_IO;
   if (Injected("ReplaceFile", &db.path)) return VERR_INJECTED;  // as if the process ended here
-  const uint64_t appended = layout.committedEnd + segment.length - layout.baseEnd;
-  CommitHeader(header, static_cast<uint32_t>(appended));
+  // PlanAppend keeps what is appended within the header's 32-bit field.
+  CommitHeader(header, Field32(layout.committedEnd + segment.length - layout.baseEnd));
   if (!file.WriteAt(0, header, kHeaderSize) || !file.Flush()) return VERR_IO;
   memcpy(layout.header, header, kHeaderSize);
   layout.committedEnd += segment.length;
@@ -413,42 +457,34 @@ const std::string &Source::key() const {
 }
 
 VSTATUS LoadDatabase(const char *path, std::shared_ptr<OpenedDatabase> &out) {
-  try {
-    const std::string key = PathKey(path);
-    std::shared_ptr<Source> source;
-    VSTATUS status = HeldFile(path, key, source);
+  const std::string key = PathKey(path);
+  std::shared_ptr<Source> source;
+  VSTATUS status = HeldFile(path, key, source);
+  if (status) return status;
+  const DataFile *file = source->file.get();
+  auto db = std::make_shared<OpenedDatabase>();
+  db->key = key;
+  db->path = path;
+  db->sources.push_back(source);
+  Runtime &rt = TheRuntime();
+  auto kept = rt.kept.find(key);
+  if (kept != rt.kept.end() && kept->second.identity == file->identity()) {
+    db->contents = std::move(kept->second.contents);
+  } else {
+    FileIndex index;
+    FileReader reader(*file);
+    status = FromCodec(ReadIndex(reader, file->size(), index));
     if (status) return status;
-    const DataFile *file = source->file.get();
-    auto db = std::make_shared<OpenedDatabase>();
-    db->key = key;
-    db->path = path;
-    Runtime &rt = TheRuntime();
-    auto kept = rt.kept.find(key);
-    if (kept != rt.kept.end() && kept->second.identity == file->identity()) {
-      db->contents = std::move(kept->second.contents);
-    } else {
-      FileIndex index;
-      FileReader reader(*file);
-      status = FromCodec(ReadIndex(reader, file->size(), index));
-      if (status) return status;
-      db->contents = FromIndex(index);
-    }
-    DropKept(rt, key);
-    db->sources.push_back(source);
-    out = db;
-    return 0;
-  } catch (const std::bad_alloc &) {
-    return VERR_NO_MEMORY;
+    db->contents = FromIndex(index);
   }
+  DropKept(rt, key);
+  out = db;
+  return 0;
 }
 
 VSTATUS SaveDatabase(OpenedDatabase &db) {
-  try {
-    Segment segment;
-    return PlanAppend(db, segment) ? Append(db, segment) : Rewrite(db);
-  } catch (const std::bad_alloc &) {
-    return VERR_NO_MEMORY;
-  }
+  Segment segment;
+  return PlanAppend(db, segment) ? Append(db, segment) : Rewrite(db);
 }
 
 void Retire(OpenedDatabase &db) {
@@ -456,18 +492,22 @@ void Retire(OpenedDatabase &db) {
   DropKept(rt, db.key);
   const DataFile *file = OwnFile(db);
   Contents &c = db.contents;
-  if (db.changed || !file || c.notes.size() > kKeptNotesLimit ||
+  const size_t notes = c.notes.size();
+  if (db.changed || !file || notes > kKeptNotesLimit ||
       file->identity().written + kSameTimeStamp > file->identifiedAt())
     return;
   for (const NoteRef &note : c.notes)
     if (note.source != 0) return;
-  while (!rt.keptOrder.empty() && rt.keptNotes + c.notes.size() > kKeptNotesLimit)
-    DropKept(rt, rt.keptOrder.front());
-  rt.keptOrder.push_back(db.key);
+  // The memory first: should it run out, nothing has changed.
+  std::list<std::string> use(1, db.key);
   KeptIndex &kept = rt.kept[db.key];
-  kept.identity = file->identity();
+  while (!rt.keptOrder.empty() && rt.keptNotes + notes > kKeptNotesLimit)
+    DropKept(rt, rt.keptOrder.front());
+  rt.keptOrder.splice(rt.keptOrder.end(), use);
   kept.use = std::prev(rt.keptOrder.end());
-  rt.keptNotes += c.notes.size();
+  kept.identity = file->identity();
+  kept.notes = notes;
+  rt.keptNotes += notes;
   kept.contents = std::move(c);
 }
 
@@ -542,16 +582,12 @@ void ReserveNotes(OpenedDatabase &db, size_t more) {
 }
 
 VSTATUS ReadItems(const OpenedDatabase &db, const NoteRef &note, std::vector<Item> &items) {
-  try {
-    std::vector<uint8_t> body(note.bodyLength);
-    if (!db.sources[note.source]->Read(note.offset + kNoteHeaderSize, body.data(), body.size()))
-      return VERR_IO;
-    return DecodeItems(body.data(), body.size(), note.itemCount, items) == CodecStatus::kOk
-               ? 0
-               : VERR_DAMAGED_FILE;
-  } catch (const std::bad_alloc &) {
-    return VERR_NO_MEMORY;
-  }
+  std::vector<uint8_t> body(MemoryLength(note.bodyLength));
+  if (!db.sources[note.source]->Read(note.offset + kNoteHeaderSize, body.data(), body.size()))
+    return VERR_IO;
+  return DecodeItems(body.data(), body.size(), note.itemCount, items) == CodecStatus::kOk
+             ? 0
+             : VERR_DAMAGED_FILE;
 }
 
 void RewriteNote(OpenedDatabase &db, NOTEID id, uint16_t noteClass, const std::vector<Item> &items) {
@@ -562,8 +598,8 @@ void RewriteNote(OpenedDatabase &db, NOTEID id, uint16_t noteClass, const std::v
   NoteRef note;
   note.offset = memory.size();
   note.id = note.recordId = id;
-  note.itemCount = static_cast<uint32_t>(items.size());
-  note.bodyLength = static_cast<uint32_t>(body.size());
+  note.itemCount = Field32(items.size());
+  note.bodyLength = Field32(body.size());
   note.noteClass = noteClass;
   note.source = slot;
   AppendNoteHeader(memory, id, noteClass, note.itemCount, body.data(), body.size());

@@ -92,16 +92,15 @@ bool ParseBuild(const std::string &text, uint16_t &build) {
   return true;
 }
 
-HANDLE OpenTrace(const std::string &path) {
-  return CreateFileA(path.c_str(), FILE_APPEND_DATA,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+HANDLE OpenTrace(const char *path) {
+  return CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-void AppendLine(HANDLE file, const std::string &line) {
-  std::string text = line + "\n";
+// One write a line, so that lines of two writers never mix.
+void AppendLine(HANDLE file, const char *line, size_t size) {
   DWORD put = 0;
-  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+  WriteFile(file, line, static_cast<DWORD>(size), &put, nullptr);
 }
 
 std::string DefaultSettingsPath() {
@@ -129,7 +128,7 @@ VSTATUS ReadTestSettings(Runtime &rt) {
   if (EnvValue("VORNEL_SETTINGS", value)) settings = value;
   HANDLE trace = INVALID_HANDLE_VALUE;
   if (EnvValue("VORNEL_TRACE", value) && !value.empty()) {
-    trace = OpenTrace(value);
+    trace = OpenTrace(value.c_str());
     if (trace == INVALID_HANDLE_VALUE) return VERR_IO;
   }
   rt.rules = rules;
@@ -150,17 +149,19 @@ bool Injected(const char *operation, const std::string *path) {
   return fail;
 }
 
-void WriteTraceLine(const std::string &line) {
+void WriteTraceLine(const char *line, size_t size) noexcept {
   Runtime &rt = TheRuntime();
   if (rt.trace != INVALID_HANDLE_VALUE) {
-    AppendLine(rt.trace, line);
+    AppendLine(rt.trace, line, size);
     return;
   }
-  std::string path;
-  if (!EnvValue("VORNEL_TRACE", path) || path.empty()) return;
+  // A longer name could not be opened by CreateFileA anyway.
+  char path[MAX_PATH];
+  const DWORD n = GetEnvironmentVariableA("VORNEL_TRACE", path, sizeof path);
+  if (n == 0 || n >= sizeof path) return;
   HANDLE file = OpenTrace(path);
   if (file == INVALID_HANDLE_VALUE) return;
-  AppendLine(file, line);
+  AppendLine(file, line, size);
   CloseHandle(file);
 }
 

@@ -2,6 +2,8 @@
 // refused with its own status, without reading past the buffer (ASan).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -263,6 +265,60 @@ TEST(CodecTest, NameAndInfoRules) {
   info[100] = 'x';
   EXPECT_FALSE(vornel::ValidInfo(info));
   EXPECT_EQ("title", vornel::InfoText(info));
+}
+
+// A count or length beyond its 32-bit field is refused where it would be
+// written, never cut to its low 32 bits: that would make a record or segment
+// that lies about its length. The largest that fits is written as it is.
+TEST(CodecTest, CountsAndLengthsBeyond32BitsAreRefused) {
+  const uint64_t over = 0x100000000ull;
+  const vornel::DatabaseHeader header;
+  const std::vector<vornel::AclEntry> acl;
+  const std::vector<uint32_t> none;
+  const uint8_t body[1] = {};
+  const struct {
+    const char *field;
+    std::function<void(std::vector<uint8_t> &out, uint64_t value)> encode;
+    size_t at;  // where the field lies in what is written
+  } rows[] = {
+      {"the header's note count",
+       [&](std::vector<uint8_t> &out, uint64_t n) { vornel::AppendHeader(out, header, acl, n); }, 176},
+      {"a segment's note count",
+       [&](std::vector<uint8_t> &out, uint64_t n) {
+         vornel::AppendSegmentHeader(out, header, acl, none, n, 1000);
+       },
+       182},
+      {"a segment's length",
+       [&](std::vector<uint8_t> &out, uint64_t n) {
+         vornel::AppendSegmentHeader(out, header, acl, none, 0, n);
+       },
+       8},
+      {"a note's item count",
+       [&](std::vector<uint8_t> &out, uint64_t n) { vornel::AppendNoteHeader(out, 1, 4, n, body, 0); },
+       8},
+  };
+  for (const auto &row : rows) {
+    std::vector<uint8_t> out;
+    EXPECT_THROW(row.encode(out, over), std::length_error) << row.field;
+    out.clear();
+    row.encode(out, over - 1);
+    ASSERT_GE(out.size(), row.at + 4) << row.field;
+    EXPECT_EQ(std::vector<uint8_t>(4, 0xFF), std::vector<uint8_t>(out.begin() + row.at, out.begin() + row.at + 4))
+        << row.field;
+  }
+}
+
+// A body in memory longer than a record can say is damaged, not read as the
+// body its low 32 bits of length would make (here a whole, valid one).
+TEST(CodecTest, ABodyBeyond32BitsIsDamaged) {
+  if (sizeof(size_t) <= 4) GTEST_SKIP() << "no such length in a 32-bit process";
+  const uint8_t body[7] = {1, 0, 0, 0, 0, 0, 'A'};  // one item: name "A", empty text
+  vornel::NoteView view;
+  ASSERT_EQ(CodecStatus::kOk, vornel::CheckNoteBody(body, sizeof body, 1, view));
+  const size_t beyond = static_cast<size_t>(0x100000000ull + sizeof body);
+  EXPECT_EQ(CodecStatus::kDamaged, vornel::CheckNoteBody(body, beyond, 1, view));
+  std::vector<vornel::Item> items;
+  EXPECT_EQ(CodecStatus::kDamaged, vornel::DecodeItems(body, beyond, 1, items));
 }
 
 }  // namespace

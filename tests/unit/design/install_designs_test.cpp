@@ -186,6 +186,53 @@ TEST_F(InstallDesignsTest, SeparateDatabaseIsCreatedFromItsTemplate) {
   EXPECT_FALSE(Exists("PUBVPL.BAK"));
 }
 
+// The close of the separate database made now saves the info fields and the
+// icon's title written into it. A failed save is told, with the database's
+// path, and the run goes on as a run whose save succeeds: the same calls, the
+// template closed, the product's other design file deleted, the closing
+// notice shown.
+TEST_F(InstallDesignsTest, SeparateDatabaseWhoseSaveFailsIsToldAndTheRunGoesOn) {
+  const std::string vdb = Path("KRNAMES.VDB");
+  const RunResult clean = Install(1);
+  ASSERT_TRUE(Completed(clean, ViewsCopiedNotice("MAIL04.VPL")));
+  // The creation from the template closes it once and saves it twice.
+  const struct {
+    const char *how;
+    std::string failRule;  // VORNEL_FAIL
+  } rows[] = {
+      {"the close refused", "CloseDatabase@" + vdb + "#2"},
+      {"the save stopped before its replace", "ReplaceFile@" + vdb + "#3"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.how);
+    DeleteFileA(Path("KRLOG.VDB").c_str());
+    DeleteFileA(vdb.c_str());
+    MakeStandardFiles("MAIL04.VPL");
+
+    const RunResult run = Install(1, row.failRule);
+    EXPECT_FALSE(run.exited) << "ended with " << run.exitCode;
+    ASSERT_EQ(run.messages.size(), 2u);
+    EXPECT_EQ(run.messages[0].text, "Error saving " + vdb);
+    EXPECT_EQ(run.messages[0].caption, "Kestrune Install");
+    EXPECT_EQ(run.messages[0].flags, 0x2030u);
+    EXPECT_EQ(run.messages[1].text, ViewsCopiedNotice("MAIL04.VPL"));
+    const TracedCall* failing = FailingCall(run);
+    ASSERT_NE(failing, nullptr);
+    EXPECT_EQ(failing->line, "CloseDatabase([" + vdb + "]) = 267");
+
+    std::vector<std::string> expected, seen;
+    for (const TracedCall& call : clean.calls) expected.push_back(call.line);
+    for (const TracedCall& call : run.calls) seen.push_back(call.line);
+    const auto saved = std::find(expected.rbegin(), expected.rend(), "CloseDatabase([" + vdb + "]) = 0");
+    ASSERT_NE(saved, expected.rend());
+    *saved = failing->line;
+    EXPECT_EQ(seen, expected) << "the calls of a run whose save succeeds";
+    EXPECT_FALSE(Exists("KRNAMESI.VPL"));
+    EXPECT_TRUE(Exists("KRNAMES.VPL"));
+  }
+  EXPECT_NE(InfoOf(Load("KRNAMES.VDB")), "\n\n\nkrnames") << "the last save did not reach the file";
+}
+
 TEST_F(InstallDesignsTest, SeparateDatabaseAlreadyThereIsLeftAlone) {
   MakeDatabase("KRNAMES.VDB", "KRNAMES-existing.txt");
   const std::string before = Bytes("KRNAMES.VDB");

@@ -73,8 +73,20 @@ class SweepTest : public DesignTest, public ::testing::WithParamInterface<int> {
       EXPECT_EQ(run.calls.back().operation, "StopRuntime");
     } else {
       EXPECT_TRUE(MayBePassedOver(call, GetParam())) << failSpec << " was passed over";
-      ASSERT_EQ(run.messages.size(), 1u) << "only the closing notice";
-      EXPECT_NE(run.messages[0].text.find("KRN views have been copied"), std::string::npos);
+      // Of the closes passed over, only the separate database's is told: it
+      // saves what the branch wrote. Then the closing notice.
+      const std::string separate = Path("KRNAMES.VDB");
+      bool separateSaveFailed = false;
+      for (const TracedCall& traced : run.calls)
+        separateSaveFailed = separateSaveFailed || (traced.operation == "CloseDatabase" &&
+                                                    traced.args == Bracketed(separate) &&
+                                                    traced.status != 0);
+      ASSERT_EQ(run.messages.size(), separateSaveFailed ? 2u : 1u)
+          << (separateSaveFailed ? "the failed save, then the closing notice" : "only the closing notice");
+      if (separateSaveFailed) {
+        EXPECT_EQ(run.messages[0].text, "Error saving " + separate);
+      }
+      EXPECT_NE(run.messages.back().text.find("KRN views have been copied"), std::string::npos);
     }
   }
 };

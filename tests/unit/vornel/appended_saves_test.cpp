@@ -44,17 +44,6 @@ class AppendedSavesTest : public VornelTest {
   }
 };
 
-// A database's notes and info as text, so that a difference shows in full.
-std::string NotesText(const vornel::Database &db) {
-  std::string text;
-  for (const vornel::Note &note : db.notes) {
-    text += std::to_string(note.id) + "/" + std::to_string(note.noteClass) + ":";
-    for (const vornel::Item &item : note.items) text += " " + item.name + "=" + item.text;
-    text += "\n";
-  }
-  return text;
-}
-
 std::string Described(const vornel::Database &db) {
   return vornel::InfoText(db.header.info) + "\n" + NotesText(db);
 }

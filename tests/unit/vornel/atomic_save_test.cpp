@@ -73,6 +73,73 @@ TEST_F(AtomicSaveTest, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(old, ReadBytes(Path("T.VPL")));
 }
 
+// Another program holds the file open without sharing its deletion, so the
+// rename that ends a rewrite really fails. The save says so and leaves the
+// database as it was before it: its notes read from their file again, the
+// change unsaved. The next save then succeeds for real once the file is
+// free, or fails again while it is held; it never reports a save it did not
+// make. Should the file the notes came from have changed meanwhile (here its
+// write time), they read from what the failed save wrote, and the later
+// saves fail rather than write over a file they never read.
+TEST_F(AtomicSaveTest, ARenameThatReallyFailsLeavesTheChangeUnsaved) {
+  const struct {
+    const char *name;
+    uint32_t documents;  // LargeDatabase(documents); 0: the sample
+    uint32_t deleted;    // the first documents deleted (the sample: its view 0x08)
+    DWORD share;         // the holder's share mode
+    bool retouched;      // the holder sets the file's write time before the save
+    bool released;       // the holder lets the file go before the second save
+    bool byStop;         // the second save is StopRuntime's
+    VSTATUS second;      // what the second save returns
+  } rows[] = {
+      {"small file, freed", 0, 1, FILE_SHARE_READ, false, true, false, 0},
+      {"small file, still held", 0, 1, FILE_SHARE_READ, false, false, false, VERR_IO},
+      {"large file, freed", 2200, 700, FILE_SHARE_READ | FILE_SHARE_WRITE, false, true, false, 0},
+      {"large file, still held", 2200, 700, FILE_SHARE_READ, false, false, false, VERR_IO},
+      {"large file, freed, saved by the stop", 2200, 700, FILE_SHARE_READ, false, true, true, 0},
+      {"large file, changed meanwhile", 2200, 700, FILE_SHARE_READ | FILE_SHARE_WRITE, true, true,
+       false, VERR_IO},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const vornel::Database made = row.documents ? LargeDatabase(row.documents) : SampleDatabase();
+    vornel::Database changed = made;
+    const size_t from = row.documents ? SampleDatabase().notes.size() : 1;
+    changed.notes.erase(changed.notes.begin() + from, changed.notes.begin() + from + row.deleted);
+    Make("T.VPL", made);
+    const std::string old = ReadBytes(Path("T.VPL"));
+    // Held from before the library opens it, as a program that reads it would.
+    HANDLE holder = CreateFileA(Path("T.VPL").c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES,
+                                row.share, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    Start();
+    DBHANDLE saving = Open("T.VPL"), other = Open("T.VPL");
+    for (uint32_t i = 0; i < row.deleted; ++i)
+      ASSERT_EQ(0, DeleteNote(saving, made.notes[from + i].id, 0));
+    if (row.retouched) {
+      const FILETIME longAgo = {0, 30000000};
+      ASSERT_TRUE(SetFileTime(holder, nullptr, nullptr, &longAgo));
+    }
+    EXPECT_EQ(VERR_IO, CloseDatabase(saving)) << "the rename was refused";
+    EXPECT_EQ(old, ReadBytes(Path("T.VPL"))) << "the file as it was";
+    if (!row.retouched) {
+      EXPECT_FALSE(FileExists(Path("T.VPL.vtmp")));
+    }
+    NOTEHANDLE note = 0;
+    EXPECT_EQ(VERR_NOT_FOUND, OpenNote(other, made.notes[from].id, 0, &note))
+        << "the change is still there, unsaved";
+    EXPECT_EQ(0, OpenNote(other, 0x0C, 0, &note)) << "the notes still read";
+    if (row.released) CloseHandle(holder);
+    EXPECT_EQ(row.second, row.byStop ? StopRuntime() : CloseDatabase(other));
+    if (!row.released) CloseHandle(holder);
+    StopRuntime();
+    const vornel::Database &expected = row.second == 0 ? changed : made, back = Load("T.VPL");
+    EXPECT_EQ(expected.notes.size(), back.notes.size());
+    EXPECT_TRUE(NotesText(expected) == NotesText(back)) << "the notes differ";
+    DeleteFileA(Path("T.VPL.vtmp").c_str());
+  }
+}
+
 TEST_F(AtomicSaveTest, EveryChangeIsInTheFileAfterTheClose) {
   Make("T.VPL", SampleDatabase());
   Start();
@@ -142,6 +209,56 @@ TEST_F(SharedBytesTest, CopiesKeepTheirNotesWhenTheSourceIsRewritten) {
     EXPECT_EQ(ItemOf(sample.notes[i], "$TITLE"), ItemOf(copy.notes[i], "$TITLE")) << "note " << i;
   EXPECT_EQ(3u, Load("T.VPL").notes.size());
   EXPECT_EQ("Renamed Agent", ItemOf(*NoteOf(Load("T.VPL"), 0x18), "$TITLE"));
+}
+
+// Copies of its notes keep a closed file held, and it is shared for
+// deletion, so another program can rename it away and put another file at
+// its path. The next open reads the file now at the path, and a save of it
+// builds on that file; the copies keep the notes of the file they came from.
+TEST_F(SharedBytesTest, TheFileAtThePathIsReadWhenTheHeldOneWasRenamedAway) {
+  vornel::Database replacement = SampleDatabase();
+  replacement.notes[1].items[0].text = "KRN Replacement";  // the view 0x08
+  const struct {
+    const char *name;
+    bool replaced;   // another file is put at the path
+    VSTATUS reopen;  // the next open of the path
+  } rows[] = {
+      {"replaced", true, 0},
+      {"renamed away", false, VERR_NO_SUCH_FILE},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    Make("T.VPL", SampleDatabase());
+    DeleteFileA(Path("D.VDB").c_str());
+    Start();
+    ASSERT_EQ(0, CreateDatabase(Path("D.VDB").c_str(), 0xFF01, 1));
+    DBHANDLE source = Open("T.VPL"), target = Open("D.VDB");
+    ASSERT_EQ(0, CopyNoteClasses(source, target, kAll, 0x7FFF));
+    ASSERT_EQ(0, CloseDatabase(source));
+    ASSERT_TRUE(MoveFileExA(Path("T.VPL").c_str(), Path("T.OLD").c_str(), MOVEFILE_REPLACE_EXISTING))
+        << GetLastError();
+    if (row.replaced) {
+      Make("T.NEW", replacement);
+      ASSERT_TRUE(MoveFileExA(Path("T.NEW").c_str(), Path("T.VPL").c_str(), 0)) << GetLastError();
+    }
+    EXPECT_EQ(row.reopen, OpenDatabase(Path("T.VPL").c_str(), &source));
+    if (row.reopen == 0) {
+      NOTEID id = 0;
+      EXPECT_EQ(0, FindDesignNote(source, "KRN Replacement", 0x0008, &id));
+      EXPECT_EQ(VERR_NOT_FOUND, FindDesignNote(source, "KRN CMC", 0x0008, &id));
+      ASSERT_EQ(0, DeleteNote(source, 0x0C, 0));
+      ASSERT_EQ(0, CloseDatabase(source));
+    }
+    ASSERT_EQ(0, CloseDatabase(target));
+    Stop();
+    EXPECT_EQ(NotesText(SampleDatabase()), NotesText(Load("D.VDB"))) << "the copies as copied";
+    EXPECT_EQ(NotesText(SampleDatabase()), NotesText(Load("T.OLD"))) << "the old file untouched";
+    if (row.replaced) {
+      replacement.notes.erase(replacement.notes.begin() + 2);  // 0x0C
+      EXPECT_EQ(NotesText(replacement), NotesText(Load("T.VPL")));
+    }
+    DeleteFileA(Path("T.OLD").c_str());
+  }
 }
 
 // Saved twice through two handles: the second save reads what the first wrote.

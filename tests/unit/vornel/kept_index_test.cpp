@@ -27,26 +27,6 @@ FILETIME WriteTime(const std::string &path) {
   return data.ftLastWriteTime;
 }
 
-void SetWriteTime(const std::string &path, FILETIME time) {
-  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
-  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time)) << path;
-  CloseHandle(file);
-}
-
-// An hour back: an index is kept only of a file written well before it was
-// read, as the templates of an installation are.
-void DateBack(const std::string &path) {
-  ULARGE_INTEGER t;
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  t.LowPart = now.dwLowDateTime;
-  t.HighPart = now.dwHighDateTime;
-  t.QuadPart -= 3600ull * 10000000;
-  SetWriteTime(path, FILETIME{t.LowPart, t.HighPart});
-}
-
 NOTEID ViewNamed(DBHANDLE db, const char *name) {
   NOTEID id = 0;
   return FindDesignNote(db, name, VNOTE_CLASS_VIEW, &id) == 0 ? id : 0;

@@ -67,6 +67,24 @@ bool FileExists(const std::string &path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+void SetWriteTime(const std::string &path, FILETIME time) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
+  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time)) << path;
+  CloseHandle(file);
+}
+
+void DateBack(const std::string &path) {
+  ULARGE_INTEGER t;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  t.QuadPart -= 3600ull * 10000000;
+  SetWriteTime(path, FILETIME{t.LowPart, t.HighPart});
+}
+
 const vornel::Note *NoteOf(const vornel::Database &db, uint32_t id) {
   for (const vornel::Note &note : db.notes)
     if (note.id == id) return &note;
@@ -77,6 +95,16 @@ std::string ItemOf(const vornel::Note &note, const std::string &item) {
   for (const vornel::Item &i : note.items)
     if (i.name == item) return i.text;
   return std::string();
+}
+
+std::string NotesText(const vornel::Database &db) {
+  std::string text;
+  for (const vornel::Note &note : db.notes) {
+    text += std::to_string(note.id) + "/" + std::to_string(note.noteClass) + ":";
+    for (const vornel::Item &item : note.items) text += " " + item.name + "=" + item.text;
+    text += "\n";
+  }
+  return text;
 }
 
 void VornelTest::SetUp() {

@@ -24,10 +24,16 @@ vornel::Database LargeDatabase(uint32_t documents = 1100);
 std::string ReadBytes(const std::string &path);
 void WriteBytes(const std::string &path, const std::string &bytes);
 bool FileExists(const std::string &path);
+void SetWriteTime(const std::string &path, FILETIME time);
+// An hour back: an index is kept only of a file written well before it was
+// read, as the templates of an installation are.
+void DateBack(const std::string &path);
 
 // The note of `db` with that ID, or null; an item's text ("" when absent).
 const vornel::Note *NoteOf(const vornel::Database &db, uint32_t id);
 std::string ItemOf(const vornel::Note &note, const std::string &item);
+// A database's notes as text, a line each, so that a difference shows in full.
+std::string NotesText(const vornel::Database &db);
 
 class VornelTest : public ::testing::Test {
  protected:
