@@ -156,6 +156,14 @@ ScriptResult Remove(const Workspace& workspace, int dialog, bool silent,
                    script);
 }
 
+// Every file of the data directory by upper-case name: its bytes.
+std::map<std::string, std::string> DataBytes(const Workspace& workspace) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : ListDirectory(workspace.data))
+    files[Upper(name)] = ReadWholeFile(workspace.data + "\\" + name);
+  return files;
+}
+
 bool DesignMode(int dialog) { return dialog != 101 && dialog != 103; }
 bool CoreMode(int dialog) { return dialog >= 102 && dialog <= 105; }
 
@@ -300,5 +308,370 @@ INSTANTIATE_TEST_SUITE_P(Modes, RemovalPerMode, testing::ValuesIn(ModeRows()),
                            return std::string(info.param.name) +
                                   (info.param.silent ? "Silent" : "Interactive");
                          });
+
+
+// -------------------------------------------------------- declined
+
+TEST_F(Removal, DeclinedInTheQuestionChangesNothingAndRecordsCancel) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("RemoveDeclined", RemovalDataDir(), &workspace, &error)) << error;
+  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+  const Server installed = ReadServer(workspace);
+  const auto bytes = DataBytes(workspace);
+
+  ScriptResult removal = Remove(workspace, 104, false, {{Step::Answer, IDNO}});
+  EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "CANCEL", true), "");
+  ASSERT_EQ(removal.boxes.size(), 1u) << Joined(removal.problems);
+  EXPECT_EQ(removal.boxes[0].answer, IDNO);
+  EXPECT_EQ(CompareGivenBack(ReadServer(workspace), installed, AddinList(installed.settings),
+                             installed.temp),
+            "");
+  EXPECT_EQ(DataBytes(workspace), bytes);
+}
+
+// ------------------------------------------------------ the add-in list
+
+TEST_F(Removal, TheAddinListThroughAnInstallAndARemoval) {
+  const struct {
+    const char* name;
+    std::string before;  // the settings file; "" for none
+    std::string installed;
+    std::string removed;
+  } rows[] = {
+      {"not set", "", "EXTMGR_ADDINS=KRVORNCO.DLL\r\n", "EXTMGR_ADDINS=\r\n"},
+      {"empty", "EXTMGR_ADDINS=\r\n", "EXTMGR_ADDINS=KRVORNCO.DLL\r\n", "EXTMGR_ADDINS=\r\n"},
+      {"other add-ins", "EXTMGR_ADDINS=A.DLL,B.DLL\r\n",
+       "EXTMGR_ADDINS=A.DLL,B.DLL,KRVORNCO.DLL\r\n", "EXTMGR_ADDINS=A.DLL,B.DLL\r\n"},
+      {"the product's entry in other case", "EXTMGR_ADDINS=krvornco.dll,A.DLL\r\n",
+       "EXTMGR_ADDINS=krvornco.dll,A.DLL\r\n", "EXTMGR_ADDINS=A.DLL\r\n"},
+      {"blanks around entries", "Other=1\r\nEXTMGR_ADDINS= A.DLL , B.DLL \r\n",
+       "Other=1\r\nEXTMGR_ADDINS= A.DLL , B.DLL ,KRVORNCO.DLL\r\n",
+       "Other=1\r\nEXTMGR_ADDINS= A.DLL , B.DLL \r\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("RemoveAddins", RemovalDataDir(), &workspace, &error)) << error;
+    if (!row.before.empty()) {
+      ASSERT_TRUE(WriteWholeFile(workspace.settings, row.before));
+    }
+    ASSERT_EQ(RegText(Install(workspace, 103, "").end.status), "SUCCESS");
+    EXPECT_EQ(ReadWholeFile(workspace.settings), row.installed);
+    ScriptResult removal = Remove(workspace, 103, true);
+    EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
+    EXPECT_EQ(ReadWholeFile(workspace.settings), row.removed);
+  }
+}
+
+TEST_F(Removal, AnAddinListThatCannotBeReadIsLeftAndReported) {
+  const Env fail = {{"VORNEL_FAIL", "GetEnvironmentValue"}};
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("RemoveAddinRead", RemovalDataDir(), &workspace, &error)) << error;
+  ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
+  const char kNotRegistered[] =
+      "Install cannot read the platform setting EXTMGR_ADDINS (status 0x010B VERR_INJECTED): "
+      "the add-in KRVORNCO.DLL was not registered.";
+
+  // The install: one message, the list untouched, the rest configured.
+  ScriptResult install =
+      RunScript(MakeLaunch(workspace, FlagsOf(103), fail), {{Step::Click, IDOK}});
+  EXPECT_EQ(CompareBoxes(install.boxes, {ErrorBox(kNotRegistered, false)}), "");
+  EXPECT_EQ(CompareEnd(install.end, Exit::NotOne, "SUCCESS", true), "");
+  EXPECT_EQ(ReadWholeFile(workspace.settings), "EXTMGR_ADDINS=A.DLL\r\n");
+  EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present);
+
+  // A removal that cannot read the list refuses before it changes anything.
+  ScriptResult removal = Remove(workspace, 103, false, {}, fail);
+  EXPECT_EQ(CompareBoxes(removal.boxes,
+                         {ErrorBox("Install cannot remove the KRN configuration: the platform "
+                                   "setting EXTMGR_ADDINS cannot be read (status 0x010B "
+                                   "VERR_INJECTED). Nothing has been changed.",
+                                   false)}),
+            "");
+  EXPECT_EQ(CompareEnd(removal.end, Exit::One, "ERROR", false), "");
+  EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present);
+}
+
+// ---------------------------------------------------------- idempotency
+
+TEST_F(Removal, ASecondRemovalAndOneOnACleanServerChangeNothing) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("RemoveTwice", RemovalDataDir(), &workspace, &error)) << error;
+  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+  ASSERT_EQ(RegText(Remove(workspace, 104, true).end.status), "SUCCESS");
+
+  const char kNothing[] = "Nothing of the KRN configuration is on this server; nothing has been "
+                          "changed.\n";
+  for (const char* run : {"second removal", "clean server"}) {
+    SCOPED_TRACE(run);
+    const bool clean = std::string(run) == "clean server";
+    if (clean) {
+      ASSERT_TRUE(PrepareWorkspace("RemoveClean", RemovalDataDir(), &workspace, &error)) << error;
+    }
+    auto bytes = DataBytes(workspace);
+    // The start-up renames the product's templates in every run, this one too.
+    if (clean) {
+      for (const auto& rename : std::vector<std::pair<std::string, std::string>>{
+               {"KRMAIL4.VPL", "KRMAIL.VPL"},
+               {"KRNAMES5.VPL", "KRNAMES.VPL"},
+               {"KRNAMESI4.VPL", "KRNAMESI.VPL"}}) {
+        ASSERT_EQ(bytes.count(rename.first), 1u) << rename.first;
+        bytes[rename.second] = bytes[rename.first];
+        bytes.erase(rename.first);
+      }
+    }
+    const Server before = ReadServer(workspace);
+    DeleteFileA(workspace.trace.c_str());
+    ScriptResult removal = Remove(workspace, 104, false);
+    EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
+    ASSERT_EQ(removal.boxes.size(), 1u) << Joined(removal.problems);
+    EXPECT_EQ(removal.boxes[0].text.rfind(kNothing, 0), 0u) << removal.boxes[0].text;
+    EXPECT_EQ(removal.boxes[0].buttons, Lines{"1 OK"});
+    // Not a byte of the data directory, no backup, no setting written.
+    EXPECT_EQ(DataBytes(workspace), bytes);
+    const Server after = ReadServer(workspace);
+    EXPECT_EQ(CompareGivenBack(after, before, AddinList(before.settings), before.temp), "");
+    EXPECT_EQ(after.settingsFile, before.settingsFile);
+    EXPECT_EQ(after.settingsFile, !clean);
+    const Lines calls = TraceCalls(workspace);
+    EXPECT_FALSE(calls.empty());
+    for (const std::string& call : calls)
+      for (const char* change : {"CreateDatabase ", "DeleteNote ", "SetEnvironmentValue "})
+        EXPECT_NE(call.rfind(change, 0), 0u) << call;
+  }
+  EXPECT_EQ(DataBytes(workspace).count("MAILVPL.BAK"), 0u);
+}
+
+// The product's template files as the setup program copies them again.
+bool CopyProductTemplates(const Workspace& workspace, std::string* error) {
+  for (const DataFile& file : RemovalDataDir()) {
+    const std::string name = file.fileName;
+    if (name.rfind("kr", 0) == 0 && !MakeDataFile(workspace, name, FixtureText(file.description),
+                                                   error))
+      return false;
+  }
+  return true;
+}
+
+TEST_F(Removal, AnInstallAfterARemovalGivesWhatAnInstallOnTheOriginalServerGives) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("RemoveThenInstall", RemovalDataDir(), &workspace, &error)) << error;
+  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+  const Server expected = ReadServer(workspace);
+
+  ASSERT_TRUE(PrepareWorkspace("RemoveThenInstall", RemovalDataDir(), &workspace, &error))
+      << error;
+  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+  ASSERT_EQ(RegText(Remove(workspace, 104, true).end.status), "SUCCESS");
+  ASSERT_TRUE(CopyProductTemplates(workspace, &error)) << error;
+  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+  const Server again = ReadServer(workspace);
+  EXPECT_EQ(CompareGivenBack(again, expected, AddinList(expected.settings), expected.temp), "");
+  EXPECT_EQ(again.settings, expected.settings);
+}
+
+// ------------------------------------------------------------ check first
+
+TEST_F(Removal, AMissingOrDamagedTemplateRefusesTheRemovalWithNothingChanged) {
+  const struct {
+    const char* file;
+    bool damaged;  // else missing
+    const char* status;
+  } rows[] = {
+      {"MAIL4.VPL", true, "status 0x0106 VERR_DAMAGED_FILE"},
+      {"MAILBOX.VPL", false, "status 0x0104 VERR_NO_SUCH_FILE"},
+      {"PUBNAMES.VPL", true, "status 0x0106 VERR_DAMAGED_FILE"},
+  };
+  for (const auto& row : rows) {
+    for (bool silent : {false, true}) {
+      SCOPED_TRACE(std::string(row.file) + (silent ? ", silent" : ""));
+      Workspace workspace;
+      std::string error;
+      ASSERT_TRUE(PrepareWorkspace("RemoveRefused", RemovalDataDir(), &workspace, &error))
+          << error;
+      ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+      const std::string path = workspace.data + "\\" + row.file;
+      if (row.damaged) {
+        ASSERT_TRUE(WriteWholeFile(path, "not a database at all"));
+      } else {
+        ASSERT_TRUE(DeleteFileA(path.c_str()));
+      }
+      const auto bytes = DataBytes(workspace);
+      const Server before = ReadServer(workspace);
+      const std::string log = workspace.root + "\\remove.log";
+      ScriptResult removal = Remove(workspace, 104, silent, {}, {}, log);
+      const std::string message = "Install cannot remove the KRN configuration: " + path +
+                                  " cannot be opened (" + row.status +
+                                  "). Nothing has been changed.";
+      if (silent) {
+        EXPECT_EQ(CompareSilent(removal), "");
+      } else {
+        EXPECT_EQ(CompareBoxes(removal.boxes, {ErrorBox(message, false)}), "");
+      }
+      EXPECT_TRUE(HasLine(ReadWholeFile(log), message)) << ReadWholeFile(log);
+      EXPECT_EQ(CompareEnd(removal.end, Exit::One, "ERROR", false), "");
+      EXPECT_EQ(DataBytes(workspace), bytes);
+      const Server after = ReadServer(workspace);
+      EXPECT_EQ(after.settings, before.settings);
+      EXPECT_EQ(after.wd, before.wd);
+      EXPECT_TRUE(after.ostrelKey);
+    }
+  }
+}
+
+TEST_F(Removal, AFaultAtEachDeleteAndSaveIsFatalAndASecondRemovalCompletes) {
+  // Every change the removal of 104 with the address-book design makes.
+  const char* const rules[] = {
+      "DeleteNote#1", "DeleteNote#2", "DeleteNote#3", "DeleteNote#4", "DeleteNote#5",
+      "DeleteNote#6", "CreateDatabase#1", "CopyNoteClasses#3", "ReplaceFile@%D\\MAILVPL.BAK",
+      "ReplaceFile@%D\\MAIL4.VPL", "ReplaceFile@%D\\MAILBOX.VPL", "ReplaceFile@%D\\PUBNAMES.VPL",
+      "SetEnvironmentValue", "ReplaceFile@%S",
+  };
+  for (const char* rule : rules) {
+    SCOPED_TRACE(rule);
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("RemoveFault", RemovalDataDir(), &workspace, &error)) << error;
+    const Server before = ReadServer(workspace);
+    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    std::string fault = rule;
+    for (size_t at; (at = fault.find("%D")) != std::string::npos;)
+      fault.replace(at, 2, workspace.data);
+    for (size_t at; (at = fault.find("%S")) != std::string::npos;)
+      fault.replace(at, 2, workspace.settings);
+
+    const std::string log = workspace.root + "\\remove.log";
+    ScriptResult failed = Remove(workspace, 104, true, {}, {{"VORNEL_FAIL", fault}}, log);
+    EXPECT_EQ(CompareEnd(failed.end, Exit::One, "ERROR", false), "");
+    EXPECT_TRUE(HasLine(ReadWholeFile(log), "VERR_INJECTED")) << ReadWholeFile(log);
+    // Whatever was saved, every database opens.
+    for (const std::string& name : ListDirectory(workspace.data))
+      if (Upper(name).find(".VTMP") == std::string::npos) {
+        EXPECT_NE(DumpDatabase(workspace.data + "\\" + name), "") << name << " does not open";
+      }
+
+    ScriptResult again = Remove(workspace, 104, true);
+    EXPECT_EQ(CompareEnd(again.end, Exit::NotOne, "SUCCESS", true), "");
+    EXPECT_EQ(CompareGivenBack(ReadServer(workspace), before, "", ReadServer(workspace).temp),
+              "");
+  }
+}
+
+// ------------------------------------------------------- a removal killed
+
+// A mail template of `notes` documents of about 1 KB, so that its backup
+// and its save take a while.
+bool MakeLargeMailTemplate(const Workspace& workspace, int notes, std::string* error) {
+  std::string description = FixtureText("MAIL4.txt");
+  const std::string body(1000, 'b');
+  char line[96];
+  for (int i = 1; i <= notes; ++i) {
+    snprintf(line, sizeof line, "note 0x%08X class 0x0001\n  item \"Body\" \"", 0x1000 + i);
+    description += line + body + "\"\n";
+  }
+  DeleteFileA((workspace.data + "\\MAIL4.VPL").c_str());
+  return MakeDataFile(workspace, "MAIL4.VPL", description, error);
+}
+
+TEST_F(Removal, ARemovalKilledAtSpreadMomentsIsCompletedByTheNextOne) {
+  const struct {
+    const char* moment;  // the log line after which the run is killed
+    bool lands;  // the large template's work follows: the kill lands inside the run
+  } moments[] = {
+      {"created %D\\MAILVPL.BAK", true},
+      {"deleted design element \"KRN User Filter\"", true},
+      {"made %D\\MAILBVPL.BAK", false},
+      {"deleted design element \"KRN Upgrade\"", false},
+  };
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(moment.moment);
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("RemoveKilled", RemovalDataDir(), &workspace, &error)) << error;
+    ASSERT_TRUE(MakeLargeMailTemplate(workspace, 20000, &error)) << error;
+    const Server before = ReadServer(workspace);
+    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+
+    const std::string log = workspace.root + "\\remove.log";
+    std::string trigger = moment.moment;
+    for (size_t at; (at = trigger.find("%D")) != std::string::npos;)
+      trigger.replace(at, 2, workspace.data);
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(StartProgram(WithOptions(MakeLaunch(workspace, FlagsOf(104), {}),
+                                         "/REMOVE /SILENT /LOG=\"" + log + "\""),
+                             &process));
+    bool killed = false;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 120000;) {
+      if (ReadWholeFile(log).find(trigger) != std::string::npos) {
+        killed = TerminateProcess(process.hProcess, 9) != 0;
+        break;
+      }
+      if (WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0) break;
+    }
+    WaitForSingleObject(process.hProcess, 30000);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (moment.lands) {
+      ASSERT_TRUE(killed) << "the removal ended before the moment came";
+      EXPECT_EQ(code, 9u) << "the removal ended on its own before the kill";
+    }
+    for (const std::string& name : ListDirectory(workspace.data))
+      if (Upper(name).find(".VTMP") == std::string::npos) {
+        EXPECT_NE(DumpDatabase(workspace.data + "\\" + name), "") << name << " does not open";
+      }
+
+    ScriptResult again = Remove(workspace, 104, true);
+    EXPECT_EQ(CompareEnd(again.end, Exit::NotOne, "SUCCESS", true), "");
+    EXPECT_EQ(CompareGivenBack(ReadServer(workspace), before, "", ReadServer(workspace).temp),
+              "");
+  }
+}
+
+// ------------------------------------------------------ refused options
+
+TEST_F(Removal, OptionsThatConfigureAreRefusedBesideRemove) {
+  const struct {
+    const char* options;
+    const char* named;
+  } rows[] = {
+      {"/STATEDIR=C:\\S", "/STATEDIR"}, {"/TEMPDIR=C:\\T", "/TEMPDIR"},
+      {"/CONNECTIONS=5", "/CONNECTIONS"}, {"/ADMIN=copy", "/ADMIN"},
+      {"/LOADINF=a.ini", "/LOADINF"}, {"/SAVEINF=a.ini", "/SAVEINF"},
+  };
+  for (const auto& row : rows) {
+    for (bool silent : {false, true}) {
+      SCOPED_TRACE(std::string(row.options) + (silent ? " /SILENT" : ""));
+      Workspace workspace;
+      std::string error;
+      ASSERT_TRUE(PrepareWorkspace("RemoveOptions", RemovalDataDir(), &workspace, &error))
+          << error;
+      const std::string log = workspace.root + "\\krn.log";
+      const std::string options = std::string(silent ? "/SILENT " : "") + "/REMOVE " +
+                                  row.options + " /LOG=" + log;
+      ScriptResult run =
+          RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), options), {});
+      const std::string message = std::string("Install cannot use the option ") + row.named +
+                                  " with /REMOVE: a removal takes the configuration off and "
+                                  "configures nothing.";
+      if (silent) {
+        EXPECT_EQ(CompareSilent(run), "");
+      } else {
+        EXPECT_EQ(CompareBoxes(run.boxes, {ErrorBox(message, false)}), "");
+      }
+      EXPECT_TRUE(HasLine(ReadWholeFile(log), message)) << ReadWholeFile(log);
+      EXPECT_EQ(CompareEnd(run.end, Exit::One, nullptr, false), "");
+      // Before anything else: not even the start-up's renames or a platform call.
+      EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl"));
+      EXPECT_FALSE(FileExists(workspace.trace));
+    }
+  }
+}
 
 }  // namespace
