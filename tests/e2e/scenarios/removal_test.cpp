@@ -674,4 +674,73 @@ TEST_F(Removal, OptionsThatConfigureAreRefusedBesideRemove) {
   }
 }
 
+// ------------------------------------------------------------- the log
+
+TEST_F(Removal, TheLogNamesEveryReadAndEveryChange) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("RemoveLogged", RemovalDataDir(), &workspace, &error)) << error;
+  ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
+  const std::string installLog = workspace.root + "\\install.log";
+  ScriptResult install = RunScript(
+      WithOptions(MakeLaunch(workspace, FlagsOf(104), {}),
+                  "/SILENT /ADMIN=copy /LOG=\"" + installLog + "\""),
+      {});
+  ASSERT_EQ(RegText(install.end.status), "SUCCESS");
+  // The install's read of the list, and what it became.
+  const std::string installed = ReadWholeFile(installLog);
+  for (const std::string& line :
+       {std::string("platform setting EXTMGR_ADDINS read: \"A.DLL\""),
+        std::string("EXTMGR_ADDINS was \"A.DLL\"; it becomes \"A.DLL,KRVORNCO.DLL\""),
+        std::string("platform setting EXTMGR_ADDINS=A.DLL,KRVORNCO.DLL")})
+    EXPECT_TRUE(HasLine(installed, line)) << line << "\n" << installed;
+
+  const std::string log = workspace.root + "\\remove.log";
+  ScriptResult removal = Remove(workspace, 104, true, {}, {}, log);
+  ASSERT_EQ(RegText(removal.end.status), "SUCCESS");
+  const std::string text = ReadWholeFile(log);
+  const std::string d = workspace.data + "\\";
+  const std::string key = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune";
+  const std::string lines[] = {
+      "removing the KRN configuration",
+      "value KRN_Install REG_SZ \"ERROR\"",
+      // The reads, before any change.
+      d + "MAIL4.VPL holds \"KRN CMC\", \"KRN User Filter\"",
+      d + "MAILBOX.VPL holds \"KRN CMC Gateway\"",
+      d + "PUBNAMES.VPL holds \"IMServers\", \"KRN Upgrade\", \"KRN Configuration Group\"",
+      "platform setting EXTMGR_ADDINS read: \"A.DLL,KRVORNCO.DLL\"",
+      "silent run: Install will remove the KRN configuration from this server:",
+      // The changes.
+      "made " + d + "MAILVPL.BAK from template " + d + "MAIL4.VPL",
+      "deleted design element \"KRN CMC\"",
+      "deleted design element \"KRN User Filter\"",
+      "closed " + d + "MAIL4.VPL",
+      "made " + d + "MAILBVPL.BAK from template " + d + "MAILBOX.VPL",
+      "deleted design element \"KRN CMC Gateway\"",
+      "made " + d + "PUBVPL.BAK from template " + d + "PUBNAMES.VPL",
+      "deleted design element \"IMServers\"",
+      "deleted design element \"KRN Upgrade\"",
+      "deleted design element \"KRN Configuration Group\" (note ID",
+      "EXTMGR_ADDINS was \"A.DLL,KRVORNCO.DLL\"; it becomes \"A.DLL\"",
+      "platform setting EXTMGR_ADDINS=A.DLL",
+      "registry value " + key + "\\1.2 WD removed",
+      "registry value " + key + "\\1.2 KRRA_IPXSPX_MAX_CLIENTS removed",
+      "registry key " + key + "\\1.2 removed",
+      "registry key " + key + " removed",
+      "registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel removed",
+      "Temp in HKEY_USERS\\.DEFAULT\\Environment is kept: a system setting",
+      "the KRN configuration is removed",
+      "(silent run) \"Kestrune Install\": The KRN configuration has been removed",
+      "value KRN_Install REG_SZ \"SUCCESS\"",
+      "exit code 0",
+  };
+  // In this order.
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    const std::size_t found = text.find(line, at);
+    EXPECT_NE(found, std::string::npos) << "after offset " << at << ": " << line << "\n" << text;
+    if (found != std::string::npos) at = found;
+  }
+}
+
 }  // namespace
