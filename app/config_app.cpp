@@ -7,6 +7,7 @@
 #include "app/platform_check.h"
 #include "app/run_options.h"
 #include "configuration/configuration.h"
+#include "configuration/removal.h"
 #include "core/fatal.h"
 #include "core/install_params.h"
 #include "core/messages.h"
@@ -32,7 +33,7 @@ BOOL CConfigApp::InitInstance() {
   if (!ParseInstallArguments(argument, installParams)) FatalExit(kArgumentRefused);
   const int dialog = ChooseModeDialog(installParams);
   if (options.given) presetValues = ModeValues(options);
-  if (options.silent) CheckSilentValues();
+  if (options.silent && !options.remove) CheckSilentValues();
 
   if (!FindMailTemplate()) FatalExit(kNoMailTemplate);
   PrepareProductTemplates();
@@ -44,7 +45,8 @@ BOOL CConfigApp::InitInstance() {
     CheckPlatformVersion();
   }
 
-  if (options.silent) RunSilentConfiguration(dialog);
+  if (options.remove) RunRemoval(dialog, options.silent);
+  else if (options.silent) RunSilentConfiguration(dialog);
   else RunModeDialog(dialog, &m_pMainWnd);
   PresetValues configured;
   if (!options.saveInfPath.empty())

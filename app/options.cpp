@@ -15,6 +15,7 @@ struct RunOption {
 
 const RunOption kRunOptions[] = {
     {"SILENT", nullptr, &InstallOptions::silent, nullptr},
+    {"REMOVE", nullptr, &InstallOptions::remove, nullptr},
     {"LOG", "the log file", nullptr, &InstallOptions::logPath},
     {"LOADINF", "the answer file to read", nullptr, &InstallOptions::loadInfPath},
     {"SAVEINF", "the answer file to write", nullptr, &InstallOptions::saveInfPath},
@@ -91,7 +92,8 @@ std::string UsageText() {
       "The setup program passes the six fields. Options may follow them:\n"
       "\n"
       "/SILENT\tno dialog and no message box; the proposals or the values below\n"
-      "/LOG=\"file\"\tappend a log of the run to the file\n";
+      "/LOG=\"file\"\tappend a log of the run to the file\n"
+      "/REMOVE\ttake the product's configuration off this server (with /SILENT and /LOG only)\n";
   std::string keys;
   for (const Field& field : AllFields()) {
     text += "/" + std::string(field.option) + "=" + field.usage + "\n";
@@ -102,6 +104,14 @@ std::string UsageText() {
          "/SAVEINF=\"file\"\tafter a successful configuration, write the values used to an "
          "answer file\n"
          "/? or /HELP\tthis text";
+}
+
+std::string ConfiguringOption(const InstallOptions& options) {
+  for (const Field& field : AllFields())
+    if (IsGiven(field, options.values)) return "/" + std::string(field.option);
+  if (!options.loadInfPath.empty()) return "/LOADINF";
+  if (!options.saveInfPath.empty()) return "/SAVEINF";
+  return "";
 }
 
 void SplitCommandLine(const std::string& commandLine, std::string* argument,

@@ -14,6 +14,7 @@ struct InstallOptions {
   bool given = false;  // any option at all
   bool silent = false;
   bool help = false;
+  bool remove = false;  // /REMOVE: take the configuration off instead
   std::string logPath;      // empty: no log
   std::string loadInfPath;  // empty: no answer file
   std::string saveInfPath;
@@ -33,6 +34,11 @@ void SplitCommandLine(const std::string& commandLine, std::string* argument,
 // before and after it that was sound, so that /SILENT and /LOG are known for
 // the report.
 bool ParseOptions(const std::string& optionText, InstallOptions* options, std::string* error);
+
+// The first option of `options` that configures (a field's value, an answer
+// file to read or to write), which a removal cannot take: "/STATEDIR";
+// "" when there is none.
+std::string ConfiguringOption(const InstallOptions& options);
 
 // The usage text of /? and /HELP.
 std::string UsageText();

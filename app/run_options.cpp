@@ -82,6 +82,9 @@ std::string BeginOptions(const std::string& commandLine, InstallOptions* options
                 WindowsErrorText(error) + ".");
   }
   LogEvent(ProgramPath() + " " + KRN_VERSION_TEXT + " started; command line: " + commandLine);
+  if (refusal.empty() && options->remove && !ConfiguringOption(*options).empty())
+    refusal = "Install cannot use the option " + ConfiguringOption(*options) +
+              " with /REMOVE: a removal takes the configuration off and configures nothing.";
   if (!refusal.empty()) FatalExit(refusal);
   return argument;
 }

@@ -114,6 +114,16 @@ void ConfigureInstallation(int dialogId, const ConfigValues& values) {
   configuredFields = given;
 }
 
+bool DialogAppliesSettings(int dialogId) {
+  const DialogSteps* steps = StepsOf(dialogId);
+  return steps != nullptr && steps->settings;
+}
+
+bool DialogInstallsDesigns(int dialogId) {
+  const DialogSteps* steps = StepsOf(dialogId);
+  return steps != nullptr && steps->designs != Designs::None;
+}
+
 bool ConfiguredValues(PresetValues* values) {
   if (configured) *values = configuredFields;
   return configured;

@@ -25,6 +25,11 @@ ConfigValues BeginConfiguration();
 // system settings, the design installation, the saved cursor and "SUCCESS".
 void ConfigureInstallation(int dialogId, const ConfigValues& values);
 
+// Whether the OK action of dialog `dialogId` writes the system settings, and
+// whether it installs the designs: a removal takes off what they put on.
+bool DialogAppliesSettings(int dialogId);
+bool DialogInstallsDesigns(int dialogId);
+
 // The values a completed OK action configured, for the answer file; false
 // when none has completed.
 bool ConfiguredValues(PresetValues* values);

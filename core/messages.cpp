@@ -18,6 +18,8 @@ const char* AnswerName(int answer) {
   switch (answer) {
     case IDOK: return "OK";
     case IDCANCEL: return "Cancel";
+    case IDYES: return "Yes";
+    case IDNO: return "No";
     default: return "none";
   }
 }
@@ -52,6 +54,12 @@ void ShowInstallError(std::string text) {
 int AskOkCancel(std::string text) {
   SetCursor(savedCursor);
   return ShowMessageBox(nullptr, text, kInstallCaption, MB_OKCANCEL | MB_ICONWARNING);
+}
+
+int AskYesNo(std::string text) {
+  ShowWindow(GetActiveWindow(), SW_HIDE);
+  SetCursor(savedCursor);
+  return ShowMessageBox(nullptr, text, kInstallCaption, MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL);
 }
 
 void MaximizeSetupWindow() {

@@ -26,6 +26,9 @@ void RouteMessageBoxes(bool silent);
 void ShowInstallError(std::string text);
 // A warning with OK and Cancel; returns IDOK or IDCANCEL.
 int AskOkCancel(std::string text);
+// A question with Yes and No; returns IDYES or IDNO. Hides the active
+// window first, as the warnings do.
+int AskYesNo(std::string text);
 // Shows the setup program's main window maximised when it is not already.
 void MaximizeSetupWindow();
 

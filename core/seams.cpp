@@ -10,7 +10,8 @@ void ExitProcessNow(int code) { std::exit(code); }
 const SystemCalls realSystemCalls = {
     MessageBoxA,     ExitProcessNow,   RegOpenKeyExA,
     RegCreateKeyExA, RegSetValueExA,   RegQueryValueExA,
-    RegCloseKey,
+    RegCloseKey,     RegDeleteValueA,  RegDeleteKeyA,
+    RegQueryInfoKeyA,
 };
 
 SystemCalls sys = realSystemCalls;

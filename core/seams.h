@@ -15,6 +15,12 @@ struct SystemCalls {
   LONG(WINAPI* regSetValueEx)(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD);
   LONG(WINAPI* regQueryValueEx)(HKEY, LPCSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
   LONG(WINAPI* regCloseKey)(HKEY);
+  // The removal's: a value or an empty key taken away, and whether a key
+  // still holds anything.
+  LONG(WINAPI* regDeleteValue)(HKEY, LPCSTR);
+  LONG(WINAPI* regDeleteKey)(HKEY, LPCSTR);
+  LONG(WINAPI* regQueryInfoKey)(HKEY, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD,
+                                LPDWORD, LPDWORD, LPDWORD, LPDWORD, PFILETIME);
 };
 
 extern SystemCalls sys;

@@ -80,6 +80,7 @@ std::string StatusText(std::uint16_t status) {
       {VERR_NO_MEMORY, "VERR_NO_MEMORY"},
       {VERR_IN_USE, "VERR_IN_USE"},
       {VERR_INFO_FULL, "VERR_INFO_FULL"},
+      {VERR_TOO_SMALL, "VERR_TOO_SMALL"},
   };
   std::string text = "status " + Hex(status, 4);
   for (const auto& entry : names)
@@ -224,6 +225,26 @@ VSTATUS CloseNote(NOTEHANDLE note) {
   openNotes.erase(note);
   const VSTATUS status = ::CloseNote(note);
   Report(status, "CloseNote", "", "");
+  return status;
+}
+
+VSTATUS GetEnvironmentValue(const char* name, std::string* value) {
+  // A list of add-ins fits this at once; a longer value is read again with
+  // the room it asks for.
+  std::string buffer(1024, '\0');
+  uint32_t length = 0;
+  VSTATUS status = ::GetEnvironmentValue(name, &buffer[0], static_cast<uint32_t>(buffer.size()),
+                                         &length);
+  if (status == VERR_TOO_SMALL) {
+    buffer.assign(std::size_t(length) + 1, '\0');
+    status = ::GetEnvironmentValue(name, &buffer[0], static_cast<uint32_t>(buffer.size()),
+                                   &length);
+  }
+  value->clear();
+  if (status == 0) value->assign(buffer.c_str(), length);
+  if (status == VERR_NOT_FOUND) LogEvent("platform setting " + std::string(name) + " is not set");
+  else Report(status, "GetEnvironmentValue", name,
+              "platform setting " + std::string(name) + " read: " + Quoted(*value));
   return status;
 }
 

@@ -41,6 +41,10 @@ VSTATUS OpenNote(DBHANDLE db, NOTEID id, uint16_t flags, NOTEHANDLE* note);
 VSTATUS SetTextItem(NOTEHANDLE note, const char* item, const char* text, uint16_t length);
 VSTATUS UpdateNote(NOTEHANDLE note, uint16_t flags);
 VSTATUS CloseNote(NOTEHANDLE note);
+// The value of an environment setting, however long. VERR_NOT_FOUND (and an
+// empty value) when the setting is not set; any other non-zero status is a
+// failure to read it.
+VSTATUS GetEnvironmentValue(const char* name, std::string* value);
 VSTATUS SetEnvironmentValue(const char* name, const char* value);
 
 }  // namespace platform

@@ -60,6 +60,7 @@ typedef struct { uint8_t bytes[20]; } VREPLICAINFO;   /* replica information */
 #define VERR_NO_MEMORY       0x010E
 #define VERR_IN_USE          0x010F  /* CreateDatabase over a database held open */
 #define VERR_INFO_FULL       0x0110  /* SetInfoField: the text would not fit */
+#define VERR_TOO_SMALL       0x0111  /* GetEnvironmentValue: the buffer is too small */
 
 VORNEL_API VSTATUS StartRuntime(int argc, char **argv);
 VORNEL_API VSTATUS StopRuntime(void);
@@ -104,6 +105,13 @@ VORNEL_API VSTATUS SetTextItem(NOTEHANDLE note, const char *item,
 VORNEL_API VSTATUS UpdateNote(NOTEHANDLE note, uint16_t flags);
 VORNEL_API VSTATUS CloseNote(NOTEHANDLE note);
 
+/* Copies the value of the environment setting `name` into `value` (at most
+   `size` - 1 characters and a NUL) and puts its length into `*length`.
+   VERR_NOT_FOUND when no such setting is set (an empty `value`, length 0);
+   VERR_TOO_SMALL when the value does not fit (`*length` tells its length,
+   `value` is empty); any other non-zero status is a failure to read. */
+VORNEL_API VSTATUS GetEnvironmentValue(const char *name, char *value, uint32_t size,
+                                       uint32_t *length);
 VORNEL_API VSTATUS SetEnvironmentValue(const char *name, const char *value);
 
 #ifdef __cplusplus

@@ -5,8 +5,10 @@
 #include "core/fatal.h"
 #include "core/install_params.h"
 #include "core/messages.h"
+#include "core/run_log.h"
 #include "platform/platform_calls.h"
 #include "platform/vornel.h"
+#include "settings/addin_list.h"
 #include "settings/registry_keys.h"
 
 namespace {
@@ -55,6 +57,26 @@ void SetDirectoryValue(HKEY key, const char* name, const std::string& dir,
   SetStringValue(key, name, value, failMessage);
 }
 
+// Adds the product's entry to the add-in list, keeping every other product's.
+// When the list cannot be read nothing is written: writing the entry alone
+// would take the others' away.
+void RegisterProductAddin() {
+  std::string list;
+  const VSTATUS status = platform::GetEnvironmentValue(kAddinSetting, &list);
+  if (status != 0 && status != VERR_NOT_FOUND) {
+    ShowInstallError(std::string("Install cannot read the platform setting ") + kAddinSetting +
+                     " (" + platform::StatusText(status) + "): the add-in " + kProductAddin +
+                     " was not registered.");
+    return;
+  }
+  const std::string registered = WithAddin(list, kProductAddin);
+  LogEvent(std::string(kAddinSetting) + " was " +
+           (status == VERR_NOT_FOUND ? std::string("not set") : Quoted(list)) + "; it becomes " +
+           Quoted(registered));
+  // The result is not looked at: the registry values follow regardless.
+  platform::SetEnvironmentValue(kAddinSetting, registered.c_str());
+}
+
 }  // namespace
 
 void ApplySystemSettings(std::string stateDir, std::string tempDir,
@@ -63,8 +85,7 @@ void ApplySystemSettings(std::string stateDir, std::string tempDir,
   bool requestAgent = IsSet(installParams.requestAgentFlag);
 
   if (coreServer) {
-    // The result is not looked at: the registry values follow regardless.
-    platform::SetEnvironmentValue("EXTMGR_ADDINS", "KRVORNCO.DLL");
+    RegisterProductAddin();
     WithKeyChain(HKEY_LOCAL_MACHINE, kVersionKeyChain, [&](HKEY version) {
       // An empty state directory names no working directory.
       if (!stateDir.empty())

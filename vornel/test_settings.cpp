@@ -15,7 +15,7 @@ const char *const kOperations[] = {
     "ReadDatabaseInfo", "WriteDatabaseInfo", "GetInfoField",  "SetInfoField",
     "GetDatabaseId", "GetReplicaInfo",    "FindDesignNote",   "DeleteNote",
     "CopyNote",      "OpenNote",          "SetTextItem",      "UpdateNote",
-    "CloseNote",     "SetEnvironmentValue",
+    "CloseNote",     "GetEnvironmentValue", "SetEnvironmentValue",
     "ReplaceFile",  // the rename that ends every save
 };
 

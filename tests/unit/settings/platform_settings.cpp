@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "platform/vornel.h"
 
@@ -55,6 +56,15 @@ std::string PlatformAddins() {
   for (const std::string& line : Lines(settingsFile))
     if (line.rfind(key, 0) == 0) value = line.substr(key.size());
   return value;
+}
+
+std::string PlatformSettingsText() {
+  std::ifstream file(settingsFile, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void SetPlatformSettingsText(const std::string& text) {
+  std::ofstream(settingsFile, std::ios::binary | std::ios::trunc) << text;
 }
 
 void ClearPlatform() {

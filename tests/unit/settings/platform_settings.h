@@ -15,6 +15,9 @@ void StopPlatform();
 
 // The value of "EXTMGR_ADDINS" in the settings file; empty when it has none.
 std::string PlatformAddins();
+// The settings file's whole text, and a text to put in its place.
+std::string PlatformSettingsText();
+void SetPlatformSettingsText(const std::string& text);
 // Empties the platform's settings and marks the trace read.
 void ClearPlatform();
 // The trace lines written since the last clear.

@@ -37,6 +37,8 @@ const char kCloseEnvironment[] =
 const char kCloseDefault[] =
     "box Error closing HKEY_USERS\\DEFAULT key in the Registry.";
 
+// The list is read before the product's entry is written.
+const char kAddinRead[] = "GetEnvironmentValue(\"EXTMGR_ADDINS\", 1024) = 265";
 const char kAddinCall[] =
     "SetEnvironmentValue(\"EXTMGR_ADDINS\", \"KRVORNCO.DLL\") = 0";
 
@@ -154,7 +156,7 @@ TEST_F(SystemSettingsTest, StoresTheValuesTheFlagsCallFor) {
     ExpectStored(row.stored, name);
     EXPECT_EQ(PlatformAddins(), row.addin ? "KRVORNCO.DLL" : "")
         << name << ": EXTMGR_ADDINS";
-    EXPECT_EQ(PlatformCalls(), row.addin ? Lines{kAddinCall} : Lines())
+    EXPECT_EQ(PlatformCalls(), row.addin ? (Lines{kAddinRead, kAddinCall}) : Lines())
         << name << ": platform calls" << JoinLines(PlatformCalls());
     EXPECT_EQ(spy.Boxes(), Lines())
         << name << " showed:" << JoinLines(spy.Boxes());
@@ -350,12 +352,63 @@ TEST_F(SystemSettingsTest, GoesOnWhenThePlatformRefusesTheAddin) {
   Lines calls = PlatformCalls();
   StopPlatform();
   StartPlatform();
-  EXPECT_EQ(calls, Lines{"SetEnvironmentValue(\"EXTMGR_ADDINS\", "
-                         "\"KRVORNCO.DLL\") = 267"})
+  EXPECT_EQ(calls, (Lines{kAddinRead, "SetEnvironmentValue(\"EXTMGR_ADDINS\", "
+                                      "\"KRVORNCO.DLL\") = 267"}))
       << JoinLines(calls);
   EXPECT_EQ(spy.Boxes(), Lines()) << JoinLines(spy.Boxes());
   ExpectStored({Sz("D:\\State\\"), Absent(), Sz("C:\\Temp\\")},
                "refused add-in");
+}
+
+TEST_F(SystemSettingsTest, AddsTheProductsAddinToTheOthersInTheList) {
+  const char kOther[] = "[Vornel]\r\nKeep=1\r\n";
+  const struct {
+    const char* name;
+    std::string before;  // the settings file; "" for none
+    std::string after;
+  } rows[] = {
+      {"not set", "", "EXTMGR_ADDINS=KRVORNCO.DLL\r\n"},
+      {"not set, other settings kept", kOther,
+       std::string(kOther) + "EXTMGR_ADDINS=KRVORNCO.DLL\r\n"},
+      {"empty", "EXTMGR_ADDINS=\r\n", "EXTMGR_ADDINS=KRVORNCO.DLL\r\n"},
+      {"other add-ins", "EXTMGR_ADDINS=A.DLL,B.DLL\r\n",
+       "EXTMGR_ADDINS=A.DLL,B.DLL,KRVORNCO.DLL\r\n"},
+      {"blanks around entries", "EXTMGR_ADDINS= A.DLL , B.DLL\r\n",
+       "EXTMGR_ADDINS= A.DLL , B.DLL,KRVORNCO.DLL\r\n"},
+      {"the product's entry in other case", "extmgr_addins=A.DLL, krvornco.dll \r\n",
+       "EXTMGR_ADDINS=A.DLL, krvornco.dll \r\n"},
+      {"the product's entry alone", "EXTMGR_ADDINS=KRVORNCO.DLL\r\n",
+       "EXTMGR_ADDINS=KRVORNCO.DLL\r\n"},
+  };
+  for (const auto& row : rows) {
+    Clear();
+    if (!row.before.empty()) SetPlatformSettingsText(row.before);
+    RegistrySpy spy;
+    Apply("1", "0", "D:\\State", "C:\\Temp", 0);
+    EXPECT_EQ(PlatformSettingsText(), row.after) << row.name;
+    EXPECT_EQ(spy.Boxes(), Lines()) << row.name << JoinLines(spy.Boxes());
+    ExpectStored({Sz("D:\\State\\"), Absent(), Sz("C:\\Temp\\")}, row.name);
+  }
+}
+
+TEST_F(SystemSettingsTest, AListThatCannotBeReadIsNotWrittenAndTheRunGoesOn) {
+  StopPlatform();
+  StartPlatform("GetEnvironmentValue");
+  SetPlatformSettingsText("EXTMGR_ADDINS=OTHER.DLL\r\n");
+  RegistrySpy spy;
+  Apply("1", "1", "D:\\State", "C:\\Temp", 5);
+  const Lines calls = PlatformCalls();
+  const std::string settings = PlatformSettingsText();
+  StopPlatform();
+  StartPlatform();
+  EXPECT_EQ(calls, Lines{"GetEnvironmentValue(\"EXTMGR_ADDINS\", 1024) = 267"})
+      << JoinLines(calls);
+  EXPECT_EQ(settings, "EXTMGR_ADDINS=OTHER.DLL\r\n");
+  EXPECT_EQ(spy.Boxes(),
+            Lines{"Install cannot read the platform setting EXTMGR_ADDINS (status 0x010B "
+                  "VERR_INJECTED): the add-in KRVORNCO.DLL was not registered."})
+      << JoinLines(spy.Boxes());
+  ExpectStored({Sz("D:\\State\\"), Dword(5), Sz("C:\\Temp\\")}, "unreadable list");
 }
 
 TEST_F(SystemSettingsTest, RefusesADirectoryThatWouldNotFitAPathBuffer) {

@@ -40,6 +40,8 @@ std::vector<OperationRow> EveryOperation(const std::string &path, DBHANDLE db, N
       {"SetTextItem", [note] { return SetTextItem(note, "$TITLE", "x", VTEXT_TO_NUL); }},
       {"UpdateNote", [note] { return UpdateNote(note, 0); }},
       {"CloseNote", [note] { return CloseNote(note); }},
+      {"GetEnvironmentValue",
+       [] { char v[8]; uint32_t n = 0; return GetEnvironmentValue("NAME", v, sizeof v, &n); }},
       {"SetEnvironmentValue", [] { return SetEnvironmentValue("NAME", "value"); }},
   };
 }

@@ -1,0 +1,162 @@
+// The removal's registry work, through the registry seam.
+#include "settings/remove_registry.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "core/handles.h"
+#include "core/messages.h"
+#include "core/run_log.h"
+#include "core/seams.h"
+
+const char kProductKeyPath[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2";
+const char kDefaultTempPath[] = "HKEY_USERS\\.DEFAULT\\Environment";
+
+namespace {
+
+const char kWorkingDir[] = "WD";
+const char kMaxClients[] = "KRRA_IPXSPX_MAX_CLIENTS";
+
+// A REG_SZ value's text, or false when it is not there or cannot be read.
+bool ReadValue(HKEY root, const char* subkey, const char* name, std::string* text) {
+  UniqueKey key;
+  if (sys.regOpenKeyEx(root, subkey, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return false;
+  DWORD type = 0, size = 0;
+  if (sys.regQueryValueEx(key.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    return false;
+  std::string data(size, '\0');
+  if (size > 0 && sys.regQueryValueEx(key.get(), name, nullptr, &type,
+                                      reinterpret_cast<BYTE*>(&data[0]), &size) != ERROR_SUCCESS)
+    return false;
+  data.resize(size);
+  if (type == REG_SZ || type == REG_EXPAND_SZ) data.resize(strnlen(data.c_str(), data.size()));
+  if (text) *text = data;
+  return true;
+}
+
+// Whether `key` holds no value and no subkey; false when that cannot be told.
+bool HoldsNothing(HKEY key) {
+  DWORD subkeys = 0, values = 0;
+  return sys.regQueryInfoKey(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                             nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+         subkeys == 0 && values == 0;
+}
+
+struct ChainKey {
+  const char* name;
+  std::string path;
+  HKEY key;
+};
+
+// The subkeys and values `subkey` holds; false when it is not there.
+bool CountEntries(const char* subkey, DWORD* subkeys, DWORD* values) {
+  UniqueKey key;
+  if (sys.regOpenKeyEx(HKEY_LOCAL_MACHINE, subkey, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+    return false;
+  return sys.regQueryInfoKey(key.get(), nullptr, nullptr, nullptr, subkeys, nullptr, nullptr,
+                             values, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+ProductRegistry ReadProductRegistry() {
+  ProductRegistry found;
+  const char product[] = "SOFTWARE\\Ostrel\\Kestrune\\1.2";
+  found.workingDir = ReadValue(HKEY_LOCAL_MACHINE, product, kWorkingDir, &found.workingDirText);
+  found.maxClients = ReadValue(HKEY_LOCAL_MACHINE, product, kMaxClients, nullptr);
+  found.temp = ReadValue(HKEY_USERS, ".DEFAULT\\Environment", "Temp", &found.tempText);
+  DWORD subkeys = 0, values = 0;
+  if (CountEntries("SOFTWARE\\Ostrel\\Kestrune", &subkeys, &values) && values == 0 &&
+      subkeys <= 1) {
+    DWORD versionSubkeys = 0, versionValues = 0;
+    if (!CountEntries(product, &versionSubkeys, &versionValues)) {
+      found.keysOnlyProducts = subkeys == 0;
+    } else {
+      found.keysOnlyProducts = versionSubkeys == 0;
+      found.versionValues = versionValues;
+    }
+  }
+  return found;
+}
+
+bool RegistryHasWork(const ProductRegistry& found, bool workingDir, bool maxClients) {
+  const unsigned deleted = (workingDir && found.workingDir ? 1u : 0u) +
+                           (maxClients && found.maxClients ? 1u : 0u);
+  return deleted > 0 || (found.keysOnlyProducts && found.versionValues == 0);
+}
+
+void RemoveProductRegistry(bool workingDir, bool maxClients) {
+  // SOFTWARE, Ostrel, Kestrune, 1.2: opened, never created. SOFTWARE is the
+  // system's: read only, and never removed.
+  const struct {
+    const char* name;
+    REGSAM access;
+  } steps[] = {{"SOFTWARE", KEY_READ},
+               {"Ostrel", KEY_ALL_ACCESS},
+               {"Kestrune", KEY_ALL_ACCESS},
+               {"1.2", KEY_ALL_ACCESS}};
+  std::vector<ChainKey> chain;
+  HKEY parent = HKEY_LOCAL_MACHINE;
+  std::string path = "HKEY_LOCAL_MACHINE";
+  // A key that is missing leaves nothing below it to remove; one that cannot
+  // be opened leaves everything above it as it is.
+  bool removing = true;
+  for (const auto& step : steps) {
+    HKEY key = nullptr;
+    path += std::string("\\") + step.name;
+    const LONG result = sys.regOpenKeyEx(parent, step.name, 0, step.access, &key);
+    if (result == ERROR_FILE_NOT_FOUND) {
+      LogEvent("registry key " + path + " is not there");
+      break;
+    }
+    if (result != ERROR_SUCCESS) {
+      LogEvent("RegOpenKeyExA " + path + " failed: " + WindowsErrorText(result));
+      ShowInstallError("Error opening " + path + " in the Registry.");
+      removing = false;
+      break;
+    }
+    chain.push_back({step.name, path, key});
+    parent = key;
+  }
+
+  if (chain.size() == 4) {
+    const HKEY version = chain.back().key;
+    for (const char* value : {kWorkingDir, kMaxClients}) {
+      if (value == kWorkingDir ? !workingDir : !maxClients) continue;
+      const LONG result = sys.regDeleteValue(version, value);
+      if (result == ERROR_SUCCESS) {
+        LogEvent("registry value " + chain.back().path + " " + value + " removed");
+      } else if (result == ERROR_FILE_NOT_FOUND) {
+        LogEvent("registry value " + chain.back().path + " " + value + " is not there");
+      } else {
+        LogEvent("RegDeleteValueA " + chain.back().path + " " + value + " failed: " +
+                 WindowsErrorText(result));
+        ShowInstallError("Error deleting the " + std::string(value) + " value in the Registry.");
+      }
+    }
+  }
+
+  // Innermost first: a key that holds nothing goes, and the key above is
+  // asked the same; a key that holds something stays, and so do those above.
+  while (!chain.empty()) {
+    const ChainKey last = chain.back();
+    chain.pop_back();
+    const bool empty = removing && !chain.empty() && HoldsNothing(last.key);
+    sys.regCloseKey(last.key);
+    if (chain.empty()) break;
+    if (!empty) {
+      if (removing) LogEvent("registry key " + last.path + " holds other entries: kept");
+      removing = false;
+      continue;
+    }
+    const LONG result = sys.regDeleteKey(chain.back().key, last.name);
+    if (result == ERROR_SUCCESS) {
+      LogEvent("registry key " + last.path + " removed");
+    } else {
+      LogEvent("RegDeleteKeyA " + last.path + " failed: " + WindowsErrorText(result));
+      ShowInstallError("Error deleting the key " + last.path + " in the Registry.");
+      removing = false;
+    }
+  }
+}

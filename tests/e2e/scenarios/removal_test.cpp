@@ -1,0 +1,746 @@
+// End to end, /REMOVE: per mode, an install and then a removal (answered
+// Yes in its question box, and silent) give back the templates, the
+// registry and the platform's add-in list as they were, keeping the
+// product's data; a removal declined changes nothing; the add-in list
+// through an install and a removal; removal twice, on a clean server, and
+// an install after it; a damaged template and a fault at each delete and
+// save; removals killed part way; and the options refused beside /REMOVE.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialog_facts.h"
+#include "driver/machine.h"
+#include "driver/run.h"
+#include "scenario_checks.h"
+#include "workspace.h"
+
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+using Lines = std::vector<std::string>;
+
+// A complete data directory whose address-book template is the platform's
+// own, as before any installation of the product.
+std::vector<DataFile> RemovalDataDir() {
+  std::vector<DataFile> files = DataDirWithout("PUBNAMES.VPL");
+  files.push_back({"PUBNAMES-platform.txt", "PUBNAMES.VPL"});
+  return files;
+}
+
+// The platform templates a removal gives back.
+const char* const kTemplates[] = {"MAIL4.VPL", "MAILBOX.VPL", "PUBNAMES.VPL"};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool KeyThere(const char* path) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+std::string RegShown(const RegValue& value) {
+  if (!value.present) return "(absent)";
+  std::string shown = RegTypeName(value.type) + " ";
+  for (unsigned char c : value.data) shown += std::to_string(c) + ".";
+  return shown;
+}
+
+// What an install changes and a removal gives back, and what a removal keeps.
+struct Server {
+  std::map<std::string, std::string> templates;  // design, info and access list
+  std::string wd, maxClients, temp;
+  bool ostrelKey = false;
+  bool settingsFile = false;
+  std::string settings;
+  std::set<std::string> files;  // the data directory's names, upper case
+  std::string logDatabase;  // KRLOG.VDB's design and info, which a removal keeps
+};
+
+std::string TemplateDesign(const std::string& path) {
+  const std::string dump = DumpDatabase(path);
+  if (dump.empty()) return "(does not open)";
+  std::string design = "info " + DumpInfoText(dump) + "\n";
+  for (const std::string& element : DesignElements(dump)) design += element + "\n";
+  for (const std::string& entry : DumpAcl(dump)) design += entry + "\n";
+  return design;
+}
+
+Server ReadServer(const Workspace& workspace) {
+  Server server;
+  for (const char* name : kTemplates)
+    server.templates[name] = TemplateDesign(workspace.data + "\\" + name);
+  server.wd = RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD"));
+  server.maxClients =
+      RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"));
+  server.temp = RegShown(ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp"));
+  server.ostrelKey = KeyThere("SOFTWARE\\Ostrel");
+  server.settingsFile = FileExists(workspace.settings);
+  server.settings = ReadWholeFile(workspace.settings);
+  for (const std::string& name : ListDirectory(workspace.data)) server.files.insert(Upper(name));
+  if (server.files.count("KRLOG.VDB"))
+    server.logDatabase = TemplateDesign(workspace.data + "\\KRLOG.VDB");
+  return server;
+}
+
+// The value of EXTMGR_ADDINS in a settings text; "(not set)" without one.
+std::string AddinList(const std::string& settings) {
+  for (const std::string& line : TextLines(settings))
+    if (Upper(line).rfind("EXTMGR_ADDINS=", 0) == 0) return line.substr(14);
+  return "(not set)";
+}
+
+// The templates and the product's registry values as `before`; the add-in
+// list as `addins`; Temp as `temp`.
+std::string CompareGivenBack(const Server& shown, const Server& before, const std::string& addins,
+                             const std::string& temp) {
+  std::string differences;
+  for (const auto& design : before.templates)
+    if (shown.templates.at(design.first) != design.second)
+      differences += design.first + " holds\n" + shown.templates.at(design.first) +
+                     "expected, as before the install\n" + design.second;
+  if (shown.wd != before.wd) differences += "WD is " + shown.wd + ", expected " + before.wd + "\n";
+  if (shown.maxClients != before.maxClients)
+    differences += "KRRA_IPXSPX_MAX_CLIENTS is " + shown.maxClients + ", expected " +
+                   before.maxClients + "\n";
+  if (shown.ostrelKey != before.ostrelKey)
+    differences += shown.ostrelKey ? "the Ostrel key is still there\n" : "the Ostrel key is gone\n";
+  if (shown.temp != temp) differences += "Temp is " + shown.temp + ", expected " + temp + "\n";
+  if (AddinList(shown.settings) != addins)
+    differences += "EXTMGR_ADDINS is " + AddinList(shown.settings) + ", expected " + addins + "\n";
+  return differences;
+}
+
+Launch WithOptions(Launch launch, const std::string& options) {
+  launch.argument += " " + options;
+  return launch;
+}
+
+std::string CompareSilent(const ScriptResult& result) {
+  std::string differences;
+  if (!result.windowsShown.empty())
+    differences += "windows shown:\n" + Joined(result.windowsShown);
+  if (!result.boxes.empty()) differences += "a message box came: " + result.boxes[0].text + "\n";
+  return differences + Joined(result.problems);
+}
+
+bool HasLine(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The install a removal takes off: silent, with the administration choice
+// where the mode has one.
+ScriptResult Install(const Workspace& workspace, int dialog, const std::string& admin,
+                     const Env& environment = {}) {
+  return RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(dialog), environment),
+                               "/SILENT" + (admin.empty() ? "" : " /ADMIN=" + admin)),
+                   {});
+}
+
+ScriptResult Remove(const Workspace& workspace, int dialog, bool silent,
+                    const std::vector<Action>& script = {}, const Env& environment = {},
+                    const std::string& log = "") {
+  std::string options = "/REMOVE";
+  if (silent) options += " /SILENT";
+  if (!log.empty()) options += " /LOG=\"" + log + "\"";
+  return RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(dialog), environment), options),
+                   script);
+}
+
+// Every file of the data directory by upper-case name: its bytes.
+std::map<std::string, std::string> DataBytes(const Workspace& workspace) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : ListDirectory(workspace.data))
+    files[Upper(name)] = ReadWholeFile(workspace.data + "\\" + name);
+  return files;
+}
+
+bool DesignMode(int dialog) { return dialog != 101 && dialog != 103; }
+bool CoreMode(int dialog) { return dialog >= 102 && dialog <= 105; }
+
+class Removal : public testing::Test {
+ protected:
+  void TearDown() override { ResetRegistry(); }
+};
+
+// ------------------------------------------------------------ per mode
+
+struct ModeRow {
+  const char* name;
+  int dialog;
+  const char* admin;     // "copy", "separate" or "" (no choice in the mode)
+  bool silent;
+  std::string settings;  // the platform's settings file before; "" for none
+};
+
+void PrintTo(const ModeRow& row, std::ostream* out) { *out << row.name; }
+
+std::vector<ModeRow> ModeRows() {
+  std::vector<ModeRow> rows;
+  const struct {
+    const char* name;
+    int dialog;
+    const char* admin;
+    std::string settings;
+  } modes[] = {
+      {"RequestAgent101", 101, "", ""},
+      {"ServerAdminCopy102", 102, "copy", "EXTMGR_ADDINS=OTHER.DLL\r\n"},
+      {"CoreServer103", 103, "", ""},
+      {"FullCopy104", 104, "copy", "EXTMGR_ADDINS= A.DLL , B.DLL\r\nKeep=1\r\n"},
+      {"FullSeparate104", 104, "separate", ""},
+      {"ServerAgent105", 105, "", "EXTMGR_ADDINS=\r\n"},
+      {"AgentAdminCopy106", 106, "copy", ""},
+      {"AdminTemplatesCopy107", 107, "copy", ""},
+      {"AdminTemplatesSeparate107", 107, "separate", ""},
+  };
+  for (const auto& mode : modes)
+    for (bool silent : {false, true})
+      rows.push_back({mode.name, mode.dialog, mode.admin, silent, mode.settings});
+  return rows;
+}
+
+class RemovalPerMode : public testing::TestWithParam<ModeRow> {
+ protected:
+  void TearDown() override { ResetRegistry(); }
+};
+
+TEST_P(RemovalPerMode, GivesBackWhatTheInstallChangedAndKeepsTheData) {
+  const ModeRow& row = GetParam();
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace(std::string("Remove") + row.name, RemovalDataDir(), &workspace,
+                               &error))
+      << error;
+  if (!row.settings.empty()) {
+    ASSERT_TRUE(WriteWholeFile(workspace.settings, row.settings));
+  }
+  const Server before = ReadServer(workspace);
+  ScriptResult install = Install(workspace, row.dialog, row.admin);
+  ASSERT_EQ(RegText(install.end.status), "SUCCESS") << Joined(install.problems);
+  const Server installed = ReadServer(workspace);
+  // The install changed what the removal must give back.
+  if (DesignMode(row.dialog)) {
+    ASSERT_NE(installed.templates.at("MAIL4.VPL"), before.templates.at("MAIL4.VPL"));
+  }
+  if (CoreMode(row.dialog)) {
+    ASSERT_TRUE(installed.ostrelKey);
+  }
+
+  const std::string log = workspace.root + "\\remove.log";
+  ScriptResult removal =
+      Remove(workspace, row.dialog, row.silent,
+             row.silent ? std::vector<Action>{} : std::vector<Action>{{Step::Answer, IDYES}}, {},
+             log);
+  const Server after = ReadServer(workspace);
+
+  EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
+  EXPECT_EQ(removal.end.exitCode, 0u);
+  EXPECT_FALSE(removal.dialogSeen);
+  // Not set before: the product's entry alone became an empty list.
+  const std::string addins =
+      CoreMode(row.dialog) && row.settings.empty() ? "" : AddinList(before.settings);
+  EXPECT_EQ(CompareGivenBack(after, before, addins, installed.temp), "");
+  // Other settings of the platform are kept byte for byte.
+  if (!row.settings.empty()) {
+    EXPECT_EQ(after.settings, row.settings);
+  }
+
+  // The product's data stays.
+  const bool logDatabase = DesignMode(row.dialog);
+  const bool adminDatabase = std::string(row.admin) == "separate";
+  EXPECT_EQ(after.files.count("KRLOG.VDB"), logDatabase ? 1u : 0u);
+  EXPECT_EQ(after.files.count("KRNAMES.VDB"), adminDatabase ? 1u : 0u);
+  if (logDatabase) {
+    EXPECT_EQ(TemplateDesign(workspace.data + "\\KRLOG.VDB"), installed.logDatabase);
+  }
+
+  const std::string kept = "Kept on this server:\n";
+  const std::string logLine = workspace.data + "\\KRLOG.VDB, the KRN Error & Event Log";
+  if (row.silent) {
+    EXPECT_EQ(CompareSilent(removal), "");
+  } else {
+    ASSERT_EQ(removal.boxes.size(), 2u) << Joined(removal.problems);
+    const BoxRecord& question = removal.boxes[0];
+    const BoxRecord& notice = removal.boxes[1];
+    EXPECT_EQ(question.caption, kCaption);
+    EXPECT_EQ(question.buttons, (Lines{"6 &Yes", "7 &No"}));
+    EXPECT_TRUE(HasLine(question.text, "Install will remove the KRN configuration from this "
+                                       "server:\n"))
+        << question.text;
+    EXPECT_TRUE(HasLine(question.text, "\nRemove the KRN configuration now?")) << question.text;
+    EXPECT_EQ(notice.caption, kCaption);
+    EXPECT_EQ(notice.buttons, Lines{"1 OK"});
+    EXPECT_TRUE(HasLine(notice.text, "The KRN configuration has been removed from this server:\n"))
+        << notice.text;
+    for (const BoxRecord* box : {&question, &notice}) {
+      const bool mail = HasLine(box->text, "- from MAIL4.VPL: KRN CMC, KRN User Filter (backup "
+                                           "first in MAILVPL.BAK)\n");
+      const bool addin =
+          HasLine(box->text, "- KRVORNCO.DLL from the platform setting EXTMGR_ADDINS\n");
+      const bool admin = HasLine(box->text, workspace.data + "\\KRNAMES.VDB, the KRN "
+                                                             "administration database");
+      EXPECT_EQ(mail, DesignMode(row.dialog)) << box->text;
+      EXPECT_EQ(HasLine(box->text, kept) && HasLine(box->text, logLine), DesignMode(row.dialog))
+          << box->text;
+      EXPECT_EQ(addin, CoreMode(row.dialog)) << box->text;
+      EXPECT_EQ(admin, adminDatabase) << box->text;
+    }
+  }
+  // The log has the same texts, and the end.
+  const std::string logText = ReadWholeFile(log);
+  EXPECT_TRUE(HasLine(logText, "removing the KRN configuration")) << logText;
+  EXPECT_TRUE(HasLine(logText, "the KRN configuration is removed")) << logText;
+  EXPECT_EQ(HasLine(logText, logLine), DesignMode(row.dialog)) << logText;
+  EXPECT_TRUE(HasLine(logText, "exit code 0")) << logText;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RemovalPerMode, testing::ValuesIn(ModeRows()),
+                         [](const testing::TestParamInfo<ModeRow>& info) {
+                           return std::string(info.param.name) +
+                                  (info.param.silent ? "Silent" : "Interactive");
+                         });
+
+
+// -------------------------------------------------------- declined
+
+TEST_F(Removal, DeclinedInTheQuestionChangesNothingAndRecordsCancel) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("RemoveDeclined", RemovalDataDir(), &workspace, &error)) << error;
+  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+  const Server installed = ReadServer(workspace);
+  const auto bytes = DataBytes(workspace);
+
+  ScriptResult removal = Remove(workspace, 104, false, {{Step::Answer, IDNO}});
+  EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "CANCEL", true), "");
+  ASSERT_EQ(removal.boxes.size(), 1u) << Joined(removal.problems);
+  EXPECT_EQ(removal.boxes[0].answer, IDNO);
+  EXPECT_EQ(CompareGivenBack(ReadServer(workspace), installed, AddinList(installed.settings),
+                             installed.temp),
+            "");
+  EXPECT_EQ(DataBytes(workspace), bytes);
+}
+
+// ------------------------------------------------------ the add-in list
+
+TEST_F(Removal, TheAddinListThroughAnInstallAndARemoval) {
+  const struct {
+    const char* name;
+    std::string before;  // the settings file; "" for none
+    std::string installed;
+    std::string removed;
+  } rows[] = {
+      {"not set", "", "EXTMGR_ADDINS=KRVORNCO.DLL\r\n", "EXTMGR_ADDINS=\r\n"},
+      {"empty", "EXTMGR_ADDINS=\r\n", "EXTMGR_ADDINS=KRVORNCO.DLL\r\n", "EXTMGR_ADDINS=\r\n"},
+      {"other add-ins", "EXTMGR_ADDINS=A.DLL,B.DLL\r\n",
+       "EXTMGR_ADDINS=A.DLL,B.DLL,KRVORNCO.DLL\r\n", "EXTMGR_ADDINS=A.DLL,B.DLL\r\n"},
+      {"the product's entry in other case", "EXTMGR_ADDINS=krvornco.dll,A.DLL\r\n",
+       "EXTMGR_ADDINS=krvornco.dll,A.DLL\r\n", "EXTMGR_ADDINS=A.DLL\r\n"},
+      {"blanks around entries", "Other=1\r\nEXTMGR_ADDINS= A.DLL , B.DLL \r\n",
+       "Other=1\r\nEXTMGR_ADDINS= A.DLL , B.DLL ,KRVORNCO.DLL\r\n",
+       "Other=1\r\nEXTMGR_ADDINS= A.DLL , B.DLL \r\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("RemoveAddins", RemovalDataDir(), &workspace, &error)) << error;
+    if (!row.before.empty()) {
+      ASSERT_TRUE(WriteWholeFile(workspace.settings, row.before));
+    }
+    ASSERT_EQ(RegText(Install(workspace, 103, "").end.status), "SUCCESS");
+    EXPECT_EQ(ReadWholeFile(workspace.settings), row.installed);
+    ScriptResult removal = Remove(workspace, 103, true);
+    EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
+    EXPECT_EQ(ReadWholeFile(workspace.settings), row.removed);
+  }
+}
+
+TEST_F(Removal, AnAddinListThatCannotBeReadIsLeftAndReported) {
+  const Env fail = {{"VORNEL_FAIL", "GetEnvironmentValue"}};
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("RemoveAddinRead", RemovalDataDir(), &workspace, &error)) << error;
+  ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
+  const char kNotRegistered[] =
+      "Install cannot read the platform setting EXTMGR_ADDINS (status 0x010B VERR_INJECTED): "
+      "the add-in KRVORNCO.DLL was not registered.";
+
+  // The install: one message, the list untouched, the rest configured.
+  ScriptResult install =
+      RunScript(MakeLaunch(workspace, FlagsOf(103), fail), {{Step::Click, IDOK}});
+  EXPECT_EQ(CompareBoxes(install.boxes, {ErrorBox(kNotRegistered, false)}), "");
+  EXPECT_EQ(CompareEnd(install.end, Exit::NotOne, "SUCCESS", true), "");
+  EXPECT_EQ(ReadWholeFile(workspace.settings), "EXTMGR_ADDINS=A.DLL\r\n");
+  EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present);
+
+  // A removal that cannot read the list refuses before it changes anything.
+  ScriptResult removal = Remove(workspace, 103, false, {}, fail);
+  EXPECT_EQ(CompareBoxes(removal.boxes,
+                         {ErrorBox("Install cannot remove the KRN configuration: the platform "
+                                   "setting EXTMGR_ADDINS cannot be read (status 0x010B "
+                                   "VERR_INJECTED). Nothing has been changed.",
+                                   false)}),
+            "");
+  EXPECT_EQ(CompareEnd(removal.end, Exit::One, "ERROR", false), "");
+  EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present);
+}
+
+// ---------------------------------------------------------- idempotency
+
+TEST_F(Removal, ASecondRemovalAndOneOnACleanServerChangeNothing) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("RemoveTwice", RemovalDataDir(), &workspace, &error)) << error;
+  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+  ASSERT_EQ(RegText(Remove(workspace, 104, true).end.status), "SUCCESS");
+
+  const char kNothing[] = "Nothing of the KRN configuration is on this server; nothing has been "
+                          "changed.\n";
+  for (const char* run : {"second removal", "clean server"}) {
+    SCOPED_TRACE(run);
+    const bool clean = std::string(run) == "clean server";
+    if (clean) {
+      ASSERT_TRUE(PrepareWorkspace("RemoveClean", RemovalDataDir(), &workspace, &error)) << error;
+    }
+    auto bytes = DataBytes(workspace);
+    // The start-up renames the product's templates in every run, this one too.
+    if (clean) {
+      for (const auto& rename : std::vector<std::pair<std::string, std::string>>{
+               {"KRMAIL4.VPL", "KRMAIL.VPL"},
+               {"KRNAMES5.VPL", "KRNAMES.VPL"},
+               {"KRNAMESI4.VPL", "KRNAMESI.VPL"}}) {
+        ASSERT_EQ(bytes.count(rename.first), 1u) << rename.first;
+        bytes[rename.second] = bytes[rename.first];
+        bytes.erase(rename.first);
+      }
+    }
+    const Server before = ReadServer(workspace);
+    DeleteFileA(workspace.trace.c_str());
+    ScriptResult removal = Remove(workspace, 104, false);
+    EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
+    ASSERT_EQ(removal.boxes.size(), 1u) << Joined(removal.problems);
+    EXPECT_EQ(removal.boxes[0].text.rfind(kNothing, 0), 0u) << removal.boxes[0].text;
+    EXPECT_EQ(removal.boxes[0].buttons, Lines{"1 OK"});
+    // Not a byte of the data directory, no backup, no setting written.
+    EXPECT_EQ(DataBytes(workspace), bytes);
+    const Server after = ReadServer(workspace);
+    EXPECT_EQ(CompareGivenBack(after, before, AddinList(before.settings), before.temp), "");
+    EXPECT_EQ(after.settingsFile, before.settingsFile);
+    EXPECT_EQ(after.settingsFile, !clean);
+    const Lines calls = TraceCalls(workspace);
+    EXPECT_FALSE(calls.empty());
+    for (const std::string& call : calls)
+      for (const char* change : {"CreateDatabase ", "DeleteNote ", "SetEnvironmentValue "})
+        EXPECT_NE(call.rfind(change, 0), 0u) << call;
+  }
+  EXPECT_EQ(DataBytes(workspace).count("MAILVPL.BAK"), 0u);
+}
+
+// The product's template files as the setup program copies them again.
+bool CopyProductTemplates(const Workspace& workspace, std::string* error) {
+  for (const DataFile& file : RemovalDataDir()) {
+    const std::string name = file.fileName;
+    if (name.rfind("kr", 0) == 0 && !MakeDataFile(workspace, name, FixtureText(file.description),
+                                                   error))
+      return false;
+  }
+  return true;
+}
+
+TEST_F(Removal, AnInstallAfterARemovalGivesWhatAnInstallOnTheOriginalServerGives) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("RemoveThenInstall", RemovalDataDir(), &workspace, &error)) << error;
+  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+  const Server expected = ReadServer(workspace);
+
+  ASSERT_TRUE(PrepareWorkspace("RemoveThenInstall", RemovalDataDir(), &workspace, &error))
+      << error;
+  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+  ASSERT_EQ(RegText(Remove(workspace, 104, true).end.status), "SUCCESS");
+  ASSERT_TRUE(CopyProductTemplates(workspace, &error)) << error;
+  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+  const Server again = ReadServer(workspace);
+  EXPECT_EQ(CompareGivenBack(again, expected, AddinList(expected.settings), expected.temp), "");
+  EXPECT_EQ(again.settings, expected.settings);
+}
+
+// ------------------------------------------------------------ check first
+
+TEST_F(Removal, AMissingOrDamagedTemplateRefusesTheRemovalWithNothingChanged) {
+  const struct {
+    const char* file;
+    bool damaged;  // else missing
+    const char* status;
+  } rows[] = {
+      {"MAIL4.VPL", true, "status 0x0106 VERR_DAMAGED_FILE"},
+      {"MAILBOX.VPL", false, "status 0x0104 VERR_NO_SUCH_FILE"},
+      {"PUBNAMES.VPL", true, "status 0x0106 VERR_DAMAGED_FILE"},
+  };
+  for (const auto& row : rows) {
+    for (bool silent : {false, true}) {
+      SCOPED_TRACE(std::string(row.file) + (silent ? ", silent" : ""));
+      Workspace workspace;
+      std::string error;
+      ASSERT_TRUE(PrepareWorkspace("RemoveRefused", RemovalDataDir(), &workspace, &error))
+          << error;
+      ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+      const std::string path = workspace.data + "\\" + row.file;
+      if (row.damaged) {
+        ASSERT_TRUE(WriteWholeFile(path, "not a database at all"));
+      } else {
+        ASSERT_TRUE(DeleteFileA(path.c_str()));
+      }
+      const auto bytes = DataBytes(workspace);
+      const Server before = ReadServer(workspace);
+      const std::string log = workspace.root + "\\remove.log";
+      ScriptResult removal = Remove(workspace, 104, silent, {}, {}, log);
+      const std::string message = "Install cannot remove the KRN configuration: " + path +
+                                  " cannot be opened (" + row.status +
+                                  "). Nothing has been changed.";
+      if (silent) {
+        EXPECT_EQ(CompareSilent(removal), "");
+      } else {
+        EXPECT_EQ(CompareBoxes(removal.boxes, {ErrorBox(message, false)}), "");
+      }
+      EXPECT_TRUE(HasLine(ReadWholeFile(log), message)) << ReadWholeFile(log);
+      EXPECT_EQ(CompareEnd(removal.end, Exit::One, "ERROR", false), "");
+      EXPECT_EQ(DataBytes(workspace), bytes);
+      const Server after = ReadServer(workspace);
+      EXPECT_EQ(after.settings, before.settings);
+      EXPECT_EQ(after.wd, before.wd);
+      EXPECT_TRUE(after.ostrelKey);
+    }
+  }
+}
+
+TEST_F(Removal, AFaultAtEachDeleteAndSaveIsFatalAndASecondRemovalCompletes) {
+  // Every change the removal of 104 with the address-book design makes.
+  const char* const rules[] = {
+      "DeleteNote#1", "DeleteNote#2", "DeleteNote#3", "DeleteNote#4", "DeleteNote#5",
+      "DeleteNote#6", "CreateDatabase#1", "CopyNoteClasses#3", "ReplaceFile@%D\\MAILVPL.BAK",
+      "ReplaceFile@%D\\MAIL4.VPL", "ReplaceFile@%D\\MAILBOX.VPL", "ReplaceFile@%D\\PUBNAMES.VPL",
+      "SetEnvironmentValue", "ReplaceFile@%S",
+  };
+  for (const char* rule : rules) {
+    SCOPED_TRACE(rule);
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("RemoveFault", RemovalDataDir(), &workspace, &error)) << error;
+    const Server before = ReadServer(workspace);
+    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    std::string fault = rule;
+    for (size_t at; (at = fault.find("%D")) != std::string::npos;)
+      fault.replace(at, 2, workspace.data);
+    for (size_t at; (at = fault.find("%S")) != std::string::npos;)
+      fault.replace(at, 2, workspace.settings);
+
+    const std::string log = workspace.root + "\\remove.log";
+    ScriptResult failed = Remove(workspace, 104, true, {}, {{"VORNEL_FAIL", fault}}, log);
+    EXPECT_EQ(CompareEnd(failed.end, Exit::One, "ERROR", false), "");
+    EXPECT_TRUE(HasLine(ReadWholeFile(log), "VERR_INJECTED")) << ReadWholeFile(log);
+    // Whatever was saved, every database opens.
+    for (const std::string& name : ListDirectory(workspace.data))
+      if (Upper(name).find(".VTMP") == std::string::npos) {
+        EXPECT_NE(DumpDatabase(workspace.data + "\\" + name), "") << name << " does not open";
+      }
+
+    ScriptResult again = Remove(workspace, 104, true);
+    EXPECT_EQ(CompareEnd(again.end, Exit::NotOne, "SUCCESS", true), "");
+    EXPECT_EQ(CompareGivenBack(ReadServer(workspace), before, "", ReadServer(workspace).temp),
+              "");
+  }
+}
+
+// ------------------------------------------------------- a removal killed
+
+// A mail template of `notes` documents of about 1 KB, so that its backup
+// and its save take a while.
+bool MakeLargeMailTemplate(const Workspace& workspace, int notes, std::string* error) {
+  std::string description = FixtureText("MAIL4.txt");
+  const std::string body(1000, 'b');
+  char line[96];
+  for (int i = 1; i <= notes; ++i) {
+    snprintf(line, sizeof line, "note 0x%08X class 0x0001\n  item \"Body\" \"", 0x1000 + i);
+    description += line + body + "\"\n";
+  }
+  DeleteFileA((workspace.data + "\\MAIL4.VPL").c_str());
+  return MakeDataFile(workspace, "MAIL4.VPL", description, error);
+}
+
+TEST_F(Removal, ARemovalKilledAtSpreadMomentsIsCompletedByTheNextOne) {
+  const struct {
+    const char* moment;  // the log line after which the run is killed
+    bool lands;  // the large template's work follows: the kill lands inside the run
+  } moments[] = {
+      {"created %D\\MAILVPL.BAK", true},
+      {"deleted design element \"KRN User Filter\"", true},
+      {"made %D\\MAILBVPL.BAK", false},
+      {"deleted design element \"KRN Upgrade\"", false},
+  };
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(moment.moment);
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("RemoveKilled", RemovalDataDir(), &workspace, &error)) << error;
+    ASSERT_TRUE(MakeLargeMailTemplate(workspace, 20000, &error)) << error;
+    const Server before = ReadServer(workspace);
+    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+
+    const std::string log = workspace.root + "\\remove.log";
+    std::string trigger = moment.moment;
+    for (size_t at; (at = trigger.find("%D")) != std::string::npos;)
+      trigger.replace(at, 2, workspace.data);
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(StartProgram(WithOptions(MakeLaunch(workspace, FlagsOf(104), {}),
+                                         "/REMOVE /SILENT /LOG=\"" + log + "\""),
+                             &process));
+    bool killed = false;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 120000;) {
+      if (ReadWholeFile(log).find(trigger) != std::string::npos) {
+        killed = TerminateProcess(process.hProcess, 9) != 0;
+        break;
+      }
+      if (WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0) break;
+    }
+    WaitForSingleObject(process.hProcess, 30000);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (moment.lands) {
+      ASSERT_TRUE(killed) << "the removal ended before the moment came";
+      EXPECT_EQ(code, 9u) << "the removal ended on its own before the kill";
+    }
+    for (const std::string& name : ListDirectory(workspace.data))
+      if (Upper(name).find(".VTMP") == std::string::npos) {
+        EXPECT_NE(DumpDatabase(workspace.data + "\\" + name), "") << name << " does not open";
+      }
+
+    ScriptResult again = Remove(workspace, 104, true);
+    EXPECT_EQ(CompareEnd(again.end, Exit::NotOne, "SUCCESS", true), "");
+    EXPECT_EQ(CompareGivenBack(ReadServer(workspace), before, "", ReadServer(workspace).temp),
+              "");
+  }
+}
+
+// ------------------------------------------------------ refused options
+
+TEST_F(Removal, OptionsThatConfigureAreRefusedBesideRemove) {
+  const struct {
+    const char* options;
+    const char* named;
+  } rows[] = {
+      {"/STATEDIR=C:\\S", "/STATEDIR"}, {"/TEMPDIR=C:\\T", "/TEMPDIR"},
+      {"/CONNECTIONS=5", "/CONNECTIONS"}, {"/ADMIN=copy", "/ADMIN"},
+      {"/LOADINF=a.ini", "/LOADINF"}, {"/SAVEINF=a.ini", "/SAVEINF"},
+  };
+  for (const auto& row : rows) {
+    for (bool silent : {false, true}) {
+      SCOPED_TRACE(std::string(row.options) + (silent ? " /SILENT" : ""));
+      Workspace workspace;
+      std::string error;
+      ASSERT_TRUE(PrepareWorkspace("RemoveOptions", RemovalDataDir(), &workspace, &error))
+          << error;
+      const std::string log = workspace.root + "\\krn.log";
+      const std::string options = std::string(silent ? "/SILENT " : "") + "/REMOVE " +
+                                  row.options + " /LOG=" + log;
+      ScriptResult run =
+          RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), options), {});
+      const std::string message = std::string("Install cannot use the option ") + row.named +
+                                  " with /REMOVE: a removal takes the configuration off and "
+                                  "configures nothing.";
+      if (silent) {
+        EXPECT_EQ(CompareSilent(run), "");
+      } else {
+        EXPECT_EQ(CompareBoxes(run.boxes, {ErrorBox(message, false)}), "");
+      }
+      EXPECT_TRUE(HasLine(ReadWholeFile(log), message)) << ReadWholeFile(log);
+      EXPECT_EQ(CompareEnd(run.end, Exit::One, nullptr, false), "");
+      // Before anything else: not even the start-up's renames or a platform call.
+      EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl"));
+      EXPECT_FALSE(FileExists(workspace.trace));
+    }
+  }
+}
+
+// ------------------------------------------------------------- the log
+
+TEST_F(Removal, TheLogNamesEveryReadAndEveryChange) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("RemoveLogged", RemovalDataDir(), &workspace, &error)) << error;
+  ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
+  const std::string installLog = workspace.root + "\\install.log";
+  ScriptResult install = RunScript(
+      WithOptions(MakeLaunch(workspace, FlagsOf(104), {}),
+                  "/SILENT /ADMIN=copy /LOG=\"" + installLog + "\""),
+      {});
+  ASSERT_EQ(RegText(install.end.status), "SUCCESS");
+  // The install's read of the list, and what it became.
+  const std::string installed = ReadWholeFile(installLog);
+  for (const std::string& line :
+       {std::string("platform setting EXTMGR_ADDINS read: \"A.DLL\""),
+        std::string("EXTMGR_ADDINS was \"A.DLL\"; it becomes \"A.DLL,KRVORNCO.DLL\""),
+        std::string("platform setting EXTMGR_ADDINS=A.DLL,KRVORNCO.DLL")})
+    EXPECT_TRUE(HasLine(installed, line)) << line << "\n" << installed;
+
+  const std::string log = workspace.root + "\\remove.log";
+  ScriptResult removal = Remove(workspace, 104, true, {}, {}, log);
+  ASSERT_EQ(RegText(removal.end.status), "SUCCESS");
+  const std::string text = ReadWholeFile(log);
+  const std::string d = workspace.data + "\\";
+  const std::string key = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune";
+  const std::string lines[] = {
+      "removing the KRN configuration",
+      "value KRN_Install REG_SZ \"ERROR\"",
+      // The reads, before any change.
+      d + "MAIL4.VPL holds \"KRN CMC\", \"KRN User Filter\"",
+      d + "MAILBOX.VPL holds \"KRN CMC Gateway\"",
+      d + "PUBNAMES.VPL holds \"IMServers\", \"KRN Upgrade\", \"KRN Configuration Group\"",
+      "platform setting EXTMGR_ADDINS read: \"A.DLL,KRVORNCO.DLL\"",
+      "silent run: Install will remove the KRN configuration from this server:",
+      // The changes.
+      "made " + d + "MAILVPL.BAK from template " + d + "MAIL4.VPL",
+      "deleted design element \"KRN CMC\"",
+      "deleted design element \"KRN User Filter\"",
+      "closed " + d + "MAIL4.VPL",
+      "made " + d + "MAILBVPL.BAK from template " + d + "MAILBOX.VPL",
+      "deleted design element \"KRN CMC Gateway\"",
+      "made " + d + "PUBVPL.BAK from template " + d + "PUBNAMES.VPL",
+      "deleted design element \"IMServers\"",
+      "deleted design element \"KRN Upgrade\"",
+      "deleted design element \"KRN Configuration Group\" (note ID",
+      "EXTMGR_ADDINS was \"A.DLL,KRVORNCO.DLL\"; it becomes \"A.DLL\"",
+      "platform setting EXTMGR_ADDINS=A.DLL",
+      "registry value " + key + "\\1.2 WD removed",
+      "registry value " + key + "\\1.2 KRRA_IPXSPX_MAX_CLIENTS removed",
+      "registry key " + key + "\\1.2 removed",
+      "registry key " + key + " removed",
+      "registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel removed",
+      "Temp in HKEY_USERS\\.DEFAULT\\Environment is kept: a system setting",
+      "the KRN configuration is removed",
+      "(silent run) \"Kestrune Install\": The KRN configuration has been removed",
+      "value KRN_Install REG_SZ \"SUCCESS\"",
+      "exit code 0",
+  };
+  // In this order.
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    const std::size_t found = text.find(line, at);
+    EXPECT_NE(found, std::string::npos) << "after offset " << at << ": " << line << "\n" << text;
+    if (found != std::string::npos) at = found;
+  }
+}
+
+}  // namespace
