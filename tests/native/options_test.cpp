@@ -33,6 +33,13 @@ TEST(SplitCommandLine, OptionsBeginAtASlashAfterTheSixthBar) {
       // Options alone, as an administrator asks for the usage.
       {"/?", "", "/?"},
       {"  /HELP", "", "/HELP"},
+      // A line read from a CRLF file: its line end is blank.
+      {"1|1|1|a|b|c|\r\n/SILENT\r\n", "1|1|1|a|b|c|", "/SILENT\r\n"},
+      // An option wholly in quotes, as argument-list APIs quote one with blanks.
+      {"1|1|1|a|b|c| \"/LOG=C:\\x y.log\" /SILENT", "1|1|1|a|b|c|",
+       "\"/LOG=C:\\x y.log\" /SILENT"},
+      {"\"/?\"", "", "\"/?\""},
+      {"1|1|1|a|b|c|\"seventh\"", "1|1|1|a|b|c|\"seventh\"", ""},
       {"", "", ""},
   };
   for (const SplitRow& row : rows) {
@@ -114,8 +121,45 @@ const OptionRow kOptionRows[] = {
      false, "", "", "", nullptr, nullptr, kNoNumber, -1},
     {"/LOG=\"\"", false, "/LOG=\"\": it needs the log file", false, false, "", "", "", nullptr,
      nullptr, kNoNumber, -1},
-    {"/SILENT=yes", false, "/SILENT=yes: it takes no value", false, false, "", "", "", nullptr,
+    // A refused option that asks for silence in any form still makes the run
+    // silent, so that its refusal never waits at a box.
+    {"/SILENT=yes", false, "/SILENT=yes: it takes no value", true, false, "", "", "", nullptr,
      nullptr, kNoNumber, -1},
+    {"/silent=1 /LOG=x.log", false, "/silent=1: it takes no value", true, false, "x.log", "", "",
+     nullptr, nullptr, kNoNumber, -1},
+    {"/HELP=1", false, "/HELP=1: it takes no value", false, false, "", "", "", nullptr, nullptr,
+     kNoNumber, -1},
+    {"/LOG=\"C:\\Logs\\krn.log /SILENT", false, "its quotation mark is not closed", true, false,
+     "", "", "", nullptr, nullptr, kNoNumber, -1},
+    {"\"/SILENT", false, "its quotation mark is not closed", true, false, "", "", "", nullptr,
+     nullptr, kNoNumber, -1},
+    {"\"/SILENT /LOG=x.log\"", false, "Install does not know it", true, false, "", "", "",
+     nullptr, nullptr, kNoNumber, -1},
+    {"/SILENT\" /LOG=x.log", false, "/SILENT\": Install does not know it", true, false, "x.log",
+     "", "", nullptr, nullptr, kNoNumber, -1},
+    {"/SILENTLY", false, "/SILENTLY: Install does not know it", false, false, "", "", "", nullptr,
+     nullptr, kNoNumber, -1},
+    // Inside a closed quotation mark it is a value like any other.
+    {"/LOG=\"C:\\a /SILENT b\"", true, "", false, false, "C:\\a /SILENT b", "", "", nullptr,
+     nullptr, kNoNumber, -1},
+    // CR and LF are blanks; a refusal shows none of them.
+    {"/SILENT\r\n", true, "", true, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
+    {"/LOG=C:\\k.log\r\n/SILENT\r\n", true, "", true, false, "C:\\k.log", "", "", nullptr,
+     nullptr, kNoNumber, -1},
+    {"/ADMIN=\"co\r\npy\"", false, "/ADMIN=\"copy\": it must be copy or separate", false, false,
+     "", "", "", nullptr, nullptr, kNoNumber, -1},
+    // Wholly in quotes: read as the option inside them.
+    {"\"/LOG=C:\\Install Logs\\krn.log\"", true, "", false, false, "C:\\Install Logs\\krn.log",
+     "", "", nullptr, nullptr, kNoNumber, -1},
+    {"\"/SILENT\" \"/STATEDIR=D:\\K S\"", true, "", true, false, "", "", "",
+     "D:\\K S", nullptr, kNoNumber, -1},
+    {"\"/TEMPDIR=\"", false, "it needs the temporary-files directory", false, false, "", "", "",
+     nullptr, nullptr, kNoNumber, -1},
+    {"\"/LOG=a\"b\"\"", false, "text follows its closing quotation mark", false, false, "", "", "",
+     nullptr, nullptr, kNoNumber, -1},
+    {"\"C:\\x.log\"", false, "\"C:\\x.log\": it is no option", false, false, "", "", "",
+     nullptr, nullptr, kNoNumber, -1},
+    {"\"/\"", false, "it has no name", false, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
     {"/CONNECTIONS=abc", false, "/CONNECTIONS=abc: the connection limit must be a whole number",
      false, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
     {"/CONNECTIONS=2147483648", false, "must be a whole number", false, false, "", "", "",
@@ -145,6 +189,7 @@ TEST(ParseOptions, EachOptionItsEffectAndEveryRefusedForm) {
     EXPECT_EQ(ParseOptions(row.text, &options, &error), row.accepted);
     if (row.accepted) EXPECT_EQ(error, "");
     else EXPECT_NE(error.find(row.error), std::string::npos) << error;
+    EXPECT_EQ(error.find_first_of("\r\n"), std::string::npos) << error;
     EXPECT_EQ(options.given, row.text[0] != '\0');
     EXPECT_EQ(options.silent, row.silent);
     EXPECT_EQ(options.help, row.help);
