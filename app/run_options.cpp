@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "app/arguments.h"
@@ -12,6 +13,7 @@
 #include "core/install_params.h"
 #include "core/messages.h"
 #include "core/run_log.h"
+#include "platform/settings_file.h"
 #include "res/resource.h"
 
 namespace {
@@ -63,6 +65,43 @@ void CheckAnswerFileWritable(const std::string& path) {
   if (error != ERROR_ALREADY_EXISTS) DeleteFileA(path.c_str());
 }
 
+// Whether `a` and `b` name one file: the same full path, or, when both
+// exist, the same file by its volume and index (a short name, a share).
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  if (lstrcmpiA(FullPath(a).c_str(), FullPath(b).c_str()) == 0) return true;
+  BY_HANDLE_FILE_INFORMATION infoA, infoB;
+  for (auto which : {std::make_pair(&a, &infoA), std::make_pair(&b, &infoB)}) {
+    UniqueFile file(CreateFileA(which.first->c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file || !GetFileInformationByHandle(file.get(), which.second)) return false;
+  }
+  return infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
+         infoA.nFileIndexHigh == infoB.nFileIndexHigh &&
+         infoA.nFileIndexLow == infoB.nFileIndexLow;
+}
+
+// Opens the /LOG file, refusing the run before anything changes when it is
+// a file the run reads or writes otherwise, is no log, or cannot be opened.
+void OpenLog(const InstallOptions& options) {
+  const std::string& path = options.logPath;
+  const std::string refused = "Install cannot use the log file " + path + ": ";
+  if (SameFile(path, options.loadInfPath)) FatalExit(refused + "it is the answer file to read.");
+  if (SameFile(path, options.saveInfPath)) FatalExit(refused + "it is the answer file to write.");
+  if (SameFile(path, platform::SettingsFilePath()))
+    FatalExit(refused + "it is the platform's settings file.");
+  DWORD error = 0;
+  switch (OpenRunLog(path, &error)) {
+    case LogOpening::Opened:
+      return;
+    case LogOpening::NotALog:
+      FatalExit(refused + "the file exists and is no log (its first line is no log line).");
+    case LogOpening::Failed:
+      FatalExit("Install cannot open the log file " + path + ": " + WindowsErrorText(error) + ".");
+  }
+}
+
 }  // namespace
 
 std::string BeginOptions(const std::string& commandLine, InstallOptions* options) {
@@ -75,13 +114,11 @@ std::string BeginOptions(const std::string& commandLine, InstallOptions* options
   RouteMessageBoxes(options->silent);
   // Nor does the system show its own boxes (a drive without its disk).
   if (options->silent) SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  if (!options->logPath.empty()) {
-    DWORD error = 0;
-    if (!OpenRunLog(options->logPath, &error))
-      FatalExit("Install cannot open the log file " + options->logPath + ": " +
-                WindowsErrorText(error) + ".");
-  }
-  LogEvent(ProgramPath() + " " + KRN_VERSION_TEXT + " started; command line: " + commandLine);
+  const std::string start =
+      ProgramPath() + " " + KRN_VERSION_TEXT + " started; command line: " + commandLine;
+  NoteRunStart(start);
+  if (!options->logPath.empty()) OpenLog(*options);
+  LogEvent(start);
   if (!refusal.empty()) FatalExit(refusal);
   return argument;
 }

@@ -5,6 +5,7 @@
 #include "core/fatal.h"
 #include "core/install_params.h"
 #include "core/messages.h"
+#include "core/run_log.h"
 #include "platform/platform_calls.h"
 #include "platform/vornel.h"
 #include "settings/registry_keys.h"
@@ -63,8 +64,9 @@ void ApplySystemSettings(std::string stateDir, std::string tempDir,
   bool requestAgent = IsSet(installParams.requestAgentFlag);
 
   if (coreServer) {
-    // The result is not looked at: the registry values follow regardless.
-    platform::SetEnvironmentValue("EXTMGR_ADDINS", "KRVORNCO.DLL");
+    // The registry values follow regardless; the failure, which the
+    // platform's wrapper logs, is counted for the log's last line.
+    if (platform::SetEnvironmentValue("EXTMGR_ADDINS", "KRVORNCO.DLL") != 0) CountProblem();
     WithKeyChain(HKEY_LOCAL_MACHINE, kVersionKeyChain, [&](HKEY version) {
       // An empty state directory names no working directory.
       if (!stateDir.empty())

@@ -353,17 +353,27 @@ struct OptionRow {
   std::vector<std::pair<int, std::string>> dialogShows;  // control: text, or "checked"
   // What the machine holds after: "WD", "Temp" and "KRRA_IPXSPX_MAX_CLIENTS"
   // with their values; "dir" a directory, "made" a data file, "absent" a
-  // path that must not be there.
+  // path that must not be there, "same" a file (a data file by its name)
+  // that holds the bytes it held before the run.
   std::vector<std::pair<std::string, std::string>> after;
+  // The refusal trace in the temporary directory (cleared before the run)
+  // has these, and the run's command line; empty: it is not written.
+  std::vector<std::string> traceHas = {};
+  std::vector<std::pair<std::string, std::string>> files = {};  // written before the run
 };
 
 void PrintTo(const OptionRow& row, std::ostream* out) { *out << row.name; }
 
+// "%W" stands for the workspace's root, "%S" for the platform's settings file.
 std::string Expand(std::string text, const Workspace& workspace) {
   for (size_t at; (at = text.find("%W")) != std::string::npos;)
     text.replace(at, 2, workspace.root);
+  for (size_t at; (at = text.find("%S")) != std::string::npos;)
+    text.replace(at, 2, workspace.settings);
   return text;
 }
+
+std::string RefusalTrace() { return SystemTempPath() + "krnconfig.log"; }
 
 ExpectedBox Refusal(const std::string& text) { return ErrorBox(text, false); }
 
@@ -384,9 +394,29 @@ std::vector<OptionRow> OptionRows() {
       {"RepeatedOptionRefused", 104, "/LOG=%W\\a.log /log=%W\\b.log", {},
        {Refusal("Install cannot use the option /log=%W\\b.log: it is given more than once.")},
        false, false, one, nullptr, {}, {}, {}},
-      {"ValueForAFlagRefused", 104, "/SILENT=1", {},
-       {Refusal("Install cannot use the option /SILENT=1: it takes no value.")}, false, false,
+      {"ValueForAFlagRefused", 104, "/HELP=1", {},
+       {Refusal("Install cannot use the option /HELP=1: it takes no value.")}, false, false,
        one, nullptr, {}, {}, {}},
+      // A refused option that asks for silence, in any form, shows no box.
+      {"SilentWithAValueRefusedWithoutABox", 104, "/silent=1 /LOG=%W\\krn.log", {}, {}, false,
+       true, one, nullptr,
+       {"Install cannot use the option /silent=1: it takes no value.", "exit code 1"}, {}, {}},
+      {"SilentWithAValueAndNoLogTraced", 104, "/SILENT=YES", {}, {}, false, true, one, nullptr,
+       {}, {}, {},
+       {"message box, not shown (silent run) \"Kestrune Install\": Install cannot use the option "
+        "/SILENT=YES: it takes no value.",
+        "exit code 1"}},
+      {"SilentInAnUnclosedQuoteRefusedWithoutABox", 104, "/LOG=\"%W\\krn.log /SILENT", {}, {},
+       false, true, one, nullptr, {}, {}, {},
+       {"Install cannot use the option /LOG=\"%W\\krn.log /SILENT: its quotation mark is not "
+        "closed.",
+        "exit code 1"}},
+      // A line read from a CRLF file.
+      {"SilentFollowedByCrLfRuns", 101, "/LOG=%W\\krn.log /SILENT\r\n", {}, {}, false, true, zero,
+       "SUCCESS", {"exit code 0"}, {}, {}},
+      // An option wholly in quotes, as argument-list APIs write one with blanks.
+      {"OptionWhollyInQuotesRead", 101, "\"/LOG=%W\\krn log.txt\" \"/SILENT\"", {}, {}, false, true,
+       zero, "SUCCESS", {"exit code 0"}, {}, {}},
       {"EmptyValueRefused", 104, "/TEMPDIR=", {},
        {Refusal("Install cannot use the option /TEMPDIR=: it needs the temporary-files "
                 "directory after '='.")},
@@ -412,6 +442,40 @@ std::vector<OptionRow> OptionRows() {
        {Refusal("Install cannot open the log file %W\\no such dir\\krn.log: Windows error 3 "
                 "(Path not found.).")},
        false, false, one, nullptr, {}, {}, {}},
+      // The log goes into no file but a log.
+      {"LogIntoTheAddressBookRefused", 104, "/SILENT /LOG=%W\\Data\\book.vdb", {}, {}, false, true,
+       one, nullptr, {}, {}, {{"same", "book.vdb"}},
+       {"Install cannot use the log file %W\\Data\\book.vdb: the file exists and is no log (its "
+        "first line is no log line).",
+        "exit code 1"}},
+      {"LogIntoATemplateRefused", 104, "/LOG=%W\\Data\\krmail4.vpl", {},
+       {Refusal("Install cannot use the log file %W\\Data\\krmail4.vpl: the file exists and is no "
+                "log (its first line is no log line).")},
+       false, false, one, nullptr, {}, {}, {{"same", "krmail4.vpl"}}},
+      {"LogIntoTheAnswerFileRefused", 101,
+       "/SILENT /LOADINF=%W\\a.ini /LOG=%W\\Data\\..\\A.INI /CONNECTIONS=3", {}, {}, false, true,
+       one, nullptr, {}, {}, {{"same", "%W\\a.ini"}},
+       {"Install cannot use the log file %W\\Data\\..\\A.INI: it is the answer file to read.",
+        "exit code 1"},
+       {{"%W\\a.ini", "[Configuration]\r\nTempDir=%W\\T\r\n"}}},
+      {"LogIntoTheAnswerFileToWriteRefused", 101, "/SAVEINF=%W\\a.ini /LOG=%W\\a.ini", {},
+       {Refusal("Install cannot use the log file %W\\a.ini: it is the answer file to write.")},
+       false, false, one, nullptr, {}, {}, {{"absent", "%W\\a.ini"}}},
+      {"LogIntoThePlatformSettingsRefused", 103, "/LOG=\"%S\"", {},
+       {Refusal("Install cannot use the log file %S: it is the platform's settings file.")}, false,
+       false, one, nullptr, {}, {}, {{"absent", "%S"}}},
+      // A log of earlier runs, or an empty file made for it, is appended to.
+      {"AnEarlierLogIsAppendedTo", 101, "/SILENT /LOG=%W\\krn.log", {}, {}, false, true, zero,
+       "SUCCESS", {"an earlier run", "exit code 0"}, {}, {},
+       {}, {{"%W\\krn.log", "2026-12-01 09:00:00.000 an earlier run\r\n"}}},
+      {"AnEmptyLogIsAppendedTo", 101, "/SILENT /LOG=%W\\krn.log", {}, {}, false, true, zero,
+       "SUCCESS", {"exit code 0"}, {}, {}, {}, {{"%W\\krn.log", ""}}},
+      // A silent refusal with no log to take it leaves a trace.
+      {"SilentLogInAMissingFolderTraced", 104, "/SILENT /LOG=\"%W\\no such dir\\krn.log\"", {}, {},
+       false, true, one, nullptr, {}, {}, {},
+       {"Install cannot open the log file %W\\no such dir\\krn.log: Windows error 3", "exit code 1"}},
+      {"SilentMalformedLogTraced", 104, "/SILENT /LOG=", {}, {}, false, true, one, nullptr, {}, {},
+       {}, {"Install cannot use the option /LOG=: it needs the log file after '='.", "exit code 1"}},
       {"MissingAnswerFileRefused", 104, "/LOADINF=%W\\none.ini", {},
        {Refusal("Install cannot find the answer file %W\\none.ini.")}, false, false, one, nullptr,
        {}, {}, {}},
@@ -486,6 +550,17 @@ TEST_P(OptionLine, RunsOrIsRefusedAsTheRowSays) {
   Workspace workspace;
   std::string error;
   ASSERT_TRUE(PrepareWorkspace(row.name, kCompleteDataDir, &workspace, &error)) << error;
+  for (const auto& file : row.files)
+    ASSERT_TRUE(WriteWholeFile(Expand(file.first, workspace), Expand(file.second, workspace)));
+  std::map<std::string, std::string> before;
+  for (const auto& fact : row.after) {
+    if (fact.first != "same") continue;
+    std::string path = Expand(fact.second, workspace);
+    if (path.find('\\') == std::string::npos) path = workspace.data + "\\" + path;
+    before[path] = ReadWholeFile(path);
+    ASSERT_FALSE(before[path].empty()) << path;
+  }
+  DeleteFileA(RefusalTrace().c_str());
   const Launch launch =
       WithOptions(MakeLaunch(workspace, FlagsOf(row.dialog), {}), Expand(row.options, workspace));
   ScriptResult result = RunScript(launch, row.script);
@@ -522,6 +597,15 @@ TEST_P(OptionLine, RunsOrIsRefusedAsTheRowSays) {
       EXPECT_TRUE(HasEvent(events, Expand(part, workspace)))
           << "no log line with: " << Expand(part, workspace) << "\nlog:\n" << Joined(events);
   }
+  if (row.traceHas.empty()) {
+    EXPECT_FALSE(FileExists(RefusalTrace())) << ReadWholeFile(RefusalTrace());
+  } else {
+    const Lines trace = LogEvents(RefusalTrace());
+    EXPECT_TRUE(HasEvent(trace, "started; command line: " + launch.argument)) << Joined(trace);
+    for (const std::string& part : row.traceHas)
+      EXPECT_TRUE(HasEvent(trace, Expand(part, workspace)))
+          << "no trace line with: " << Expand(part, workspace) << "\ntrace:\n" << Joined(trace);
+  }
   if (!row.dialogShows.empty()) {
     ASSERT_FALSE(result.looks.empty());
     const WindowState& shown = result.looks.front().state;
@@ -550,6 +634,10 @@ TEST_P(OptionLine, RunsOrIsRefusedAsTheRowSays) {
       EXPECT_TRUE(DirectoryExists(wanted)) << wanted << " not made";
     } else if (what == "made") {
       EXPECT_TRUE(FileExists(workspace.data + "\\" + wanted)) << wanted << " not made";
+    } else if (what == "same") {
+      const std::string path =
+          wanted.find('\\') == std::string::npos ? workspace.data + "\\" + wanted : wanted;
+      EXPECT_TRUE(ReadWholeFile(path) == before[path]) << path << " changed";
     } else {
       EXPECT_FALSE(FileExists(wanted) || DirectoryExists(wanted)) << wanted << " is there";
     }
@@ -560,6 +648,66 @@ INSTANTIATE_TEST_SUITE_P(Rows, OptionLine, testing::ValuesIn(OptionRows()),
                          [](const testing::TestParamInfo<OptionRow>& info) {
                            return std::string(info.param.name);
                          });
+
+// ------------------------------------------- one configuration at a time
+
+const char kAnotherRunning[] =
+    "Another Kestrune configuration is running on this computer. Install configures one at a "
+    "time: run it again when the other has finished.";
+
+TEST_F(Unattended, ASecondRunWhileTheFirstSitsAtItsDialogIsRefusedAndTheFirstGoesOn) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("OneAtATime", kCompleteDataDir, &workspace, &error)) << error;
+  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  DriverRun first;
+  ASSERT_TRUE(BeginRun(&first, launch)) << Joined(first.problems);
+  ASSERT_EQ(WaitForEvent(&first, true, 30000), RunEvent::Dialog) << Joined(first.problems);
+  const auto files = DataFiles(workspace);
+  const std::string calls = ReadWholeFile(workspace.trace);
+  const RegValue status = ReadStatusWord();
+  ASSERT_EQ(RegText(status), "ERROR");
+
+  const std::string log = workspace.root + "\\second.log";
+  const struct {
+    const char* name;
+    Launch launch;
+    bool silent;
+  } seconds[] = {
+      {"interactive", launch, false},
+      {"silent", WithOptions(launch, "/SILENT /LOG=\"" + log + "\""), true},
+  };
+  for (const auto& second : seconds) {
+    SCOPED_TRACE(second.name);
+    ScriptResult refused = RunScript(second.launch, {});
+    EXPECT_EQ(Joined(refused.problems), "");
+    if (second.silent) {
+      EXPECT_EQ(CompareSilent(refused), "");
+      const Lines events = LogEvents(log);
+      EXPECT_TRUE(HasEvent(events, kAnotherRunning)) << Joined(events);
+      ASSERT_FALSE(events.empty());
+      EXPECT_EQ(events.back(), "exit code 1");
+    } else {
+      EXPECT_EQ(CompareBoxes(refused.boxes, {Refusal(kAnotherRunning)}), "");
+    }
+    EXPECT_FALSE(refused.dialogSeen);
+    EXPECT_TRUE(refused.end.exited);
+    EXPECT_EQ(refused.end.exitCode, 1u);
+    EXPECT_EQ(RegShown(ReadStatusWord()), RegShown(status));
+    EXPECT_TRUE(DataFiles(workspace) == files) << "the data directory changed";
+    EXPECT_EQ(ReadWholeFile(workspace.trace), calls) << "platform calls were made";
+  }
+
+  // The first run goes on as if it had been alone.
+  PostMessageA(first.dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(first.dialog, IDOK)));
+  const RunEnd end = EndRun(&first, 60000);
+  EXPECT_EQ(Joined(first.problems), "");
+  EXPECT_EQ(CompareEnd(end, Exit::NotOne, "SUCCESS", true), "");
+  ASSERT_EQ(first.boxes.size(), 1u);
+  EXPECT_NE(first.boxes[0].text.find("KRN views have been copied"), std::string::npos)
+      << first.boxes[0].text;
+}
 
 // ---------------------------------------------------------- answer files
 
@@ -685,7 +833,41 @@ TEST_F(Unattended, ARegistryFailureInASilentRunIsLoggedWithItsCauseAndTheRunGoes
   EXPECT_TRUE(HasEvent(events, "(silent run) \"Kestrune Install\": Error opening "
                                "HKEY_USERS\\DEFAULT\\Environment key."))
       << Joined(events);
-  EXPECT_EQ(events.back(), "exit code 0");
+  // The run went on past the box; its last line says so.
+  EXPECT_EQ(events.back(), "exit code 0, 1 problem reported above");
+}
+
+TEST_F(Unattended, TheLastLineCountsTheProblemsASilentRunPassedOver) {
+  const struct {
+    const char* name;
+    Env env;
+    std::string options;  // "%W" stands for the workspace's root
+    const char* last;
+  } rows[] = {
+      {"none", {}, "", "exit code 0"},
+      {"the platform setting not written", {{"VORNEL_FAIL", "SetEnvironmentValue"}}, "",
+       "exit code 0, 1 problem reported above"},
+      // Each directory has a file where its parent should be.
+      {"two directories not created", {},
+       "/STATEDIR=%W\\Data\\book.vdb\\State /TEMPDIR=%W\\Data\\book.vdb\\Temp",
+       "exit code 0, 2 problems reported above"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("SilentProblems", kCompleteDataDir, &workspace, &error)) << error;
+    const std::string log = workspace.root + "\\krn.log";
+    ScriptResult silent =
+        RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(104), row.env),
+                              "/SILENT /LOG=" + log + " " + Expand(row.options, workspace)),
+                  {});
+    EXPECT_EQ(CompareSilent(silent), "");
+    EXPECT_EQ(CompareEnd(silent.end, Exit::NotOne, "SUCCESS", true), "");
+    const Lines events = LogEvents(log);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), row.last) << Joined(events);
+  }
 }
 
 TEST_F(Unattended, AProposalTheDialogWouldRefuseEndsASilentRunBeforeAnythingChanges) {
@@ -850,6 +1032,60 @@ TEST_F(Unattended, ARunKilledDuringTheDesignInstallationLeavesItsLogUpToTheLastS
     EXPECT_EQ(events[i], steps[i]) << "line " << i + 1;
   EXPECT_TRUE(HasEvent(events, trigger));
   EXPECT_NE(events.back(), "exit code 0");
+}
+
+// A line's stamp, wherever it stands: a line torn by another writer holds
+// a second one, or lacks its own.
+bool HoldsAStampAfter(const std::string& line, size_t from) {
+  for (size_t at = from; at + 24 <= line.size(); ++at)
+    if (Stamped(line.substr(at))) return true;
+  return false;
+}
+
+TEST_F(Unattended, RunsAppendingToOneLogAtOnceLeaveEveryLineWhole) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("SharedLog", kCompleteDataDir, &workspace, &error)) << error;
+  // A template large enough that the run that configures writes for a while.
+  ASSERT_TRUE(MakeLargeMailTemplate(workspace, 20000, &error)) << error;
+  const std::string log = workspace.root + "\\shared.log";
+  const Launch launch =
+      WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/SILENT /LOG=\"" + log + "\"");
+  // Started together: one configures, the others are refused while it
+  // writes, every one of them to the same log.
+  constexpr int kRuns = 6;
+  std::vector<PROCESS_INFORMATION> runs(kRuns);
+  for (PROCESS_INFORMATION& run : runs) ASSERT_TRUE(StartProgram(launch, &run));
+  std::multiset<DWORD> codes;
+  for (PROCESS_INFORMATION& run : runs) {
+    EXPECT_EQ(WaitForSingleObject(run.hProcess, 120000), WAIT_OBJECT_0);
+    DWORD code = 0xDEAD;
+    GetExitCodeProcess(run.hProcess, &code);
+    codes.insert(code);
+    CloseHandle(run.hThread);
+    CloseHandle(run.hProcess);
+  }
+  // Each run either configured alone or was refused: none failed half-way.
+  EXPECT_GE(codes.count(0), 1u);
+  EXPECT_EQ(codes.count(0) + codes.count(1), static_cast<size_t>(kRuns));
+  EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+
+  const std::string text = ReadWholeFile(log);
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "the last line is torn";
+  size_t starts = 0, refusals = 0, successes = 0, failures = 0;
+  for (const std::string& line : TextLines(text)) {
+    EXPECT_TRUE(Stamped(line) && !HoldsAStampAfter(line, 1)) << "torn: [" << line << "]";
+    const std::string event = Stamped(line) ? line.substr(24) : line;
+    starts += event.find(" started; command line: ") != std::string::npos;
+    refusals += event.find(kAnotherRunning) != std::string::npos;
+    successes += event == "exit code 0";
+    failures += event == "exit code 1";
+  }
+  EXPECT_EQ(starts, static_cast<size_t>(kRuns));
+  EXPECT_EQ(successes, codes.count(0));
+  EXPECT_EQ(failures, codes.count(1));
+  EXPECT_EQ(refusals, failures);
 }
 
 }  // namespace
