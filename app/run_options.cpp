@@ -19,6 +19,8 @@
 namespace {
 
 const char kAnswerSection[] = "Configuration";
+// What the answer file's reader takes of its section: 16 MB.
+constexpr std::size_t kLongestSection = 1u << 24;
 
 // The profile API looks for a bare file name in the Windows directory: an
 // answer file is named from the current directory, as every other path.
@@ -37,7 +39,8 @@ std::string ProgramPath() {
   return path;
 }
 
-// The entries of the answer file's section, as the profile API gives them.
+// The entries of the answer file's section, as the profile API gives them;
+// false when the section is longer than the reader takes.
 bool ReadSection(const std::string& path, std::vector<std::string>* entries) {
   std::vector<char> buffer(4096);
   for (;;) {
@@ -47,7 +50,7 @@ bool ReadSection(const std::string& path, std::vector<std::string>* entries) {
       for (const char* p = buffer.data(); *p != '\0'; p += strlen(p) + 1) entries->push_back(p);
       return true;
     }
-    if (buffer.size() >= (1u << 24)) return false;
+    if (buffer.size() >= kLongestSection) return false;
     buffer.resize(buffer.size() * 4);
   }
 }
@@ -148,7 +151,10 @@ PresetValues ModeValues(const InstallOptions& options) {
     FatalExit("Install cannot read the answer file " + path + ": " + WindowsErrorText(error) + ".");
   }
   std::vector<std::string> entries;
-  if (!ReadSection(path, &entries) || entries.empty())
+  if (!ReadSection(path, &entries))
+    FatalExit("The answer file " + path + " holds a value too long for Install to read: its [" +
+              kAnswerSection + "] section may hold 16 MB.");
+  if (entries.empty())
     FatalExit("The answer file " + path + " has no values in its [" + kAnswerSection +
               "] section.");
   AnswerFile answers;

@@ -16,6 +16,19 @@ std::string ValueText(const Field& field, const PresetValues& values) {
   return field.choices[number == 0 ? 0 : 1];
 }
 
+// What the whole-number parse takes but for its range: spaces or tabs, a
+// sign, digits, spaces or tabs.
+bool IsWrittenAsWholeNumber(const std::string& text) {
+  std::size_t at = 0, end = text.size();
+  while (at < end && (text[at] == ' ' || text[at] == '\t')) ++at;
+  while (end > at && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  if (at < end && (text[at] == '+' || text[at] == '-')) ++at;
+  if (at >= end) return false;
+  for (; at < end; ++at)
+    if (text[at] < '0' || text[at] > '9') return false;
+  return true;
+}
+
 }  // namespace
 
 // Each row: option, key; purpose, log name, usage; kind, components and why
@@ -90,7 +103,11 @@ std::string StoreFieldValue(const Field& field, const std::string& text, PresetV
       return "";
     case FieldKind::Number: {
       int number = 0;
-      if (!ParseWholeNumber(text.c_str(), &number)) return field.refusal;
+      if (!ParseWholeNumber(text.c_str(), &number))
+        return IsWrittenAsWholeNumber(text)
+                   ? std::string(field.purpose) +
+                         " is out of range (a whole number from -2147483648 to 2147483647)"
+                   : field.refusal;
       values->*field.presetNumber = number;
       return "";
     }
@@ -203,6 +220,9 @@ std::string DescribeFields(const PresetValues& values) {
   }
   return text.empty() ? "no fields" : text;
 }
+
+const char kDirectoryTooLongPrefix[] =
+    "The path is longer than Windows allows for a directory (248 characters): ";
 
 bool DirectoryEntryFits(const std::string& entry) { return entry.size() <= kMaxDirectoryEntry; }
 

@@ -132,6 +132,8 @@ std::string DescribeFields(const PresetValues& values);
 // name of 8.3 form still fits in it. With the final backslash that its
 // registry value adds, such an entry always fits a path buffer too.
 constexpr std::size_t kMaxDirectoryEntry = 248;
+// The message for a directory entry over that length; the entry is appended.
+extern const char kDirectoryTooLongPrefix[];
 // True when `entry`, as typed (a final backslash counts), can be created as
 // a directory and stored. An empty entry fits: it names no directory.
 bool DirectoryEntryFits(const std::string& entry);

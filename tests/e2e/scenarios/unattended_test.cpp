@@ -476,6 +476,22 @@ std::vector<OptionRow> OptionRows() {
        {"Install cannot open the log file %W\\no such dir\\krn.log: Windows error 3", "exit code 1"}},
       {"SilentMalformedLogTraced", 104, "/SILENT /LOG=", {}, {}, false, true, one, nullptr, {}, {},
        {}, {"Install cannot use the option /LOG=: it needs the log file after '='.", "exit code 1"}},
+      // Messages that say what is wrong.
+      {"ConnectionsOutOfRangeRefused", 101, "/CONNECTIONS=2147483648", {},
+       {Refusal("Install cannot use the option /CONNECTIONS=2147483648: the maximum number of "
+                "connections is out of range (a whole number from -2147483648 to 2147483647).")},
+       false, false, one, nullptr, {}, {}, {}},
+      {"RefusalShowsNoLineBreak", 104, "/ADMIN=\"co\r\npy\"", {},
+       {Refusal("Install cannot use the option /ADMIN=\"copy\": it must be copy or separate.")},
+       false, false, one, nullptr, {}, {}, {}},
+      {"AnswerFileValueTooLongRefused", 101, "/SILENT /LOADINF=%W\\big.ini /LOG=%W\\krn.log", {},
+       {}, false, true, one, nullptr,
+       {"The answer file %W\\big.ini holds a value too long for Install to read: its "
+        "[Configuration] section may hold 16 MB.",
+        "exit code 1"},
+       {}, {}, {},
+       {{"%W\\big.ini",
+         "[Configuration]\r\nTempDir=C:\\" + std::string(17 << 20, 't') + "\r\n"}}},
       {"MissingAnswerFileRefused", 104, "/LOADINF=%W\\none.ini", {},
        {Refusal("Install cannot find the answer file %W\\none.ini.")}, false, false, one, nullptr,
        {}, {}, {}},
@@ -887,8 +903,7 @@ TEST_F(Unattended, AProposalTheDialogWouldRefuseEndsASilentRunBeforeAnythingChan
   EXPECT_FALSE(silent.end.status.present) << RegText(silent.end.status);
   EXPECT_FALSE(silent.end.hostMaximised);
   const Lines events = LogEvents(log);
-  EXPECT_TRUE(HasEvent(events, "The path is longer than Windows allows (259 characters): " +
-                                   tempDir))
+  EXPECT_TRUE(HasEvent(events, std::string("The path is longer than Windows allows for a directory (248 characters): ") + tempDir))
       << Joined(events);
   // Not even the start-up's renames, nor a platform call.
   EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl"));
