@@ -16,6 +16,19 @@ std::string ValueText(const Field& field, const PresetValues& values) {
   return field.choices[number == 0 ? 0 : 1];
 }
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A drive and its root ("C:\\", "C:\\Dir"), or a share ("\\\\server\\share").
+bool IsFullDirectoryPath(const std::string& path) {
+  const bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') ||
+                                        (path[0] >= 'a' && path[0] <= 'z'));
+  if (letter && path.size() >= 3 && path[1] == ':' && IsSeparator(path[2])) return true;
+  if (path.size() < 5 || !IsSeparator(path[0]) || !IsSeparator(path[1])) return false;
+  std::size_t end = 2;
+  while (end < path.size() && !IsSeparator(path[end])) ++end;
+  return end > 2 && end + 1 < path.size() && !IsSeparator(path[end + 1]);
+}
+
 // What the whole-number parse takes but for its range: spaces or tabs, a
 // sign, digits, spaces or tabs.
 bool IsWrittenAsWholeNumber(const std::string& text) {
@@ -99,6 +112,12 @@ std::string StoreFieldValue(const Field& field, const std::string& text, PresetV
     case FieldKind::Directory:
       if (!DirectoryEntryFits(text))
         return "the path is longer than Windows allows for " + std::string(field.purpose);
+      // A relative directory would be taken from wherever the deployment
+      // tool runs. Empty names no directory, as in the dialog.
+      if (!text.empty() && !IsFullDirectoryPath(text))
+        return std::string(field.purpose) +
+               " must be a full path: a drive and its root (C:\\...) or a network share "
+               "(\\\\server\\share\\...)";
       values->*field.presetText = text;
       return "";
     case FieldKind::Number: {

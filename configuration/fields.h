@@ -95,7 +95,8 @@ const Field* FindFieldByOption(const std::string& name);
 const Field* FindFieldByKey(const std::string& key);
 
 // Checks `text` as the value of `field` and stores it in `values`. Returns ""
-// or what is wrong with it.
+// or what is wrong with it. A directory must be empty or a full path (a
+// drive and its root, or a network share).
 std::string StoreFieldValue(const Field& field, const std::string& text, PresetValues* values);
 
 // Whether `values` holds a value for `field`.

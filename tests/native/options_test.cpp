@@ -216,6 +216,35 @@ TEST(ParseOptions, EachOptionItsEffectAndEveryRefusedForm) {
   }
 }
 
+TEST(ParseOptions, ADirectoryMustBeAFullPath) {
+  struct Row {
+    const char* directory;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {"C:\\", true},          {"c:\\Kestrune\\State", true}, {"D:/State", true},
+      {"\\\\srv\\share", true}, {"\\\\srv\\share\\dir\\", true},
+      {"", true},  // no directory, as an empty dialog box
+      {"state", false},        {".\\state", false},         {"..\\state", false},
+      {"C:", false},           {"C:state", false},            {"\\state", false},
+      {"/state", false},       {"\\\\srv", false},            {"\\\\srv\\", false},
+      {"\\\\\\share", false},  {"1:\\state", false},            {" C:\\state", false},
+  };
+  for (const Row& row : rows) {
+    for (const char* option : {"STATEDIR", "TEMPDIR"}) {
+      const std::string text = "/" + std::string(option) + "=\"" + row.directory + "\"";
+      SCOPED_TRACE(text);
+      InstallOptions options;
+      std::string error;
+      EXPECT_EQ(ParseOptions(text, &options, &error), row.accepted) << error;
+      if (!row.accepted) {
+        EXPECT_EQ(error.rfind("Install cannot use the option " + text + ": the ", 0), 0u) << error;
+        EXPECT_NE(error.find("directory must be a full path"), std::string::npos) << error;
+      }
+    }
+  }
+}
+
 TEST(ParseOptions, DirectoriesWindowsCannotTakeAreRefused) {
   const std::string fits = "C:\\" + std::string(kMaxDirectoryEntry - 3, 'd');
   InstallOptions options;
@@ -242,12 +271,12 @@ TEST(UnusableOption, AValueTheModesDialogDoesNotAskFor) {
     const char* unusable;  // the start of the report; "" when every option is usable
   };
   const Row rows[] = {
-      {"/STATEDIR=a /TEMPDIR=b /CONNECTIONS=1 /ADMIN=copy", Flags("1", "1", "1"), ""},
-      {"/TEMPDIR=b /CONNECTIONS=1", Flags("0", "1", "0"), ""},
-      {"/STATEDIR=a", Flags("0", "1", "0"), "/STATEDIR"},
+      {"/STATEDIR=C:\\a /TEMPDIR=C:\\b /CONNECTIONS=1 /ADMIN=copy", Flags("1", "1", "1"), ""},
+      {"/TEMPDIR=C:\\b /CONNECTIONS=1", Flags("0", "1", "0"), ""},
+      {"/STATEDIR=C:\\a", Flags("0", "1", "0"), "/STATEDIR"},
       {"/CONNECTIONS=1", Flags("1", "0", "1"), "/CONNECTIONS"},
       {"/ADMIN=separate", Flags("1", "1", "0"), "/ADMIN"},
-      {"/TEMPDIR=b", Flags("0", "0", "1"), "/TEMPDIR"},
+      {"/TEMPDIR=C:\\b", Flags("0", "0", "1"), "/TEMPDIR"},
       {"/ADMIN=copy", Flags("0", "0", "1"), ""},
       // A flag that is not exactly "1" installs nothing.
       {"/CONNECTIONS=1", Flags("1", "1 ", "1"), "/CONNECTIONS"},
@@ -296,7 +325,9 @@ TEST(ReadAnswerEntries, ValuesUnusedKeysAndRefusals) {
        "key MaxConnections: the maximum number of connections is out of range"},
       {{"AdminChoice=maybe"}, "key AdminChoice: it must be copy or separate"},
       {{"TempDir"}, "key TempDir: it has no value"},
-      {{"TempDir=a", "TEMPDIR=b"}, "key TEMPDIR: it is given more than once"},
+      {{"TempDir=C:\\a", "TEMPDIR=C:\\b"}, "key TEMPDIR: it is given more than once"},
+      {{"StateDir=state"}, "key StateDir: the state-database directory must be a full path"},
+      {{"TempDir=C:"}, "key TempDir: the temporary-files directory must be a full path"},
       {{"StateDir=C:\\" + std::string(300, 's')}, "key StateDir: the path is longer"},
   };
   for (const Refused& row : refused) {
@@ -309,12 +340,12 @@ TEST(ReadAnswerEntries, ValuesUnusedKeysAndRefusals) {
 
 TEST(AnswerEntries, WhatIsWrittenReadsBackTheSame) {
   PresetValues values;
-  values.stateDir = " D:\\lead and trail ";
+  values.stateDir = "D:\\trailing blanks  ";
   values.tempDir = "E:\\Temp\\";
   values.maxConnections = -5;
   values.adminChoice = 0;
   const std::vector<std::string> entries = AnswerEntries(values);
-  EXPECT_EQ(entries, (std::vector<std::string>{"StateDir=\" D:\\lead and trail \"",
+  EXPECT_EQ(entries, (std::vector<std::string>{"StateDir=\"D:\\trailing blanks  \"",
                                                "TempDir=E:\\Temp\\", "MaxConnections=-5",
                                                "AdminChoice=copy"}));
   AnswerFile back;
@@ -324,6 +355,11 @@ TEST(AnswerEntries, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(back.values.tempDir, values.tempDir);
   EXPECT_EQ(back.values.maxConnections, values.maxConnections);
   EXPECT_EQ(back.values.adminChoice, values.adminChoice);
+  // A leading blank is kept by quotes too (a value the reader then refuses:
+  // no full path begins with one).
+  PresetValues leading;
+  leading.tempDir = " E:\\T";
+  EXPECT_EQ(AnswerEntries(leading), (std::vector<std::string>{"TempDir=\" E:\\T\""}));
   PresetValues agent;
   agent.tempDir = "E:\\T";
   agent.maxConnections = 3;

@@ -476,6 +476,24 @@ std::vector<OptionRow> OptionRows() {
        {"Install cannot open the log file %W\\no such dir\\krn.log: Windows error 3", "exit code 1"}},
       {"SilentMalformedLogTraced", 104, "/SILENT /LOG=", {}, {}, false, true, one, nullptr, {}, {},
        {}, {"Install cannot use the option /LOG=: it needs the log file after '='.", "exit code 1"}},
+      // A directory relative to wherever the deployment tool runs, or a
+      // drive without its root, is refused.
+      {"RelativeStateDirRefused", 103, "/STATEDIR=state", {},
+       {Refusal("Install cannot use the option /STATEDIR=state: the state-database directory must "
+                "be a full path: a drive and its root (C:\\...) or a network share "
+                "(\\\\server\\share\\...).")},
+       false, false, one, nullptr, {}, {}, {{"absent", "%W\\Data\\state"}}},
+      {"BareDriveTempDirRefused", 101, "/SILENT /TEMPDIR=C: /LOG=%W\\krn.log", {}, {}, false, true,
+       one, nullptr,
+       {"Install cannot use the option /TEMPDIR=C:: the temporary-files directory must be a full "
+        "path",
+        "exit code 1"},
+       {}, {}},
+      {"RelativeDirectoryInAnAnswerFileRefused", 103, "/SILENT /LOADINF=%W\\a.ini /LOG=%W\\krn.log",
+       {}, {}, false, true, one, nullptr,
+       {"The answer file %W\\a.ini, key StateDir: the state-database directory must be a full path",
+        "exit code 1"},
+       {}, {}, {}, {{"%W\\a.ini", "[Configuration]\r\nStateDir=Mbxstate\r\n"}}},
       // Messages that say what is wrong.
       {"ConnectionsOutOfRangeRefused", 101, "/CONNECTIONS=2147483648", {},
        {Refusal("Install cannot use the option /CONNECTIONS=2147483648: the maximum number of "
