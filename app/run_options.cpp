@@ -1,12 +1,13 @@
-// Options at start-up, and the answer files through the profile API.
+// Options at start-up, and the answer files: read from their bytes, written
+// through the profile API.
 #include "app/run_options.h"
 
 #include <windows.h>
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "app/answer_text.h"
 #include "app/arguments.h"
 #include "core/fatal.h"
 #include "core/handles.h"
@@ -19,8 +20,10 @@
 namespace {
 
 const char kAnswerSection[] = "Configuration";
-// What the answer file's reader takes of its section: 16 MB.
+// What the answer file's reader takes of its section: 16 MB; and of the
+// whole file.
 constexpr std::size_t kLongestSection = 1u << 24;
+constexpr std::size_t kLongestFile = 1u << 26;
 
 // The profile API looks for a bare file name in the Windows directory: an
 // answer file is named from the current directory, as every other path.
@@ -39,20 +42,93 @@ std::string ProgramPath() {
   return path;
 }
 
-// The entries of the answer file's section, as the profile API gives them;
-// false when the section is longer than the reader takes.
-bool ReadSection(const std::string& path, std::vector<std::string>* entries) {
-  std::vector<char> buffer(4096);
-  for (;;) {
-    DWORD length = GetPrivateProfileSectionA(kAnswerSection, buffer.data(),
-                                             static_cast<DWORD>(buffer.size()), path.c_str());
-    if (length + 2 < buffer.size()) {
-      for (const char* p = buffer.data(); *p != '\0'; p += strlen(p) + 1) entries->push_back(p);
-      return true;
-    }
-    if (buffer.size() >= kLongestSection) return false;
-    buffer.resize(buffer.size() * 4);
+// The bytes of a file; false, with the Windows error, when it cannot be read.
+bool ReadFileBytes(const std::string& path, std::string* bytes, DWORD* error) {
+  UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size;
+  if (!file || !GetFileSizeEx(file.get(), &size)) {
+    *error = GetLastError();
+    return false;
   }
+  if (size.QuadPart > static_cast<LONGLONG>(kLongestFile)) {
+    *error = ERROR_FILE_TOO_LARGE;
+    return false;
+  }
+  bytes->resize(static_cast<std::size_t>(size.QuadPart));
+  std::size_t done = 0;
+  while (done < bytes->size()) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), &(*bytes)[done], static_cast<DWORD>(bytes->size() - done), &read,
+                  nullptr)) {
+      *error = GetLastError();
+      return false;
+    }
+    if (read == 0) break;
+    done += read;
+  }
+  bytes->resize(done);
+  return true;
+}
+
+// A line in the ANSI code page, as every other value of the run is; false
+// when a character has no place in it. No best-fit mapping: "Ωmega" would
+// become "Omega", another directory.
+bool ToAnsiCodePage(const std::u16string& line, std::string* ansi) {
+  ansi->clear();
+  if (line.empty()) return true;
+  const wchar_t* wide = reinterpret_cast<const wchar_t*>(line.data());
+  const int units = static_cast<int>(line.size());
+  const bool utf8 = GetACP() == CP_UTF8;
+  BOOL defaulted = FALSE;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int size = WideCharToMultiByte(CP_ACP, flags, wide, units, nullptr, 0, nullptr,
+                                       utf8 ? nullptr : &defaulted);
+  if (size <= 0 || defaulted) return false;
+  ansi->resize(size);
+  WideCharToMultiByte(CP_ACP, flags, wide, units, &(*ansi)[0], size, nullptr,
+                      utf8 ? nullptr : &defaulted);
+  // What does not come back the same had no place of its own.
+  std::wstring back(units, L'\0');
+  return !defaulted &&
+         MultiByteToWideChar(CP_ACP, 0, ansi->data(), size, &back[0], units) == units &&
+         back.compare(0, units, wide, units) == 0;
+}
+
+// The entries of the answer file's section in the ANSI code page, read from
+// its bytes in whichever encoding an editor saved them; "" or the refusal.
+std::string ReadSection(const std::string& path, std::vector<std::string>* entries) {
+  const std::string file = "The answer file " + path;
+  const std::string tooLong = file + " holds a value too long for Install to read: its [" +
+                              kAnswerSection + "] section may hold 16 MB.";
+  std::string bytes;
+  DWORD error = 0;
+  if (!ReadFileBytes(path, &bytes, &error))
+    return error == ERROR_FILE_TOO_LARGE
+               ? tooLong
+               : "Install cannot read the answer file " + path + ": " + WindowsErrorText(error) +
+                     ".";
+  const AnswerEncoding encoding = DetectAnswerEncoding(bytes);
+  std::u16string text;
+  if (encoding == AnswerEncoding::Ansi) text = BytesAsUnits(bytes);
+  else if (!DecodeAnswerText(bytes, encoding, &text))
+    return file + " is not valid " + (encoding == AnswerEncoding::Utf8 ? "UTF-8" : "UTF-16") +
+           " text.";
+  std::vector<std::u16string> lines;
+  std::string fault;
+  if (!SectionLines(text, kAnswerSection, &lines, &fault)) return file + " " + fault + ".";
+  std::size_t total = 0;
+  for (const std::u16string& line : lines) {
+    total += line.size();
+    if (total > kLongestSection) return tooLong;
+    std::string ansi;
+    if (encoding == AnswerEncoding::Ansi) ansi = UnitsAsBytes(line);
+    else if (!ToAnsiCodePage(line, &ansi))
+      return file + ", key " + EntryKey(line) + ": it holds a character that the ANSI code page (" +
+             std::to_string(GetACP()) + ") cannot hold.";
+    entries->push_back(ansi);
+  }
+  return "";
 }
 
 // Refuses the run, before anything changes, when the answer file to write
@@ -151,9 +227,8 @@ PresetValues ModeValues(const InstallOptions& options) {
     FatalExit("Install cannot read the answer file " + path + ": " + WindowsErrorText(error) + ".");
   }
   std::vector<std::string> entries;
-  if (!ReadSection(path, &entries))
-    FatalExit("The answer file " + path + " holds a value too long for Install to read: its [" +
-              kAnswerSection + "] section may hold 16 MB.");
+  const std::string unread = ReadSection(path, &entries);
+  if (!unread.empty()) FatalExit(unread);
   if (entries.empty())
     FatalExit("The answer file " + path + " has no values in its [" + kAnswerSection +
               "] section.");

@@ -816,6 +816,95 @@ TEST_F(Unattended, AnswerFileKeysAreCheckedAndTheCommandLineWins) {
   EXPECT_TRUE(HasEvent(events, "key AdminChoice is not used in this mode")) << Joined(events);
 }
 
+// An answer file's text in the bytes of each encoding editors save.
+enum class Saved { Utf8Bom, Utf8, Utf16LE, Utf16BE, Ansi };
+
+std::string SavedAs(const std::wstring& text, Saved saved) {
+  const int units = static_cast<int>(text.size());
+  if (saved == Saved::Utf16LE || saved == Saved::Utf16BE) {
+    std::string bytes = saved == Saved::Utf16LE ? "\xFF\xFE" : "\xFE\xFF";
+    for (wchar_t c : text) {
+      const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+      bytes += saved == Saved::Utf16LE ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+  }
+  const UINT page = saved == Saved::Ansi ? CP_ACP : CP_UTF8;
+  std::string bytes(units * 4, '\0');
+  bytes.resize(WideCharToMultiByte(page, 0, text.data(), units, &bytes[0],
+                                   static_cast<int>(bytes.size()), nullptr, nullptr));
+  return (saved == Saved::Utf8Bom ? "\xEF\xBB\xBF" : "") + bytes;
+}
+
+std::wstring Wide(const std::string& ansi) {
+  std::wstring wide(ansi.size(), L'\0');
+  wide.resize(MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &wide[0],
+                                  static_cast<int>(wide.size())));
+  return wide;
+}
+
+TEST_F(Unattended, AnswerFilesInEachEncodingAreReadAsSavedAndRefusedWhereAmbiguous) {
+  const std::wstring cafe = L"Caf\u00E9";  // the ANSI code page holds it
+  const std::wstring omega = L"\u03A9mega";  // it does not: no best fit to "Omega"
+  const struct {
+    const char* name;
+    Saved saved;
+    std::wstring directory;  // under the workspace
+    std::wstring before, after;  // around the section's line
+    const char* refusal;     // nullptr: the run configures
+  } rows[] = {
+      {"UTF-8 with a byte-order mark", Saved::Utf8Bom, cafe, L"", L"", nullptr},
+      {"UTF-8 without one", Saved::Utf8, cafe, L"", L"", nullptr},
+      {"UTF-16LE", Saved::Utf16LE, cafe, L"", L"", nullptr},
+      {"UTF-16BE", Saved::Utf16BE, cafe, L"", L"", nullptr},
+      {"the ANSI code page", Saved::Ansi, cafe, L"", L"", nullptr},
+      {"a character the code page lacks", Saved::Utf8, omega, L"", L"",
+       "key StateDir: it holds a character that the ANSI code page (1252) cannot hold."},
+      {"the section twice", Saved::Utf8, cafe, L"", L"[Configuration]\r\nTempDir=C:\\T\r\n",
+       "has two [Configuration] sections."},
+      {"a NUL", Saved::Utf8, cafe, L"", std::wstring(L"; a\0b\r\n", 8),
+       "holds a NUL character."},
+  };
+  ASSERT_EQ(GetACP(), 1252u) << "the rows' characters are chosen for code page 1252";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("AnswerEncodings", kCompleteDataDir, &workspace, &error)) << error;
+    const std::wstring directory = Wide(workspace.root) + L"\\" + row.directory;
+    const std::string answers = workspace.root + "\\answers.ini";
+    ASSERT_TRUE(WriteWholeFile(answers, SavedAs(row.before + L"[Configuration]\r\nStateDir=" +
+                                                    directory + L"\r\n" + row.after,
+                                                row.saved)));
+    const std::string log = workspace.root + "\\krn.log";
+    ScriptResult silent = RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(103), {}),
+                                                "/SILENT /LOG=" + log + " /LOADINF=" + answers),
+                                    {});
+    EXPECT_EQ(CompareSilent(silent), "");
+    const Lines events = LogEvents(log);
+    if (row.refusal) {
+      EXPECT_EQ(silent.end.exitCode, 1u);
+      EXPECT_FALSE(silent.end.status.present);
+      EXPECT_TRUE(HasEvent(events, "The answer file " + answers)) << Joined(events);
+      EXPECT_TRUE(HasEvent(events, row.refusal)) << Joined(events);
+      EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl")) << "the renames were made";
+      EXPECT_FALSE(DirectoryExists(workspace.installDir));
+      EXPECT_FALSE(DirectoryExists(workspace.root + "\\Omega")) << "a best fit was made";
+      continue;
+    }
+    // The directory of that name, and the value in the code page's bytes.
+    std::string ansi(directory.size() * 2, '\0');
+    BOOL defaulted = FALSE;
+    ansi.resize(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, directory.data(),
+                                    static_cast<int>(directory.size()), &ansi[0],
+                                    static_cast<int>(ansi.size()), nullptr, &defaulted));
+    ASSERT_FALSE(defaulted);
+    EXPECT_EQ(CompareEnd(silent.end, Exit::NotOne, "SUCCESS", true), "") << Joined(events);
+    EXPECT_TRUE(DirectoryExists(ansi)) << ansi;
+    EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), ansi + "\\");
+  }
+}
+
 // ------------------------------------------------------ a fatal failure
 
 TEST_F(Unattended, AFatalDesignFailureInASilentRunEndsAsTheInteractiveOne) {
