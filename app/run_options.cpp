@@ -14,6 +14,7 @@
 #include "core/install_params.h"
 #include "core/messages.h"
 #include "core/run_log.h"
+#include "core/text.h"
 #include "platform/settings_file.h"
 #include "res/resource.h"
 
@@ -144,6 +145,49 @@ void CheckAnswerFileWritable(const std::string& path) {
   if (error != ERROR_ALREADY_EXISTS) DeleteFileA(path.c_str());
 }
 
+// The refusal of an option that holds a character the ANSI code page cannot
+// hold, as a program started with a wide command line may give it: the
+// program's ANSI command line has it best-fit mapped ("\u03A9mega" becomes
+// "Omega", another directory). "" when every option's characters have their
+// place.
+std::string UnheldCharacterRefusal() {
+  if (GetACP() == CP_UTF8) return "";
+  const wchar_t* tail = GetCommandLineW();
+  if (*tail == L'"') {
+    ++tail;
+    while (*tail && *tail != L'"') ++tail;
+    if (*tail == L'"') ++tail;
+  } else {
+    while (*tail && *tail != L' ' && *tail != L'\t') ++tail;
+  }
+  const int units = lstrlenW(tail);
+  if (units == 0) return "";
+  const char kUnheld[] = "\x01";  // no character of an option line
+  BOOL defaulted = FALSE;
+  std::string strict(static_cast<std::size_t>(units) * 2 + 1, '\0');
+  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, tail, units, &strict[0],
+                                       static_cast<int>(strict.size()), kUnheld, &defaulted);
+  if (size <= 0 || !defaulted) return "";
+  strict.resize(size);
+  std::string argument, optionText;
+  SplitCommandLine(strict, &argument, &optionText);
+  const std::size_t at = optionText.find(kUnheld[0]);
+  if (at == std::string::npos) return "";  // in the six fields: as they always were
+  std::size_t start = std::string::npos;
+  for (std::size_t i = at; i-- > 0;)
+    if (optionText[i] == '/' && (i == 0 || IsBlank(optionText[i - 1]) || optionText[i - 1] == '"')) {
+      start = i;
+      break;
+    }
+  const std::string code = std::to_string(GetACP());
+  if (start == std::string::npos)
+    return "Install cannot use the options: they hold a character that the ANSI code page (" +
+           code + ") cannot hold.";
+  const std::size_t end = optionText.find_first_of("= \t\r\n\"", start + 1);
+  return "Install cannot use the option " + optionText.substr(start, end - start) +
+         ": its value holds a character that the ANSI code page (" + code + ") cannot hold.";
+}
+
 // Whether `a` and `b` name one file: the same full path, or, when both
 // exist, the same file by its volume and index (a short name, a share).
 bool SameFile(const std::string& a, const std::string& b) {
@@ -190,6 +234,7 @@ std::string BeginOptions(const std::string& commandLine, InstallOptions* options
 
   std::string refusal;
   ParseOptions(optionText, options, &refusal);
+  if (refusal.empty()) refusal = UnheldCharacterRefusal();
   RouteMessageBoxes(options->silent);
   // Nor does the system show its own boxes (a drive without its disk).
   if (options->silent) SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

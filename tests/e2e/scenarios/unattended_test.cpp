@@ -905,6 +905,45 @@ TEST_F(Unattended, AnswerFilesInEachEncodingAreReadAsSavedAndRefusedWhereAmbiguo
   }
 }
 
+TEST_F(Unattended, AnOptionGivenWideIsRefusedWhereTheCodePageCannotHoldIt) {
+  const struct {
+    const char* directory;  // UTF-8, under the workspace
+    const char* ansi;       // as the code page holds it; nullptr: it cannot
+  } rows[] = {
+      {"Caf\xC3\xA9", "Caf\xE9"},
+      {"\xCE\xA9mega", nullptr},  // the ANSI command line has it as "Omega"
+  };
+  ASSERT_EQ(GetACP(), 1252u) << "the rows' characters are chosen for code page 1252";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.ansi ? row.ansi : "omega");
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("WideOptions", kCompleteDataDir, &workspace, &error)) << error;
+    const std::string log = workspace.root + "\\krn.log";
+    Launch launch = WithOptions(MakeLaunch(workspace, FlagsOf(103), {}),
+                                "/SILENT /LOG=" + log + " /STATEDIR=\"" + workspace.root + "\\" +
+                                    row.directory + "\"");
+    launch.wideArgument = true;
+    ScriptResult silent = RunScript(launch, {});
+    EXPECT_EQ(CompareSilent(silent), "");
+    const Lines events = LogEvents(log);
+    if (row.ansi == nullptr) {
+      EXPECT_EQ(silent.end.exitCode, 1u);
+      EXPECT_FALSE(silent.end.status.present);
+      EXPECT_TRUE(HasEvent(events, "Install cannot use the option /STATEDIR: its value holds a "
+                                   "character that the ANSI code page (1252) cannot hold."))
+          << Joined(events);
+      EXPECT_FALSE(DirectoryExists(workspace.root + "\\Omega")) << "a best fit was made";
+      EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl")) << "the renames were made";
+    } else {
+      const std::string directory = workspace.root + "\\" + row.ansi;
+      EXPECT_EQ(CompareEnd(silent.end, Exit::NotOne, "SUCCESS", true), "") << Joined(events);
+      EXPECT_TRUE(DirectoryExists(directory)) << directory;
+      EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), directory + "\\");
+    }
+  }
+}
+
 // ------------------------------------------------------ a fatal failure
 
 TEST_F(Unattended, AFatalDesignFailureInASilentRunEndsAsTheInteractiveOne) {
