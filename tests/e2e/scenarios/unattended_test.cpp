@@ -1195,6 +1195,51 @@ TEST_F(Unattended, ARunKilledDuringTheDesignInstallationLeavesItsLogUpToTheLastS
   EXPECT_NE(events.back(), "exit code 0");
 }
 
+TEST_F(Unattended, ARunKilledAtItsDialogLeavesTheNextRunFreeToConfigure) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("KilledHolder", kCompleteDataDir, &workspace, &error)) << error;
+  const Launch launch = MakeLaunch(workspace, FlagsOf(101), {});
+  DriverRun killed;
+  ASSERT_TRUE(BeginRun(&killed, launch)) << Joined(killed.problems);
+  ASSERT_EQ(WaitForEvent(&killed, true, 30000), RunEvent::Dialog) << Joined(killed.problems);
+  ASSERT_TRUE(TerminateProcess(killed.process.hProcess, 9));
+  EndRun(&killed, 10000);
+
+  const std::string log = workspace.root + "\\krn.log";
+  ScriptResult next = RunScript(WithOptions(launch, "/SILENT /LOG=" + log), {});
+  EXPECT_EQ(CompareSilent(next), "");
+  EXPECT_EQ(CompareEnd(next.end, Exit::NotOne, "SUCCESS", true), "") << Joined(LogEvents(log));
+}
+
+// -------------------------------------------- a log held, a log shared
+
+TEST_F(Unattended, ASilentRunWhoseLogIsLockedLeavesATraceInTheTemporaryFolder) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("LockedLog", kCompleteDataDir, &workspace, &error)) << error;
+  const std::string log = workspace.root + "\\krn.log";
+  // Another program holds the log and shares it with no one.
+  HANDLE held = CreateFileA(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  DeleteFileA(RefusalTrace().c_str());
+  const Launch launch = WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/SILENT /LOG=" + log);
+  ScriptResult silent = RunScript(launch, {});
+  CloseHandle(held);
+  EXPECT_EQ(CompareSilent(silent), "");
+  EXPECT_EQ(silent.end.exitCode, 1u);
+  EXPECT_FALSE(silent.end.status.present);
+  EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl"));
+  EXPECT_EQ(ReadWholeFile(log), "");
+  const Lines trace = LogEvents(RefusalTrace());
+  EXPECT_TRUE(HasEvent(trace, "started; command line: " + launch.argument)) << Joined(trace);
+  EXPECT_TRUE(HasEvent(trace, "Install cannot open the log file " + log + ": Windows error 32"))
+      << Joined(trace);
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), "exit code 1");
+}
+
 // A line's stamp, wherever it stands: a line torn by another writer holds
 // a second one, or lacks its own.
 bool HoldsAStampAfter(const std::string& line, size_t from) {
