@@ -4,6 +4,7 @@
 
 #include "app/arguments.h"
 #include "app/mail_template.h"
+#include "app/one_configuration.h"
 #include "app/platform_check.h"
 #include "app/run_options.h"
 #include "configuration/configuration.h"
@@ -34,6 +35,7 @@ BOOL CConfigApp::InitInstance() {
   const int dialog = ChooseModeDialog(installParams);
   if (options.given) presetValues = ModeValues(options);
   if (options.silent && !options.remove) CheckSilentValues();
+  TakeConfigurationLock();
 
   if (!FindMailTemplate()) FatalExit(kNoMailTemplate);
   PrepareProductTemplates();
@@ -54,6 +56,6 @@ BOOL CConfigApp::InitInstance() {
 
   if (needsPlatform) StopPlatformRuntime();
   MaximizeSetupWindow();
-  LogEvent("exit code 0");
+  LogNormalExit();
   return FALSE;
 }

@@ -38,42 +38,69 @@ struct Token {
   std::string fault;  // what is wrong with its form; "" when nothing
 };
 
+// The name, and the value after an '=', of an option that stood wholly in
+// quotation marks ("/LOG=C:\Install Logs\krn.log", as argument-list APIs
+// quote a token with blanks): its blanks belong to it.
+void ReadQuotedToken(const std::string& inner, Token* token) {
+  const std::size_t equals = inner.find('=');
+  token->name = inner.substr(1, equals == std::string::npos ? std::string::npos : equals - 1);
+  if (equals == std::string::npos) return;
+  token->value = inner.substr(equals + 1);
+  token->hasValue = !token->value.empty();
+  if (token->value.find('"') != std::string::npos)
+    token->fault = "a quotation mark stands inside its value";
+}
+
 // Reads the token at `*pos` (not a blank) and moves past it.
 Token ReadToken(const std::string& line, std::size_t* pos) {
   Token token;
   const std::size_t start = *pos;
   std::size_t p = start;
-  if (line[p] != '/') {
-    while (p < line.size() && !IsBlank(line[p])) ++p;
-    token.text = line.substr(start, p - start);
-    token.fault = "it is no option (options begin with '/')";
-    *pos = p;
-    return token;
-  }
-  ++p;
-  while (p < line.size() && !IsBlank(line[p]) && line[p] != '=') token.name += line[p++];
-  if (p < line.size() && line[p] == '=') {
-    ++p;
-    // "/TEMPDIR=" gives no value (an empty variable in a script, say); an
-    // empty directory is asked for as /TEMPDIR="".
-    token.hasValue = p < line.size() && !IsBlank(line[p]);
-    if (p < line.size() && line[p] == '"') {
-      const std::size_t close = line.find('"', p + 1);
-      if (close == std::string::npos) {
-        token.fault = "its quotation mark is not closed";
-        p = line.size();
-      } else {
-        token.value = line.substr(p + 1, close - p - 1);
-        p = close + 1;
-        if (p < line.size() && !IsBlank(line[p])) {
-          token.fault = "text follows its closing quotation mark";
-          while (p < line.size() && !IsBlank(line[p])) ++p;
-        }
-      }
+  if (line[p] == '"') {
+    const std::size_t close = line.find('"', p + 1);
+    if (close == std::string::npos) {
+      token.fault = "its quotation mark is not closed";
+      p = line.size();
     } else {
-      while (p < line.size() && !IsBlank(line[p])) {
-        if (line[p] == '"') token.fault = "a quotation mark stands inside its value";
-        token.value += line[p++];
+      p = close + 1;
+      if (p < line.size() && !IsBlank(line[p])) {
+        token.fault = "text follows its closing quotation mark";
+        while (p < line.size() && !IsBlank(line[p])) ++p;
+      } else if (line[start + 1] != '/') {
+        token.fault = "it is no option (options begin with '/')";
+      } else {
+        ReadQuotedToken(line.substr(start + 1, close - start - 1), &token);
+      }
+    }
+  } else if (line[p] != '/') {
+    while (p < line.size() && !IsBlank(line[p])) ++p;
+    token.fault = "it is no option (options begin with '/')";
+  } else {
+    ++p;
+    while (p < line.size() && !IsBlank(line[p]) && line[p] != '=') token.name += line[p++];
+    if (p < line.size() && line[p] == '=') {
+      ++p;
+      // "/TEMPDIR=" gives no value (an empty variable in a script, say); an
+      // empty directory is asked for as /TEMPDIR="".
+      token.hasValue = p < line.size() && !IsBlank(line[p]);
+      if (p < line.size() && line[p] == '"') {
+        const std::size_t close = line.find('"', p + 1);
+        if (close == std::string::npos) {
+          token.fault = "its quotation mark is not closed";
+          p = line.size();
+        } else {
+          token.value = line.substr(p + 1, close - p - 1);
+          p = close + 1;
+          if (p < line.size() && !IsBlank(line[p])) {
+            token.fault = "text follows its closing quotation mark";
+            while (p < line.size() && !IsBlank(line[p])) ++p;
+          }
+        }
+      } else {
+        while (p < line.size() && !IsBlank(line[p])) {
+          if (line[p] == '"') token.fault = "a quotation mark stands inside its value";
+          token.value += line[p++];
+        }
       }
     }
   }
@@ -81,6 +108,36 @@ Token ReadToken(const std::string& line, std::size_t* pos) {
   if (token.fault.empty() && token.name.empty()) token.fault = "it has no name";
   *pos = p;
   return token;
+}
+
+// Whether a refused token asks for silence all the same: /SILENT in any
+// case, with a value, in quotation marks, or swallowed by one that is not
+// closed. A run that asked for silence must never wait at a box.
+bool AsksForSilence(const std::string& text) {
+  const std::string word = "/SILENT";
+  for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
+    if (at > 0 && !IsBlank(text[at - 1]) && text[at - 1] != '"') continue;
+    const std::size_t end = at + word.size();
+    if (end < text.size() && !IsBlank(text[end]) && text[end] != '=' && text[end] != '"')
+      continue;
+    if (SameIgnoringCase(text.substr(at, word.size()), word.c_str())) return true;
+  }
+  return false;
+}
+
+// An option as a message shows it: a line break inside quotation marks
+// would break the message's line.
+std::string Shown(const std::string& text) {
+  std::string shown;
+  for (char c : text)
+    if (c != '\r' && c != '\n') shown += c;
+  return shown;
+}
+
+// An option begins at `at`: a '/', or a quotation mark and a '/'.
+bool OptionBegins(const std::string& line, std::size_t at) {
+  if (at < line.size() && line[at] == '"') ++at;
+  return at < line.size() && line[at] == '/';
 }
 
 }  // namespace
@@ -120,7 +177,7 @@ void SplitCommandLine(const std::string& commandLine, std::string* argument,
   optionText->clear();
   std::size_t first = 0;
   while (first < commandLine.size() && IsBlank(commandLine[first])) ++first;
-  if (first < commandLine.size() && commandLine[first] == '/') {
+  if (OptionBegins(commandLine, first)) {
     argument->clear();
     *optionText = commandLine.substr(first);
     return;
@@ -133,7 +190,7 @@ void SplitCommandLine(const std::string& commandLine, std::string* argument,
   }
   std::size_t next = cursor;
   while (next < commandLine.size() && IsBlank(commandLine[next])) ++next;
-  if (next >= commandLine.size() || commandLine[next] != '/') return;
+  if (!OptionBegins(commandLine, next)) return;
   *argument = commandLine.substr(0, cursor);
   *optionText = commandLine.substr(next);
 }
@@ -171,8 +228,9 @@ bool ParseOptions(const std::string& optionText, InstallOptions* options, std::s
         fault = StoreFieldValue(*field, token.value, &options->values);
       }
     }
+    if (!fault.empty() && AsksForSilence(token.text)) options->silent = true;
     if (!fault.empty() && error->empty())
-      *error = "Install cannot use the option " + token.text + ": " + fault + ".";
+      *error = "Install cannot use the option " + Shown(token.text) + ": " + fault + ".";
   }
   return error->empty();
 }

@@ -23,7 +23,8 @@ struct InstallOptions {
 
 // Splits the command line into the setup program's argument and the option
 // text. Options begin when the first character after the sixth '|' that is
-// no blank is a '/'; the argument then ends at that '|'. Otherwise the whole
+// no blank is a '/', or a quotation mark before a '/' (an option wholly in
+// quotes); the argument then ends at that '|'. Otherwise the whole
 // text is the argument, as it always was, and there are no options. A line
 // that begins with '/' (after blanks) is options alone: krnconfig /?.
 void SplitCommandLine(const std::string& commandLine, std::string* argument,
@@ -32,7 +33,9 @@ void SplitCommandLine(const std::string& commandLine, std::string* argument,
 // Parses the option text into `options`. On the first error returns false
 // with a message naming the option; `options` still holds every option read
 // before and after it that was sound, so that /SILENT and /LOG are known for
-// the report.
+// the report. A refused option that asks for silence in any form (a value,
+// another case, inside a quotation mark not closed) still makes the run
+// silent: the refusal must not wait at a box.
 bool ParseOptions(const std::string& optionText, InstallOptions* options, std::string* error);
 
 // The first option of `options` that configures (a field's value, an answer

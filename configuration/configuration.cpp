@@ -139,7 +139,7 @@ const Field* DirectoryTooLong(const ConfigValues& values) {
 void CheckSilentValues() {
   const ConfigValues values = InitialValues();
   if (const Field* field = DirectoryTooLong(values))
-    FatalExit(kPathTooLongPrefix + values.*field->text);
+    FatalExit(kDirectoryTooLongPrefix + values.*field->text);
 }
 
 void RunSilentConfiguration(int dialogId) {

@@ -37,6 +37,7 @@ void CreateDirectoryPath(const char* path) {
       const DWORD attributes = GetFileAttributesA(path);
       const bool exists =
           attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+      if (!exists) CountProblem();
       LogEvent(exists ? std::string("directory exists already: ") + path
                       : std::string("directory not created: ") + path + ": " +
                             WindowsErrorText(lastMkdirError));

@@ -16,6 +16,32 @@ std::string ValueText(const Field& field, const PresetValues& values) {
   return field.choices[number == 0 ? 0 : 1];
 }
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A drive and its root ("C:\\", "C:\\Dir"), or a share ("\\\\server\\share").
+bool IsFullDirectoryPath(const std::string& path) {
+  const bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') ||
+                                        (path[0] >= 'a' && path[0] <= 'z'));
+  if (letter && path.size() >= 3 && path[1] == ':' && IsSeparator(path[2])) return true;
+  if (path.size() < 5 || !IsSeparator(path[0]) || !IsSeparator(path[1])) return false;
+  std::size_t end = 2;
+  while (end < path.size() && !IsSeparator(path[end])) ++end;
+  return end > 2 && end + 1 < path.size() && !IsSeparator(path[end + 1]);
+}
+
+// What the whole-number parse takes but for its range: spaces or tabs, a
+// sign, digits, spaces or tabs.
+bool IsWrittenAsWholeNumber(const std::string& text) {
+  std::size_t at = 0, end = text.size();
+  while (at < end && (text[at] == ' ' || text[at] == '\t')) ++at;
+  while (end > at && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  if (at < end && (text[at] == '+' || text[at] == '-')) ++at;
+  if (at >= end) return false;
+  for (; at < end; ++at)
+    if (text[at] < '0' || text[at] > '9') return false;
+  return true;
+}
+
 }  // namespace
 
 // Each row: option, key; purpose, log name, usage; kind, components and why
@@ -86,11 +112,21 @@ std::string StoreFieldValue(const Field& field, const std::string& text, PresetV
     case FieldKind::Directory:
       if (!DirectoryEntryFits(text))
         return "the path is longer than Windows allows for " + std::string(field.purpose);
+      // A relative directory would be taken from wherever the deployment
+      // tool runs. Empty names no directory, as in the dialog.
+      if (!text.empty() && !IsFullDirectoryPath(text))
+        return std::string(field.purpose) +
+               " must be a full path: a drive and its root (C:\\...) or a network share "
+               "(\\\\server\\share\\...)";
       values->*field.presetText = text;
       return "";
     case FieldKind::Number: {
       int number = 0;
-      if (!ParseWholeNumber(text.c_str(), &number)) return field.refusal;
+      if (!ParseWholeNumber(text.c_str(), &number))
+        return IsWrittenAsWholeNumber(text)
+                   ? std::string(field.purpose) +
+                         " is out of range (a whole number from -2147483648 to 2147483647)"
+                   : field.refusal;
       values->*field.presetNumber = number;
       return "";
     }
@@ -203,6 +239,9 @@ std::string DescribeFields(const PresetValues& values) {
   }
   return text.empty() ? "no fields" : text;
 }
+
+const char kDirectoryTooLongPrefix[] =
+    "The path is longer than Windows allows for a directory (248 characters): ";
 
 bool DirectoryEntryFits(const std::string& entry) { return entry.size() <= kMaxDirectoryEntry; }
 

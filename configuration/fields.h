@@ -95,7 +95,8 @@ const Field* FindFieldByOption(const std::string& name);
 const Field* FindFieldByKey(const std::string& key);
 
 // Checks `text` as the value of `field` and stores it in `values`. Returns ""
-// or what is wrong with it.
+// or what is wrong with it. A directory must be empty or a full path (a
+// drive and its root, or a network share).
 std::string StoreFieldValue(const Field& field, const std::string& text, PresetValues* values);
 
 // Whether `values` holds a value for `field`.
@@ -132,6 +133,8 @@ std::string DescribeFields(const PresetValues& values);
 // name of 8.3 form still fits in it. With the final backslash that its
 // registry value adds, such an entry always fits a path buffer too.
 constexpr std::size_t kMaxDirectoryEntry = 248;
+// The message for a directory entry over that length; the entry is appended.
+extern const char kDirectoryTooLongPrefix[];
 // True when `entry`, as typed (a final backslash counts), can be created as
 // a directory and stored. An empty entry fits: it names no directory.
 bool DirectoryEntryFits(const std::string& entry);

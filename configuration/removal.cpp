@@ -269,7 +269,7 @@ void RunRemoval(int dialogId, bool silent) {
 
   if (!AnythingToRemove(plan)) {
     LogEvent("nothing of KRN is configured on this server: nothing is changed");
-    ShowInstallError("Nothing of the KRN configuration is on this server; nothing has been "
+    ShowInstallNotice("Nothing of the KRN configuration is on this server; nothing has been "
                      "changed.\n" + keptText);
     WriteInstallStatus(kStatusSuccess);
     return;
@@ -295,7 +295,7 @@ void RunRemoval(int dialogId, bool silent) {
       LogEvent(std::string("Temp in ") + kDefaultTempPath + " is kept: a system setting");
   }
   LogEvent("the KRN configuration is removed");
-  ShowInstallError("The KRN configuration has been removed from this server:\n" + removed +
+  ShowInstallNotice("The KRN configuration has been removed from this server:\n" + removed +
                    keptText);
   SetCursor(savedCursor);
   WriteInstallStatus(kStatusSuccess);

@@ -21,6 +21,8 @@ void StopPlatformRuntime() {
 
 void FatalExit(const std::string& message,
                std::initializer_list<DBHANDLE> openHandles) {
+  // A silent run shows nothing: without a log its end must leave a trace.
+  if (BoxesSilent()) OpenRefusalTrace();
   ShowInstallError(message);
   for (DBHANDLE handle : openHandles) platform::CloseDatabase(handle);
   StopPlatformRuntime();

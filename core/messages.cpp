@@ -1,6 +1,8 @@
 // The message boxes and the setup window.
 #include "core/messages.h"
 
+#include <utility>
+
 #include "core/run_log.h"
 #include "core/seams.h"
 #include "framework/afxwin.h"
@@ -43,12 +45,19 @@ void RouteMessageBoxes(bool silent) {
   boxesSilent = silent;
 }
 
-void ShowInstallError(std::string text) {
+bool BoxesSilent() { return boxesSilent; }
+
+void ShowInstallNotice(std::string text) {
   // While a dialog runs it is the active window, and it stays hidden for the
   // rest of the run; at start-up nothing is active and nothing is hidden.
   ShowWindow(GetActiveWindow(), SW_HIDE);
   SetCursor(savedCursor);
   ShowMessageBox(nullptr, text, kInstallCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+}
+
+void ShowInstallError(std::string text) {
+  CountProblem();
+  ShowInstallNotice(std::move(text));
 }
 
 int AskOkCancel(std::string text) {

@@ -22,8 +22,14 @@ int ShowMessageBox(HWND owner, const std::string& text, const char* caption, UIN
 // are; with `silent`, no box is shown at all.
 void RouteMessageBoxes(bool silent);
 
-// A warning with OK, task-modal. Hides the active window first.
+// Whether the boxes are only logged (a silent run).
+bool BoxesSilent();
+
+// A warning with OK, task-modal. Hides the active window first. The run
+// counts it as a problem reported (the log's last line tells how many).
 void ShowInstallError(std::string text);
+// The same box for a notice that reports no failure.
+void ShowInstallNotice(std::string text);
 // A warning with OK and Cancel; returns IDOK or IDCANCEL.
 int AskOkCancel(std::string text);
 // A question with Yes and No; returns IDYES or IDNO. Hides the active

@@ -8,16 +8,55 @@
 namespace {
 
 HANDLE logFile = INVALID_HANDLE_VALUE;
+std::string runStart;
+int problems = 0;
+
+const char kStampPattern[] = "9999-99-99 99:99:99.999 ";
+constexpr DWORD kStampSize = sizeof kStampPattern - 1;
+
+// Whether `text` begins as every log line does: "2026-12-22 14:23:02.123 ".
+bool BeginsWithStamp(const char* text, DWORD size) {
+  if (size < kStampSize) return false;
+  for (DWORD i = 0; i < kStampSize; ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kStampPattern[i] == '9' ? !digit : text[i] != kStampPattern[i]) return false;
+  }
+  return true;
+}
+
+// The lines are serialised by a lock of one byte far beyond any end of the
+// file, so that it never stands in the way of a reader or of the appends;
+// Wine's appends are not atomic, so every writer that shares the file takes
+// it before each line.
+constexpr DWORD kLineLockOffsetHigh = 0x40000000;
 
 }  // namespace
 
-bool OpenRunLog(const std::string& path, DWORD* error) {
-  logFile = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  *error = logFile == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-  if (logFile == INVALID_HANDLE_VALUE) return false;
+LogOpening OpenRunLog(const std::string& path, DWORD* error) {
+  *error = 0;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *error = GetLastError();
+    return LogOpening::Failed;
+  }
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    char first[kStampSize];
+    DWORD read = 0;
+    if (!ReadFile(file, first, kStampSize, &read, nullptr)) {
+      *error = GetLastError();
+      CloseHandle(file);
+      return LogOpening::Failed;
+    }
+    if (read > 0 && !BeginsWithStamp(first, read)) {
+      CloseHandle(file);
+      return LogOpening::NotALog;
+    }
+  }
+  logFile = file;
   platform::SetEventSink(LogEvent);
-  return true;
+  return LogOpening::Opened;
 }
 
 bool RunLogged() { return logFile != INVALID_HANDLE_VALUE; }
@@ -36,9 +75,42 @@ void LogEvent(const std::string& text) {
   }
   line += "\r\n";
   // One write per line, straight to the file: nothing waits in a buffer of
-  // ours when the process ends.
+  // ours when the process ends. A lock that cannot be had (a file system
+  // without locks) leaves the write as it was.
+  OVERLAPPED lock = {};
+  lock.OffsetHigh = kLineLockOffsetHigh;
+  const bool locked = LockFileEx(logFile, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock) != 0;
   DWORD written = 0;
   WriteFile(logFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  if (locked) UnlockFileEx(logFile, 0, 1, 0, &lock);
+}
+
+void NoteRunStart(const std::string& text) { runStart = text; }
+
+std::string RefusalTracePath() {
+  char directory[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathA(sizeof directory, directory);
+  if (length == 0 || length >= sizeof directory) return std::string();
+  return std::string(directory, length) + "krnconfig.log";
+}
+
+void OpenRefusalTrace() {
+  if (RunLogged()) return;
+  const std::string path = RefusalTracePath();
+  DWORD error = 0;
+  if (path.empty() || OpenRunLog(path, &error) != LogOpening::Opened) return;
+  LogEvent(runStart);
+}
+
+void CountProblem() { ++problems; }
+
+void LogNormalExit() {
+  if (problems == 0) {
+    LogEvent("exit code 0");
+    return;
+  }
+  LogEvent("exit code 0, " + std::to_string(problems) +
+           (problems == 1 ? " problem" : " problems") + " reported above");
 }
 
 std::string WindowsErrorText(DWORD error) {

@@ -11,14 +11,41 @@
 #include <cstdint>
 #include <string>
 
+enum class LogOpening {
+  Opened,
+  Failed,   // the Windows error says why
+  NotALog,  // the file exists and does not begin with a log line
+};
+
 // Opens `path` for appending, creating it when missing, and makes it the
-// sink of the platform's reports. False, with the Windows error in `error`,
-// when it cannot be opened.
-bool OpenRunLog(const std::string& path, DWORD* error);
+// sink of the platform's reports. A file that exists is taken only when it
+// is empty or begins with a log line, so that a log never goes into a
+// database or a settings file; it is left as it was otherwise.
+LogOpening OpenRunLog(const std::string& path, DWORD* error);
 
 // One line: "2026-12-22 14:23:02.123 <text>". Line breaks in the text are
-// written as "\n", so that an event stays on its line.
+// written as "\n", so that an event stays on its line. Each line is written
+// whole under a lock of the file, whatever else appends to it.
 void LogEvent(const std::string& text);
+
+// The run's first event (program, version, command line), kept for the
+// refusal trace; it is logged by the caller once the log is open.
+void NoteRunStart(const std::string& text);
+
+// The trace of a silent run that ends fatally with no log open: the
+// temporary directory's krnconfig.log becomes the log, beginning with the
+// run's first event, so that the reason and the command line are found
+// somewhere. Nothing when it cannot be opened.
+void OpenRefusalTrace();
+// "krnconfig.log" in the directory GetTempPath names.
+std::string RefusalTracePath();
+
+// A failure the run reported and passed over (a message box of a failed
+// step, or a logged failure that shows none), for the last line.
+void CountProblem();
+// The last line of a run that did not end fatally: "exit code 0", or
+// "exit code 0, 2 problems reported above".
+void LogNormalExit();
 
 bool RunLogged();
 // What `describe` returns when the run is logged, "" otherwise: for a part

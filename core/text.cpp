@@ -5,7 +5,8 @@ namespace {
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 }  // namespace
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// CR and LF too: a line read from a CRLF file keeps its line end.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool SameIgnoringCase(const std::string& a, const char* b) {
   std::size_t i = 0;

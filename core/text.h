@@ -5,7 +5,7 @@
 
 #include <string>
 
-// A blank between options and around values: a space or a tab.
+// A blank between options and around values: a space, a tab, CR or LF.
 bool IsBlank(char c);
 // `a` and `b` equal when ASCII letters are compared ignoring case.
 bool SameIgnoringCase(const std::string& a, const char* b);

@@ -209,6 +209,6 @@ void InstallDatabaseDesigns(int adminChoice) {
 
   CString viewsCopied;
   AfxFormatString1(viewsCopied, IDS_VIEWS_COPIED, installParams.mailTemplateName.c_str());
-  ShowInstallError(RefreshNotice(logDatabaseExisted == 1, designRefreshNeeded) +
+  ShowInstallNotice(RefreshNotice(logDatabaseExisted == 1, designRefreshNeeded) +
                    viewsCopied.str());
 }

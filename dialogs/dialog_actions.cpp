@@ -71,7 +71,7 @@ bool RunOkAction(CWnd& dialog, int dialogId, const std::function<ConfigValues()>
   if (const Field* field = DirectoryTooLong(values)) {
     // Not ShowInstallError: that hides the dialog, which stays open here.
     SetCursor(savedCursor);
-    ShowMessageBox(dialog.m_hWnd, kPathTooLongPrefix + values.*field->text, kInstallCaption,
+    ShowMessageBox(dialog.m_hWnd, kDirectoryTooLongPrefix + values.*field->text, kInstallCaption,
                    MB_OK | MB_ICONWARNING);
     SetFocus(GetDlgItem(dialog.m_hWnd, field->control));
     return false;

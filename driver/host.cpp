@@ -78,6 +78,13 @@ std::string EnvironmentBlock(const Launch& launch) {
   return block;
 }
 
+std::wstring Wide(const std::string& text, UINT codePage) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                  &wide[0], static_cast<int>(wide.size())));
+  return wide;
+}
+
 }  // namespace
 
 bool StartSetupHost(SetupHost* host) {
@@ -102,6 +109,17 @@ void StopSetupHost(SetupHost* host) {
 bool StartProgram(const Launch& launch, PROCESS_INFORMATION* process) {
   std::string commandLine = "\"" + launch.program + "\" " + launch.argument;
   std::string environment = EnvironmentBlock(launch);
+  if (launch.wideArgument) {
+    // The environment block stays ANSI: no CREATE_UNICODE_ENVIRONMENT.
+    const std::wstring program = Wide(launch.program, CP_ACP);
+    std::wstring wide = L"\"" + program + L"\" " + Wide(launch.argument, CP_UTF8);
+    const std::wstring workDir = Wide(launch.workDir, CP_ACP);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    return CreateProcessW(program.c_str(), &wide[0], nullptr, nullptr, FALSE, 0, &environment[0],
+                          workDir.empty() ? nullptr : workDir.c_str(), &startup,
+                          process) != FALSE;
+  }
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   return CreateProcessA(launch.program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0,

@@ -28,6 +28,9 @@ struct Launch {
   // own environment is left out, so only these reach it.
   std::vector<std::pair<std::string, std::string>> environment;
   std::string workDir;   // empty: the driver's own
+  // The argument is UTF-8, and the program is started with a wide command
+  // line (CreateProcessW), as tools of Unicode do.
+  bool wideArgument = false;
 };
 
 // Starts the program as a setup program does: the command line is

@@ -73,8 +73,9 @@ void RegisterProductAddin() {
   LogEvent(std::string(kAddinSetting) + " was " +
            (status == VERR_NOT_FOUND ? std::string("not set") : Quoted(list)) + "; it becomes " +
            Quoted(registered));
-  // The result is not looked at: the registry values follow regardless.
-  platform::SetEnvironmentValue(kAddinSetting, registered.c_str());
+  // The registry values follow regardless; the failure, which the
+  // platform's wrapper logs, is counted for the log's last line.
+  if (platform::SetEnvironmentValue(kAddinSetting, registered.c_str()) != 0) CountProblem();
 }
 
 }  // namespace

@@ -33,6 +33,13 @@ TEST(SplitCommandLine, OptionsBeginAtASlashAfterTheSixthBar) {
       // Options alone, as an administrator asks for the usage.
       {"/?", "", "/?"},
       {"  /HELP", "", "/HELP"},
+      // A line read from a CRLF file: its line end is blank.
+      {"1|1|1|a|b|c|\r\n/SILENT\r\n", "1|1|1|a|b|c|", "/SILENT\r\n"},
+      // An option wholly in quotes, as argument-list APIs quote one with blanks.
+      {"1|1|1|a|b|c| \"/LOG=C:\\x y.log\" /SILENT", "1|1|1|a|b|c|",
+       "\"/LOG=C:\\x y.log\" /SILENT"},
+      {"\"/?\"", "", "\"/?\""},
+      {"1|1|1|a|b|c|\"seventh\"", "1|1|1|a|b|c|\"seventh\"", ""},
       {"", "", ""},
   };
   for (const SplitRow& row : rows) {
@@ -114,12 +121,60 @@ const OptionRow kOptionRows[] = {
      false, "", "", "", nullptr, nullptr, kNoNumber, -1},
     {"/LOG=\"\"", false, "/LOG=\"\": it needs the log file", false, false, "", "", "", nullptr,
      nullptr, kNoNumber, -1},
-    {"/SILENT=yes", false, "/SILENT=yes: it takes no value", false, false, "", "", "", nullptr,
+    // A refused option that asks for silence in any form still makes the run
+    // silent, so that its refusal never waits at a box.
+    {"/SILENT=yes", false, "/SILENT=yes: it takes no value", true, false, "", "", "", nullptr,
      nullptr, kNoNumber, -1},
+    {"/silent=1 /LOG=x.log", false, "/silent=1: it takes no value", true, false, "x.log", "", "",
+     nullptr, nullptr, kNoNumber, -1},
+    {"/HELP=1", false, "/HELP=1: it takes no value", false, false, "", "", "", nullptr, nullptr,
+     kNoNumber, -1},
+    {"/LOG=\"C:\\Logs\\krn.log /SILENT", false, "its quotation mark is not closed", true, false,
+     "", "", "", nullptr, nullptr, kNoNumber, -1},
+    {"\"/SILENT", false, "its quotation mark is not closed", true, false, "", "", "", nullptr,
+     nullptr, kNoNumber, -1},
+    {"\"/SILENT /LOG=x.log\"", false, "Install does not know it", true, false, "", "", "",
+     nullptr, nullptr, kNoNumber, -1},
+    {"/SILENT\" /LOG=x.log", false, "/SILENT\": Install does not know it", true, false, "x.log",
+     "", "", nullptr, nullptr, kNoNumber, -1},
+    {"/SILENTLY", false, "/SILENTLY: Install does not know it", false, false, "", "", "", nullptr,
+     nullptr, kNoNumber, -1},
+    // Inside a closed quotation mark it is a value like any other.
+    {"/LOG=\"C:\\a /SILENT b\"", true, "", false, false, "C:\\a /SILENT b", "", "", nullptr,
+     nullptr, kNoNumber, -1},
+    // CR and LF are blanks; a refusal shows none of them.
+    {"/SILENT\r\n", true, "", true, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
+    {"/LOG=C:\\k.log\r\n/SILENT\r\n", true, "", true, false, "C:\\k.log", "", "", nullptr,
+     nullptr, kNoNumber, -1},
+    {"/ADMIN=\"co\r\npy\"", false, "/ADMIN=\"copy\": it must be copy or separate", false, false,
+     "", "", "", nullptr, nullptr, kNoNumber, -1},
+    // Wholly in quotes: read as the option inside them.
+    {"\"/LOG=C:\\Install Logs\\krn.log\"", true, "", false, false, "C:\\Install Logs\\krn.log",
+     "", "", nullptr, nullptr, kNoNumber, -1},
+    {"\"/SILENT\" \"/STATEDIR=D:\\K S\"", true, "", true, false, "", "", "",
+     "D:\\K S", nullptr, kNoNumber, -1},
+    {"\"/TEMPDIR=\"", false, "it needs the temporary-files directory", false, false, "", "", "",
+     nullptr, nullptr, kNoNumber, -1},
+    {"\"/LOG=a\"b\"\"", false, "text follows its closing quotation mark", false, false, "", "", "",
+     nullptr, nullptr, kNoNumber, -1},
+    {"\"C:\\x.log\"", false, "\"C:\\x.log\": it is no option", false, false, "", "", "",
+     nullptr, nullptr, kNoNumber, -1},
+    {"\"/\"", false, "it has no name", false, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
     {"/CONNECTIONS=abc", false, "/CONNECTIONS=abc: the connection limit must be a whole number",
      false, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
-    {"/CONNECTIONS=2147483648", false, "must be a whole number", false, false, "", "", "",
-     nullptr, nullptr, kNoNumber, -1},
+    // A whole number outside the range says so.
+    {"/CONNECTIONS=2147483648", false,
+     "/CONNECTIONS=2147483648: the maximum number of connections is out of range (a whole number "
+     "from -2147483648 to 2147483647)",
+     false, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
+    {"/CONNECTIONS=\" -99999999999 \"", false, "is out of range", false, false, "", "", "", nullptr,
+     nullptr, kNoNumber, -1},
+    {"/CONNECTIONS=-2147483648", true, "", false, false, "", "", "", nullptr, nullptr,
+     -2147483647 - 1, -1},
+    {"/CONNECTIONS=+", false, "the connection limit must be a whole number", false, false, "", "",
+     "", nullptr, nullptr, kNoNumber, -1},
+    {"/CONNECTIONS=99999999999x", false, "the connection limit must be a whole number", false,
+     false, "", "", "", nullptr, nullptr, kNoNumber, -1},
     {"/ADMIN=both", false, "/ADMIN=both: it must be copy or separate", false, false, "", "", "",
      nullptr, nullptr, kNoNumber, -1},
     {"/LOG=\"C:\\open", false, "its quotation mark is not closed", false, false, "", "", "",
@@ -145,6 +200,7 @@ TEST(ParseOptions, EachOptionItsEffectAndEveryRefusedForm) {
     EXPECT_EQ(ParseOptions(row.text, &options, &error), row.accepted);
     if (row.accepted) EXPECT_EQ(error, "");
     else EXPECT_NE(error.find(row.error), std::string::npos) << error;
+    EXPECT_EQ(error.find_first_of("\r\n"), std::string::npos) << error;
     EXPECT_EQ(options.given, row.text[0] != '\0');
     EXPECT_EQ(options.silent, row.silent);
     EXPECT_EQ(options.help, row.help);
@@ -157,6 +213,35 @@ TEST(ParseOptions, EachOptionItsEffectAndEveryRefusedForm) {
     if (row.tempDir) EXPECT_EQ(*options.values.tempDir, row.tempDir);
     EXPECT_EQ(options.values.maxConnections.value_or(kNoNumber), row.connections);
     EXPECT_EQ(options.values.adminChoice.value_or(-1), row.admin);
+  }
+}
+
+TEST(ParseOptions, ADirectoryMustBeAFullPath) {
+  struct Row {
+    const char* directory;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {"C:\\", true},          {"c:\\Kestrune\\State", true}, {"D:/State", true},
+      {"\\\\srv\\share", true}, {"\\\\srv\\share\\dir\\", true},
+      {"", true},  // no directory, as an empty dialog box
+      {"state", false},        {".\\state", false},         {"..\\state", false},
+      {"C:", false},           {"C:state", false},            {"\\state", false},
+      {"/state", false},       {"\\\\srv", false},            {"\\\\srv\\", false},
+      {"\\\\\\share", false},  {"1:\\state", false},            {" C:\\state", false},
+  };
+  for (const Row& row : rows) {
+    for (const char* option : {"STATEDIR", "TEMPDIR"}) {
+      const std::string text = "/" + std::string(option) + "=\"" + row.directory + "\"";
+      SCOPED_TRACE(text);
+      InstallOptions options;
+      std::string error;
+      EXPECT_EQ(ParseOptions(text, &options, &error), row.accepted) << error;
+      if (!row.accepted) {
+        EXPECT_EQ(error.rfind("Install cannot use the option " + text + ": the ", 0), 0u) << error;
+        EXPECT_NE(error.find("directory must be a full path"), std::string::npos) << error;
+      }
+    }
   }
 }
 
@@ -186,12 +271,12 @@ TEST(UnusableOption, AValueTheModesDialogDoesNotAskFor) {
     const char* unusable;  // the start of the report; "" when every option is usable
   };
   const Row rows[] = {
-      {"/STATEDIR=a /TEMPDIR=b /CONNECTIONS=1 /ADMIN=copy", Flags("1", "1", "1"), ""},
-      {"/TEMPDIR=b /CONNECTIONS=1", Flags("0", "1", "0"), ""},
-      {"/STATEDIR=a", Flags("0", "1", "0"), "/STATEDIR"},
+      {"/STATEDIR=C:\\a /TEMPDIR=C:\\b /CONNECTIONS=1 /ADMIN=copy", Flags("1", "1", "1"), ""},
+      {"/TEMPDIR=C:\\b /CONNECTIONS=1", Flags("0", "1", "0"), ""},
+      {"/STATEDIR=C:\\a", Flags("0", "1", "0"), "/STATEDIR"},
       {"/CONNECTIONS=1", Flags("1", "0", "1"), "/CONNECTIONS"},
       {"/ADMIN=separate", Flags("1", "1", "0"), "/ADMIN"},
-      {"/TEMPDIR=b", Flags("0", "0", "1"), "/TEMPDIR"},
+      {"/TEMPDIR=C:\\b", Flags("0", "0", "1"), "/TEMPDIR"},
       {"/ADMIN=copy", Flags("0", "0", "1"), ""},
       // A flag that is not exactly "1" installs nothing.
       {"/CONNECTIONS=1", Flags("1", "1 ", "1"), "/CONNECTIONS"},
@@ -236,9 +321,13 @@ TEST(ReadAnswerEntries, ValuesUnusedKeysAndRefusals) {
   const Refused refused[] = {
       {{"Colour=blue"}, "The answer file a.ini, key Colour: Install does not know this key."},
       {{"MaxConnections=many"}, "key MaxConnections: the connection limit must be a whole number"},
+      {{"MaxConnections=4294967296"},
+       "key MaxConnections: the maximum number of connections is out of range"},
       {{"AdminChoice=maybe"}, "key AdminChoice: it must be copy or separate"},
       {{"TempDir"}, "key TempDir: it has no value"},
-      {{"TempDir=a", "TEMPDIR=b"}, "key TEMPDIR: it is given more than once"},
+      {{"TempDir=C:\\a", "TEMPDIR=C:\\b"}, "key TEMPDIR: it is given more than once"},
+      {{"StateDir=state"}, "key StateDir: the state-database directory must be a full path"},
+      {{"TempDir=C:"}, "key TempDir: the temporary-files directory must be a full path"},
       {{"StateDir=C:\\" + std::string(300, 's')}, "key StateDir: the path is longer"},
   };
   for (const Refused& row : refused) {
@@ -251,12 +340,12 @@ TEST(ReadAnswerEntries, ValuesUnusedKeysAndRefusals) {
 
 TEST(AnswerEntries, WhatIsWrittenReadsBackTheSame) {
   PresetValues values;
-  values.stateDir = " D:\\lead and trail ";
+  values.stateDir = "D:\\trailing blanks  ";
   values.tempDir = "E:\\Temp\\";
   values.maxConnections = -5;
   values.adminChoice = 0;
   const std::vector<std::string> entries = AnswerEntries(values);
-  EXPECT_EQ(entries, (std::vector<std::string>{"StateDir=\" D:\\lead and trail \"",
+  EXPECT_EQ(entries, (std::vector<std::string>{"StateDir=\"D:\\trailing blanks  \"",
                                                "TempDir=E:\\Temp\\", "MaxConnections=-5",
                                                "AdminChoice=copy"}));
   AnswerFile back;
@@ -266,6 +355,11 @@ TEST(AnswerEntries, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(back.values.tempDir, values.tempDir);
   EXPECT_EQ(back.values.maxConnections, values.maxConnections);
   EXPECT_EQ(back.values.adminChoice, values.adminChoice);
+  // A leading blank is kept by quotes too (a value the reader then refuses:
+  // no full path begins with one).
+  PresetValues leading;
+  leading.tempDir = " E:\\T";
+  EXPECT_EQ(AnswerEntries(leading), (std::vector<std::string>{"TempDir=\" E:\\T\""}));
   PresetValues agent;
   agent.tempDir = "E:\\T";
   agent.maxConnections = 3;

@@ -98,7 +98,7 @@ TEST_P(DirectoryEntryLimits, IsTakenOrRefusedAsWindowsAllows) {
   EXPECT_EQ(Joined(result.problems), "") << "driving the run";
   std::vector<ExpectedBox> boxes;
   if (!row.accepted)
-    boxes = {ErrorBox("The path is longer than Windows allows (259 characters): " + entry, true),
+    boxes = {ErrorBox(std::string("The path is longer than Windows allows for a directory (248 characters): ") + entry, true),
              ConfirmBox()};
   EXPECT_EQ(CompareBoxes(result.boxes, boxes), "");
   EXPECT_EQ(CompareEnd(result.end, Exit::NotOne, row.accepted ? "SUCCESS" : "CANCEL", true), "");

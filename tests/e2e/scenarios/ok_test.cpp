@@ -72,6 +72,9 @@ const std::vector<Action> kAccept = {{Step::Click, IDOK}};
 
 // 260 characters: one more than a path buffer holds.
 const std::string kOverlongDir = "C:\\" + std::string(257, 'x');
+// The dialog's message for it, with the rule it applies.
+const std::string kDirectoryTooLong =
+    "The path is longer than Windows allows for a directory (248 characters): ";
 
 ExpectedBox Notice(const std::string& first = "") {
   return ErrorBox(first + kViewsNotice, false);
@@ -121,10 +124,7 @@ std::vector<OkRow> Rows() {
        {{Step::Type, 1000, kOverlongDir}, {Step::Click, IDOK}, {Step::Answer, IDOK}, {Step::Look},
         {Step::Click, IDCANCEL}, {Step::Answer, IDCANCEL}},
        false, false, false, 0, 0, Designs::RenamedOnly,
-       {ErrorBox(std::string("The path is longer than Windows allows (259 characters): ") +
-                     kOverlongDir,
-                 true),
-        ConfirmBox()},
+       {ErrorBox(kDirectoryTooLong + kOverlongDir, true), ConfirmBox()},
        ok, "CANCEL", true},
       {"NegativeLimitAsTyped", 101, {}, {{Step::Type, 1010, "-5"}, {Step::Click, IDOK}}, false,
        false, false, kMaxClients | kTemp, -5, Designs::Untouched, {}, ok, "SUCCESS", true},
@@ -138,9 +138,7 @@ std::vector<OkRow> Rows() {
        {{Step::Type, 1001, kOverlongDir}, {Step::Click, IDOK}, {Step::Answer, IDOK},
         {Step::Look}, {Step::Type, 1001, SystemTempPath()}, {Step::Click, IDOK}},
        false, false, true, kWD | kTemp | kAddIn, 0, Designs::RenamedOnly,
-       {ErrorBox(std::string("The path is longer than Windows allows (259 characters): ") +
-                     kOverlongDir,
-                 true)},
+       {ErrorBox(kDirectoryTooLong + kOverlongDir, true)},
        ok, "SUCCESS", true},
   };
 }

@@ -353,17 +353,27 @@ struct OptionRow {
   std::vector<std::pair<int, std::string>> dialogShows;  // control: text, or "checked"
   // What the machine holds after: "WD", "Temp" and "KRRA_IPXSPX_MAX_CLIENTS"
   // with their values; "dir" a directory, "made" a data file, "absent" a
-  // path that must not be there.
+  // path that must not be there, "same" a file (a data file by its name)
+  // that holds the bytes it held before the run.
   std::vector<std::pair<std::string, std::string>> after;
+  // The refusal trace in the temporary directory (cleared before the run)
+  // has these, and the run's command line; empty: it is not written.
+  std::vector<std::string> traceHas = {};
+  std::vector<std::pair<std::string, std::string>> files = {};  // written before the run
 };
 
 void PrintTo(const OptionRow& row, std::ostream* out) { *out << row.name; }
 
+// "%W" stands for the workspace's root, "%S" for the platform's settings file.
 std::string Expand(std::string text, const Workspace& workspace) {
   for (size_t at; (at = text.find("%W")) != std::string::npos;)
     text.replace(at, 2, workspace.root);
+  for (size_t at; (at = text.find("%S")) != std::string::npos;)
+    text.replace(at, 2, workspace.settings);
   return text;
 }
+
+std::string RefusalTrace() { return SystemTempPath() + "krnconfig.log"; }
 
 ExpectedBox Refusal(const std::string& text) { return ErrorBox(text, false); }
 
@@ -384,9 +394,29 @@ std::vector<OptionRow> OptionRows() {
       {"RepeatedOptionRefused", 104, "/LOG=%W\\a.log /log=%W\\b.log", {},
        {Refusal("Install cannot use the option /log=%W\\b.log: it is given more than once.")},
        false, false, one, nullptr, {}, {}, {}},
-      {"ValueForAFlagRefused", 104, "/SILENT=1", {},
-       {Refusal("Install cannot use the option /SILENT=1: it takes no value.")}, false, false,
+      {"ValueForAFlagRefused", 104, "/HELP=1", {},
+       {Refusal("Install cannot use the option /HELP=1: it takes no value.")}, false, false,
        one, nullptr, {}, {}, {}},
+      // A refused option that asks for silence, in any form, shows no box.
+      {"SilentWithAValueRefusedWithoutABox", 104, "/silent=1 /LOG=%W\\krn.log", {}, {}, false,
+       true, one, nullptr,
+       {"Install cannot use the option /silent=1: it takes no value.", "exit code 1"}, {}, {}},
+      {"SilentWithAValueAndNoLogTraced", 104, "/SILENT=YES", {}, {}, false, true, one, nullptr,
+       {}, {}, {},
+       {"message box, not shown (silent run) \"Kestrune Install\": Install cannot use the option "
+        "/SILENT=YES: it takes no value.",
+        "exit code 1"}},
+      {"SilentInAnUnclosedQuoteRefusedWithoutABox", 104, "/LOG=\"%W\\krn.log /SILENT", {}, {},
+       false, true, one, nullptr, {}, {}, {},
+       {"Install cannot use the option /LOG=\"%W\\krn.log /SILENT: its quotation mark is not "
+        "closed.",
+        "exit code 1"}},
+      // A line read from a CRLF file.
+      {"SilentFollowedByCrLfRuns", 101, "/LOG=%W\\krn.log /SILENT\r\n", {}, {}, false, true, zero,
+       "SUCCESS", {"exit code 0"}, {}, {}},
+      // An option wholly in quotes, as argument-list APIs write one with blanks.
+      {"OptionWhollyInQuotesRead", 101, "\"/LOG=%W\\krn log.txt\" \"/SILENT\"", {}, {}, false, true,
+       zero, "SUCCESS", {"exit code 0"}, {}, {}},
       {"EmptyValueRefused", 104, "/TEMPDIR=", {},
        {Refusal("Install cannot use the option /TEMPDIR=: it needs the temporary-files "
                 "directory after '='.")},
@@ -412,6 +442,74 @@ std::vector<OptionRow> OptionRows() {
        {Refusal("Install cannot open the log file %W\\no such dir\\krn.log: Windows error 3 "
                 "(Path not found.).")},
        false, false, one, nullptr, {}, {}, {}},
+      // The log goes into no file but a log.
+      {"LogIntoTheAddressBookRefused", 104, "/SILENT /LOG=%W\\Data\\book.vdb", {}, {}, false, true,
+       one, nullptr, {}, {}, {{"same", "book.vdb"}},
+       {"Install cannot use the log file %W\\Data\\book.vdb: the file exists and is no log (its "
+        "first line is no log line).",
+        "exit code 1"}},
+      {"LogIntoATemplateRefused", 104, "/LOG=%W\\Data\\krmail4.vpl", {},
+       {Refusal("Install cannot use the log file %W\\Data\\krmail4.vpl: the file exists and is no "
+                "log (its first line is no log line).")},
+       false, false, one, nullptr, {}, {}, {{"same", "krmail4.vpl"}}},
+      {"LogIntoTheAnswerFileRefused", 101,
+       "/SILENT /LOADINF=%W\\a.ini /LOG=%W\\Data\\..\\A.INI /CONNECTIONS=3", {}, {}, false, true,
+       one, nullptr, {}, {}, {{"same", "%W\\a.ini"}},
+       {"Install cannot use the log file %W\\Data\\..\\A.INI: it is the answer file to read.",
+        "exit code 1"},
+       {{"%W\\a.ini", "[Configuration]\r\nTempDir=%W\\T\r\n"}}},
+      {"LogIntoTheAnswerFileToWriteRefused", 101, "/SAVEINF=%W\\a.ini /LOG=%W\\a.ini", {},
+       {Refusal("Install cannot use the log file %W\\a.ini: it is the answer file to write.")},
+       false, false, one, nullptr, {}, {}, {{"absent", "%W\\a.ini"}}},
+      {"LogIntoThePlatformSettingsRefused", 103, "/LOG=\"%S\"", {},
+       {Refusal("Install cannot use the log file %S: it is the platform's settings file.")}, false,
+       false, one, nullptr, {}, {}, {{"absent", "%S"}}},
+      // A log of earlier runs, or an empty file made for it, is appended to.
+      {"AnEarlierLogIsAppendedTo", 101, "/SILENT /LOG=%W\\krn.log", {}, {}, false, true, zero,
+       "SUCCESS", {"an earlier run", "exit code 0"}, {}, {},
+       {}, {{"%W\\krn.log", "2026-12-01 09:00:00.000 an earlier run\r\n"}}},
+      {"AnEmptyLogIsAppendedTo", 101, "/SILENT /LOG=%W\\krn.log", {}, {}, false, true, zero,
+       "SUCCESS", {"exit code 0"}, {}, {}, {}, {{"%W\\krn.log", ""}}},
+      // A silent refusal with no log to take it leaves a trace.
+      {"SilentLogInAMissingFolderTraced", 104, "/SILENT /LOG=\"%W\\no such dir\\krn.log\"", {}, {},
+       false, true, one, nullptr, {}, {}, {},
+       {"Install cannot open the log file %W\\no such dir\\krn.log: Windows error 3", "exit code 1"}},
+      {"SilentMalformedLogTraced", 104, "/SILENT /LOG=", {}, {}, false, true, one, nullptr, {}, {},
+       {}, {"Install cannot use the option /LOG=: it needs the log file after '='.", "exit code 1"}},
+      // A directory relative to wherever the deployment tool runs, or a
+      // drive without its root, is refused.
+      {"RelativeStateDirRefused", 103, "/STATEDIR=state", {},
+       {Refusal("Install cannot use the option /STATEDIR=state: the state-database directory must "
+                "be a full path: a drive and its root (C:\\...) or a network share "
+                "(\\\\server\\share\\...).")},
+       false, false, one, nullptr, {}, {}, {{"absent", "%W\\Data\\state"}}},
+      {"BareDriveTempDirRefused", 101, "/SILENT /TEMPDIR=C: /LOG=%W\\krn.log", {}, {}, false, true,
+       one, nullptr,
+       {"Install cannot use the option /TEMPDIR=C:: the temporary-files directory must be a full "
+        "path",
+        "exit code 1"},
+       {}, {}},
+      {"RelativeDirectoryInAnAnswerFileRefused", 103, "/SILENT /LOADINF=%W\\a.ini /LOG=%W\\krn.log",
+       {}, {}, false, true, one, nullptr,
+       {"The answer file %W\\a.ini, key StateDir: the state-database directory must be a full path",
+        "exit code 1"},
+       {}, {}, {}, {{"%W\\a.ini", "[Configuration]\r\nStateDir=Mbxstate\r\n"}}},
+      // Messages that say what is wrong.
+      {"ConnectionsOutOfRangeRefused", 101, "/CONNECTIONS=2147483648", {},
+       {Refusal("Install cannot use the option /CONNECTIONS=2147483648: the maximum number of "
+                "connections is out of range (a whole number from -2147483648 to 2147483647).")},
+       false, false, one, nullptr, {}, {}, {}},
+      {"RefusalShowsNoLineBreak", 104, "/ADMIN=\"co\r\npy\"", {},
+       {Refusal("Install cannot use the option /ADMIN=\"copy\": it must be copy or separate.")},
+       false, false, one, nullptr, {}, {}, {}},
+      {"AnswerFileValueTooLongRefused", 101, "/SILENT /LOADINF=%W\\big.ini /LOG=%W\\krn.log", {},
+       {}, false, true, one, nullptr,
+       {"The answer file %W\\big.ini holds a value too long for Install to read: its "
+        "[Configuration] section may hold 16 MB.",
+        "exit code 1"},
+       {}, {}, {},
+       {{"%W\\big.ini",
+         "[Configuration]\r\nTempDir=C:\\" + std::string(17 << 20, 't') + "\r\n"}}},
       {"MissingAnswerFileRefused", 104, "/LOADINF=%W\\none.ini", {},
        {Refusal("Install cannot find the answer file %W\\none.ini.")}, false, false, one, nullptr,
        {}, {}, {}},
@@ -486,6 +584,17 @@ TEST_P(OptionLine, RunsOrIsRefusedAsTheRowSays) {
   Workspace workspace;
   std::string error;
   ASSERT_TRUE(PrepareWorkspace(row.name, kCompleteDataDir, &workspace, &error)) << error;
+  for (const auto& file : row.files)
+    ASSERT_TRUE(WriteWholeFile(Expand(file.first, workspace), Expand(file.second, workspace)));
+  std::map<std::string, std::string> before;
+  for (const auto& fact : row.after) {
+    if (fact.first != "same") continue;
+    std::string path = Expand(fact.second, workspace);
+    if (path.find('\\') == std::string::npos) path = workspace.data + "\\" + path;
+    before[path] = ReadWholeFile(path);
+    ASSERT_FALSE(before[path].empty()) << path;
+  }
+  DeleteFileA(RefusalTrace().c_str());
   const Launch launch =
       WithOptions(MakeLaunch(workspace, FlagsOf(row.dialog), {}), Expand(row.options, workspace));
   ScriptResult result = RunScript(launch, row.script);
@@ -522,6 +631,15 @@ TEST_P(OptionLine, RunsOrIsRefusedAsTheRowSays) {
       EXPECT_TRUE(HasEvent(events, Expand(part, workspace)))
           << "no log line with: " << Expand(part, workspace) << "\nlog:\n" << Joined(events);
   }
+  if (row.traceHas.empty()) {
+    EXPECT_FALSE(FileExists(RefusalTrace())) << ReadWholeFile(RefusalTrace());
+  } else {
+    const Lines trace = LogEvents(RefusalTrace());
+    EXPECT_TRUE(HasEvent(trace, "started; command line: " + launch.argument)) << Joined(trace);
+    for (const std::string& part : row.traceHas)
+      EXPECT_TRUE(HasEvent(trace, Expand(part, workspace)))
+          << "no trace line with: " << Expand(part, workspace) << "\ntrace:\n" << Joined(trace);
+  }
   if (!row.dialogShows.empty()) {
     ASSERT_FALSE(result.looks.empty());
     const WindowState& shown = result.looks.front().state;
@@ -550,6 +668,10 @@ TEST_P(OptionLine, RunsOrIsRefusedAsTheRowSays) {
       EXPECT_TRUE(DirectoryExists(wanted)) << wanted << " not made";
     } else if (what == "made") {
       EXPECT_TRUE(FileExists(workspace.data + "\\" + wanted)) << wanted << " not made";
+    } else if (what == "same") {
+      const std::string path =
+          wanted.find('\\') == std::string::npos ? workspace.data + "\\" + wanted : wanted;
+      EXPECT_TRUE(ReadWholeFile(path) == before[path]) << path << " changed";
     } else {
       EXPECT_FALSE(FileExists(wanted) || DirectoryExists(wanted)) << wanted << " is there";
     }
@@ -560,6 +682,66 @@ INSTANTIATE_TEST_SUITE_P(Rows, OptionLine, testing::ValuesIn(OptionRows()),
                          [](const testing::TestParamInfo<OptionRow>& info) {
                            return std::string(info.param.name);
                          });
+
+// ------------------------------------------- one configuration at a time
+
+const char kAnotherRunning[] =
+    "Another Kestrune configuration is running on this computer. Install configures one at a "
+    "time: run it again when the other has finished.";
+
+TEST_F(Unattended, ASecondRunWhileTheFirstSitsAtItsDialogIsRefusedAndTheFirstGoesOn) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("OneAtATime", kCompleteDataDir, &workspace, &error)) << error;
+  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  DriverRun first;
+  ASSERT_TRUE(BeginRun(&first, launch)) << Joined(first.problems);
+  ASSERT_EQ(WaitForEvent(&first, true, 30000), RunEvent::Dialog) << Joined(first.problems);
+  const auto files = DataFiles(workspace);
+  const std::string calls = ReadWholeFile(workspace.trace);
+  const RegValue status = ReadStatusWord();
+  ASSERT_EQ(RegText(status), "ERROR");
+
+  const std::string log = workspace.root + "\\second.log";
+  const struct {
+    const char* name;
+    Launch launch;
+    bool silent;
+  } seconds[] = {
+      {"interactive", launch, false},
+      {"silent", WithOptions(launch, "/SILENT /LOG=\"" + log + "\""), true},
+  };
+  for (const auto& second : seconds) {
+    SCOPED_TRACE(second.name);
+    ScriptResult refused = RunScript(second.launch, {});
+    EXPECT_EQ(Joined(refused.problems), "");
+    if (second.silent) {
+      EXPECT_EQ(CompareSilent(refused), "");
+      const Lines events = LogEvents(log);
+      EXPECT_TRUE(HasEvent(events, kAnotherRunning)) << Joined(events);
+      ASSERT_FALSE(events.empty());
+      EXPECT_EQ(events.back(), "exit code 1");
+    } else {
+      EXPECT_EQ(CompareBoxes(refused.boxes, {Refusal(kAnotherRunning)}), "");
+    }
+    EXPECT_FALSE(refused.dialogSeen);
+    EXPECT_TRUE(refused.end.exited);
+    EXPECT_EQ(refused.end.exitCode, 1u);
+    EXPECT_EQ(RegShown(ReadStatusWord()), RegShown(status));
+    EXPECT_TRUE(DataFiles(workspace) == files) << "the data directory changed";
+    EXPECT_EQ(ReadWholeFile(workspace.trace), calls) << "platform calls were made";
+  }
+
+  // The first run goes on as if it had been alone.
+  PostMessageA(first.dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(first.dialog, IDOK)));
+  const RunEnd end = EndRun(&first, 60000);
+  EXPECT_EQ(Joined(first.problems), "");
+  EXPECT_EQ(CompareEnd(end, Exit::NotOne, "SUCCESS", true), "");
+  ASSERT_EQ(first.boxes.size(), 1u);
+  EXPECT_NE(first.boxes[0].text.find("KRN views have been copied"), std::string::npos)
+      << first.boxes[0].text;
+}
 
 // ---------------------------------------------------------- answer files
 
@@ -634,6 +816,134 @@ TEST_F(Unattended, AnswerFileKeysAreCheckedAndTheCommandLineWins) {
   EXPECT_TRUE(HasEvent(events, "key AdminChoice is not used in this mode")) << Joined(events);
 }
 
+// An answer file's text in the bytes of each encoding editors save.
+enum class Saved { Utf8Bom, Utf8, Utf16LE, Utf16BE, Ansi };
+
+std::string SavedAs(const std::wstring& text, Saved saved) {
+  const int units = static_cast<int>(text.size());
+  if (saved == Saved::Utf16LE || saved == Saved::Utf16BE) {
+    std::string bytes = saved == Saved::Utf16LE ? "\xFF\xFE" : "\xFE\xFF";
+    for (wchar_t c : text) {
+      const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+      bytes += saved == Saved::Utf16LE ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+  }
+  const UINT page = saved == Saved::Ansi ? CP_ACP : CP_UTF8;
+  std::string bytes(units * 4, '\0');
+  bytes.resize(WideCharToMultiByte(page, 0, text.data(), units, &bytes[0],
+                                   static_cast<int>(bytes.size()), nullptr, nullptr));
+  return (saved == Saved::Utf8Bom ? "\xEF\xBB\xBF" : "") + bytes;
+}
+
+std::wstring Wide(const std::string& ansi) {
+  std::wstring wide(ansi.size(), L'\0');
+  wide.resize(MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &wide[0],
+                                  static_cast<int>(wide.size())));
+  return wide;
+}
+
+TEST_F(Unattended, AnswerFilesInEachEncodingAreReadAsSavedAndRefusedWhereAmbiguous) {
+  const std::wstring cafe = L"Caf\u00E9";  // the ANSI code page holds it
+  const std::wstring omega = L"\u03A9mega";  // it does not: no best fit to "Omega"
+  const struct {
+    const char* name;
+    Saved saved;
+    std::wstring directory;  // under the workspace
+    std::wstring before, after;  // around the section's line
+    const char* refusal;     // nullptr: the run configures
+  } rows[] = {
+      {"UTF-8 with a byte-order mark", Saved::Utf8Bom, cafe, L"", L"", nullptr},
+      {"UTF-8 without one", Saved::Utf8, cafe, L"", L"", nullptr},
+      {"UTF-16LE", Saved::Utf16LE, cafe, L"", L"", nullptr},
+      {"UTF-16BE", Saved::Utf16BE, cafe, L"", L"", nullptr},
+      {"the ANSI code page", Saved::Ansi, cafe, L"", L"", nullptr},
+      {"a character the code page lacks", Saved::Utf8, omega, L"", L"",
+       "key StateDir: it holds a character that the ANSI code page (1252) cannot hold."},
+      {"the section twice", Saved::Utf8, cafe, L"", L"[Configuration]\r\nTempDir=C:\\T\r\n",
+       "has two [Configuration] sections."},
+      {"a NUL", Saved::Utf8, cafe, L"", std::wstring(L"; a\0b\r\n", 8),
+       "holds a NUL character."},
+  };
+  ASSERT_EQ(GetACP(), 1252u) << "the rows' characters are chosen for code page 1252";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("AnswerEncodings", kCompleteDataDir, &workspace, &error)) << error;
+    const std::wstring directory = Wide(workspace.root) + L"\\" + row.directory;
+    const std::string answers = workspace.root + "\\answers.ini";
+    ASSERT_TRUE(WriteWholeFile(answers, SavedAs(row.before + L"[Configuration]\r\nStateDir=" +
+                                                    directory + L"\r\n" + row.after,
+                                                row.saved)));
+    const std::string log = workspace.root + "\\krn.log";
+    ScriptResult silent = RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(103), {}),
+                                                "/SILENT /LOG=" + log + " /LOADINF=" + answers),
+                                    {});
+    EXPECT_EQ(CompareSilent(silent), "");
+    const Lines events = LogEvents(log);
+    if (row.refusal) {
+      EXPECT_EQ(silent.end.exitCode, 1u);
+      EXPECT_FALSE(silent.end.status.present);
+      EXPECT_TRUE(HasEvent(events, "The answer file " + answers)) << Joined(events);
+      EXPECT_TRUE(HasEvent(events, row.refusal)) << Joined(events);
+      EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl")) << "the renames were made";
+      EXPECT_FALSE(DirectoryExists(workspace.installDir));
+      EXPECT_FALSE(DirectoryExists(workspace.root + "\\Omega")) << "a best fit was made";
+      continue;
+    }
+    // The directory of that name, and the value in the code page's bytes.
+    std::string ansi(directory.size() * 2, '\0');
+    BOOL defaulted = FALSE;
+    ansi.resize(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, directory.data(),
+                                    static_cast<int>(directory.size()), &ansi[0],
+                                    static_cast<int>(ansi.size()), nullptr, &defaulted));
+    ASSERT_FALSE(defaulted);
+    EXPECT_EQ(CompareEnd(silent.end, Exit::NotOne, "SUCCESS", true), "") << Joined(events);
+    EXPECT_TRUE(DirectoryExists(ansi)) << ansi;
+    EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), ansi + "\\");
+  }
+}
+
+TEST_F(Unattended, AnOptionGivenWideIsRefusedWhereTheCodePageCannotHoldIt) {
+  const struct {
+    const char* directory;  // UTF-8, under the workspace
+    const char* ansi;       // as the code page holds it; nullptr: it cannot
+  } rows[] = {
+      {"Caf\xC3\xA9", "Caf\xE9"},
+      {"\xCE\xA9mega", nullptr},  // the ANSI command line has it as "Omega"
+  };
+  ASSERT_EQ(GetACP(), 1252u) << "the rows' characters are chosen for code page 1252";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.ansi ? row.ansi : "omega");
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("WideOptions", kCompleteDataDir, &workspace, &error)) << error;
+    const std::string log = workspace.root + "\\krn.log";
+    Launch launch = WithOptions(MakeLaunch(workspace, FlagsOf(103), {}),
+                                "/SILENT /LOG=" + log + " /STATEDIR=\"" + workspace.root + "\\" +
+                                    row.directory + "\"");
+    launch.wideArgument = true;
+    ScriptResult silent = RunScript(launch, {});
+    EXPECT_EQ(CompareSilent(silent), "");
+    const Lines events = LogEvents(log);
+    if (row.ansi == nullptr) {
+      EXPECT_EQ(silent.end.exitCode, 1u);
+      EXPECT_FALSE(silent.end.status.present);
+      EXPECT_TRUE(HasEvent(events, "Install cannot use the option /STATEDIR: its value holds a "
+                                   "character that the ANSI code page (1252) cannot hold."))
+          << Joined(events);
+      EXPECT_FALSE(DirectoryExists(workspace.root + "\\Omega")) << "a best fit was made";
+      EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl")) << "the renames were made";
+    } else {
+      const std::string directory = workspace.root + "\\" + row.ansi;
+      EXPECT_EQ(CompareEnd(silent.end, Exit::NotOne, "SUCCESS", true), "") << Joined(events);
+      EXPECT_TRUE(DirectoryExists(directory)) << directory;
+      EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), directory + "\\");
+    }
+  }
+}
+
 // ------------------------------------------------------ a fatal failure
 
 TEST_F(Unattended, AFatalDesignFailureInASilentRunEndsAsTheInteractiveOne) {
@@ -685,7 +995,41 @@ TEST_F(Unattended, ARegistryFailureInASilentRunIsLoggedWithItsCauseAndTheRunGoes
   EXPECT_TRUE(HasEvent(events, "(silent run) \"Kestrune Install\": Error opening "
                                "HKEY_USERS\\DEFAULT\\Environment key."))
       << Joined(events);
-  EXPECT_EQ(events.back(), "exit code 0");
+  // The run went on past the box; its last line says so.
+  EXPECT_EQ(events.back(), "exit code 0, 1 problem reported above");
+}
+
+TEST_F(Unattended, TheLastLineCountsTheProblemsASilentRunPassedOver) {
+  const struct {
+    const char* name;
+    Env env;
+    std::string options;  // "%W" stands for the workspace's root
+    const char* last;
+  } rows[] = {
+      {"none", {}, "", "exit code 0"},
+      {"the platform setting not written", {{"VORNEL_FAIL", "SetEnvironmentValue"}}, "",
+       "exit code 0, 1 problem reported above"},
+      // Each directory has a file where its parent should be.
+      {"two directories not created", {},
+       "/STATEDIR=%W\\Data\\book.vdb\\State /TEMPDIR=%W\\Data\\book.vdb\\Temp",
+       "exit code 0, 2 problems reported above"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("SilentProblems", kCompleteDataDir, &workspace, &error)) << error;
+    const std::string log = workspace.root + "\\krn.log";
+    ScriptResult silent =
+        RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(104), row.env),
+                              "/SILENT /LOG=" + log + " " + Expand(row.options, workspace)),
+                  {});
+    EXPECT_EQ(CompareSilent(silent), "");
+    EXPECT_EQ(CompareEnd(silent.end, Exit::NotOne, "SUCCESS", true), "");
+    const Lines events = LogEvents(log);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), row.last) << Joined(events);
+  }
 }
 
 TEST_F(Unattended, AProposalTheDialogWouldRefuseEndsASilentRunBeforeAnythingChanges) {
@@ -705,8 +1049,7 @@ TEST_F(Unattended, AProposalTheDialogWouldRefuseEndsASilentRunBeforeAnythingChan
   EXPECT_FALSE(silent.end.status.present) << RegText(silent.end.status);
   EXPECT_FALSE(silent.end.hostMaximised);
   const Lines events = LogEvents(log);
-  EXPECT_TRUE(HasEvent(events, "The path is longer than Windows allows (259 characters): " +
-                                   tempDir))
+  EXPECT_TRUE(HasEvent(events, std::string("The path is longer than Windows allows for a directory (248 characters): ") + tempDir))
       << Joined(events);
   // Not even the start-up's renames, nor a platform call.
   EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl"));
@@ -850,6 +1193,105 @@ TEST_F(Unattended, ARunKilledDuringTheDesignInstallationLeavesItsLogUpToTheLastS
     EXPECT_EQ(events[i], steps[i]) << "line " << i + 1;
   EXPECT_TRUE(HasEvent(events, trigger));
   EXPECT_NE(events.back(), "exit code 0");
+}
+
+TEST_F(Unattended, ARunKilledAtItsDialogLeavesTheNextRunFreeToConfigure) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("KilledHolder", kCompleteDataDir, &workspace, &error)) << error;
+  const Launch launch = MakeLaunch(workspace, FlagsOf(101), {});
+  DriverRun killed;
+  ASSERT_TRUE(BeginRun(&killed, launch)) << Joined(killed.problems);
+  ASSERT_EQ(WaitForEvent(&killed, true, 30000), RunEvent::Dialog) << Joined(killed.problems);
+  ASSERT_TRUE(TerminateProcess(killed.process.hProcess, 9));
+  EndRun(&killed, 10000);
+
+  const std::string log = workspace.root + "\\krn.log";
+  ScriptResult next = RunScript(WithOptions(launch, "/SILENT /LOG=" + log), {});
+  EXPECT_EQ(CompareSilent(next), "");
+  EXPECT_EQ(CompareEnd(next.end, Exit::NotOne, "SUCCESS", true), "") << Joined(LogEvents(log));
+}
+
+// -------------------------------------------- a log held, a log shared
+
+TEST_F(Unattended, ASilentRunWhoseLogIsLockedLeavesATraceInTheTemporaryFolder) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("LockedLog", kCompleteDataDir, &workspace, &error)) << error;
+  const std::string log = workspace.root + "\\krn.log";
+  // Another program holds the log and shares it with no one.
+  HANDLE held = CreateFileA(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  DeleteFileA(RefusalTrace().c_str());
+  const Launch launch = WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/SILENT /LOG=" + log);
+  ScriptResult silent = RunScript(launch, {});
+  CloseHandle(held);
+  EXPECT_EQ(CompareSilent(silent), "");
+  EXPECT_EQ(silent.end.exitCode, 1u);
+  EXPECT_FALSE(silent.end.status.present);
+  EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl"));
+  EXPECT_EQ(ReadWholeFile(log), "");
+  const Lines trace = LogEvents(RefusalTrace());
+  EXPECT_TRUE(HasEvent(trace, "started; command line: " + launch.argument)) << Joined(trace);
+  EXPECT_TRUE(HasEvent(trace, "Install cannot open the log file " + log + ": Windows error 32"))
+      << Joined(trace);
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), "exit code 1");
+}
+
+// A line's stamp, wherever it stands: a line torn by another writer holds
+// a second one, or lacks its own.
+bool HoldsAStampAfter(const std::string& line, size_t from) {
+  for (size_t at = from; at + 24 <= line.size(); ++at)
+    if (Stamped(line.substr(at))) return true;
+  return false;
+}
+
+TEST_F(Unattended, RunsAppendingToOneLogAtOnceLeaveEveryLineWhole) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("SharedLog", kCompleteDataDir, &workspace, &error)) << error;
+  // A template large enough that the run that configures writes for a while.
+  ASSERT_TRUE(MakeLargeMailTemplate(workspace, 20000, &error)) << error;
+  const std::string log = workspace.root + "\\shared.log";
+  const Launch launch =
+      WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/SILENT /LOG=\"" + log + "\"");
+  // Started together: one configures, the others are refused while it
+  // writes, every one of them to the same log.
+  constexpr int kRuns = 6;
+  std::vector<PROCESS_INFORMATION> runs(kRuns);
+  for (PROCESS_INFORMATION& run : runs) ASSERT_TRUE(StartProgram(launch, &run));
+  std::multiset<DWORD> codes;
+  for (PROCESS_INFORMATION& run : runs) {
+    EXPECT_EQ(WaitForSingleObject(run.hProcess, 120000), WAIT_OBJECT_0);
+    DWORD code = 0xDEAD;
+    GetExitCodeProcess(run.hProcess, &code);
+    codes.insert(code);
+    CloseHandle(run.hThread);
+    CloseHandle(run.hProcess);
+  }
+  // Each run either configured alone or was refused: none failed half-way.
+  EXPECT_GE(codes.count(0), 1u);
+  EXPECT_EQ(codes.count(0) + codes.count(1), static_cast<size_t>(kRuns));
+  EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+
+  const std::string text = ReadWholeFile(log);
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "the last line is torn";
+  size_t starts = 0, refusals = 0, successes = 0, failures = 0;
+  for (const std::string& line : TextLines(text)) {
+    EXPECT_TRUE(Stamped(line) && !HoldsAStampAfter(line, 1)) << "torn: [" << line << "]";
+    const std::string event = Stamped(line) ? line.substr(24) : line;
+    starts += event.find(" started; command line: ") != std::string::npos;
+    refusals += event.find(kAnotherRunning) != std::string::npos;
+    successes += event == "exit code 0";
+    failures += event == "exit code 1";
+  }
+  EXPECT_EQ(starts, static_cast<size_t>(kRuns));
+  EXPECT_EQ(successes, codes.count(0));
+  EXPECT_EQ(failures, codes.count(1));
+  EXPECT_EQ(refusals, failures);
 }
 
 }  // namespace
