@@ -32,7 +32,6 @@
 
 namespace {
 
-using Env = std::vector<std::pair<std::string, std::string>>;
 using Lines = std::vector<std::string>;
 
 std::string WindowsPath(std::string path) {
@@ -475,7 +474,6 @@ TEST_F(Package, AFailedConfigurationFailsTheInstallationAndIsRolledBack) {
   ASSERT_TRUE(install.exited);
   // Windows Installer ends with 1603; Wine's msiexec with 1627.
   EXPECT_NE(install.exitCode, 0u);
-  RecordProperty("msiexec exit code", std::to_string(install.exitCode));
 
   EXPECT_FALSE(Installed(kPackage));
   EXPECT_FALSE(FileExists(workspace.installDir + "\\krnconfig.exe"));
