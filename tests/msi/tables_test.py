@@ -21,7 +21,8 @@ ORDER = [
                      "KrnRecallStateDir", "KrnRecallTempDir", "KrnRecallConnections",
                      "KrnRecallAdminDesign", "KrnRecallLog")],
     # A directory property is set before costing resolves the directories.
-    ("InstallExecuteSequence", "KrnDataDir", "KrnRecallVornelData", "CostInitialize"),
+    *[(table, "KrnDataDir", "KrnRecallVornelData", "CostInitialize")
+      for table in ("InstallUISequence", "InstallExecuteSequence")],
     # INSTALLDIR and the features' states are known after costing; the
     # argument and the options are formed before the script is written.
     ("InstallExecuteSequence", "KrnDefaultStateDir", "CostFinalize", "KrnStateDirOption"),
