@@ -17,6 +17,7 @@
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
+#include "machine_state.h"
 #include "scenario_checks.h"
 #include "workspace.h"
 
@@ -55,84 +56,6 @@ bool HasEvent(const Lines& events, const std::string& part) {
   for (const std::string& event : events)
     if (event.find(part) != std::string::npos) return true;
   return false;
-}
-
-// ------------------------------------------------------------ the machine
-
-// What a run leaves on the machine, comparable between two runs in the same
-// workspace: the registry values, the platform settings, the directories,
-// every database's design, info and access list, and the platform calls.
-struct Machine {
-  std::map<std::string, std::string> values;
-  std::string settings;
-  Lines directories;
-  std::map<std::string, std::string> databases;
-  Lines calls;
-};
-
-std::string RegShown(const RegValue& value) {
-  if (!value.present) return "(absent)";
-  std::string shown = RegTypeName(value.type) + " ";
-  for (unsigned char c : value.data) shown += std::to_string(c) + ".";
-  return shown;
-}
-
-void ListDirectories(const std::string& root, const std::string& relative, Lines* out) {
-  for (const std::string& name : ListDirectory(root + relative)) {
-    const std::string path = relative + "\\" + name;
-    if (DirectoryExists(root + path)) {
-      out->push_back(path);
-      ListDirectories(root, path, out);
-    }
-  }
-}
-
-Machine ReadMachine(const Workspace& workspace) {
-  Machine machine;
-  machine.values["WD"] = RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD"));
-  machine.values["KRRA_IPXSPX_MAX_CLIENTS"] =
-      RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"));
-  machine.values["Temp"] = RegShown(ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp"));
-  machine.values["KRN_Install"] = RegShown(ReadStatusWord());
-  machine.settings = ReadWholeFile(workspace.settings);
-  ListDirectories(workspace.root, "", &machine.directories);
-  for (const std::string& name : ListDirectory(workspace.data)) {
-    const std::string dump = DumpDatabase(workspace.data + "\\" + name);
-    std::string design = "info " + DumpInfoText(dump) + "\n";
-    for (const std::string& element : DesignElements(dump)) design += element + "\n";
-    for (const std::string& entry : DumpAcl(dump)) design += entry + "\n";
-    machine.databases[Upper(name)] = design;
-  }
-  machine.calls = TraceCalls(workspace);
-  return machine;
-}
-
-std::string Compare(const Machine& shown, const Machine& expected) {
-  std::string differences;
-  for (const auto& value : expected.values) {
-    const std::string came = shown.values.at(value.first);
-    if (came != value.second)
-      differences += value.first + " is " + came + ", expected " + value.second + "\n";
-  }
-  if (shown.settings != expected.settings)
-    differences += "platform settings\n" + shown.settings + "expected\n" + expected.settings;
-  if (shown.directories != expected.directories)
-    differences += "directories\n" + Joined(shown.directories) + "expected\n" +
-                   Joined(expected.directories);
-  std::set<std::string> names;
-  for (const auto& db : shown.databases) names.insert(db.first);
-  for (const auto& db : expected.databases) names.insert(db.first);
-  for (const std::string& name : names) {
-    const auto came = shown.databases.find(name);
-    const auto wanted = expected.databases.find(name);
-    if (came == shown.databases.end()) differences += name + " missing\n";
-    else if (wanted == expected.databases.end()) differences += name + " not expected\n";
-    else if (came->second != wanted->second)
-      differences += name + " holds\n" + came->second + "expected\n" + wanted->second;
-  }
-  if (shown.calls != expected.calls)
-    differences += "platform calls\n" + Joined(shown.calls) + "expected\n" + Joined(expected.calls);
-  return differences;
 }
 
 Launch WithOptions(Launch launch, const std::string& options) {

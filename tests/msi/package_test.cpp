@@ -1,0 +1,727 @@
+// The installer package under Wine's msiexec, on data directories made with
+// vdb: each feature set against the utility run directly with the command
+// line the package must pass; a default installation and its registration;
+// a configuration that fails and is rolled back; the required properties;
+// the utility's dialog at full UI; repair, a major upgrade and a downgrade;
+// and uninstall. The stand-in nvornel.dll is where a platform installation
+// puts it, in the system directory; the package does not carry it.
+//
+// The suite UninstallWithRemove needs the utility's /REMOVE option.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <msi.h>
+#include <msiquery.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/host.h"
+#include "driver/machine.h"
+#include "driver/remote_windows.h"
+#include "driver/run.h"
+#include "machine_state.h"
+#include "res/resource.h"
+#include "scenario_checks.h"
+#include "workspace.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string WindowsPath(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+
+const std::string kPackage = WindowsPath(KRN_PACKAGE);
+const std::string kNewerPackage = WindowsPath(KRN_NEWER_PACKAGE);
+const char kStoredKey[] = "SOFTWARE\\Ostrel\\Kestrune\\Setup";
+const DWORD kInstallFailure = 1603;  // ERROR_INSTALL_FAILURE
+
+// The platform's files of a data directory; the package adds the product's.
+const std::vector<DataFile> kPlatformFiles = {
+    {"book.txt", "book.vdb"},
+    {"MAIL4.txt", "MAIL4.VPL"},
+    {"MAILBOX.txt", "MAILBOX.VPL"},
+    {"PUBNAMES.txt", "PUBNAMES.VPL"},
+};
+const DataFile kMailTemplate = {"krmail4.txt", "krmail4.vpl"};
+const DataFile kLogTemplate = {"KRLOG.txt", "KRLOG.VPL"};
+const DataFile kAdminTemplate = {"krnames5.txt", "krnames5.vpl"};
+const DataFile kAddressBookDesign = {"krnamesi4.txt", "krnamesi4.vpl"};
+const std::vector<DataFile> kEveryTemplate = {kMailTemplate, kLogTemplate, kAdminTemplate,
+                                              kAddressBookDesign};
+
+std::vector<DataFile> WithFiles(std::vector<DataFile> files, const std::vector<DataFile>& more) {
+  files.insert(files.end(), more.begin(), more.end());
+  return files;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// ------------------------------------------------------------ the package
+
+std::string PackageProperty(const std::string& package, const char* name) {
+  std::string value;
+  MSIHANDLE database = 0, view = 0, record = 0;
+  const std::string query =
+      std::string("SELECT `Value` FROM `Property` WHERE `Property`='") + name + "'";
+  if (MsiOpenDatabaseA(package.c_str(), MSIDBOPEN_READONLY, &database) == ERROR_SUCCESS &&
+      MsiDatabaseOpenViewA(database, query.c_str(), &view) == ERROR_SUCCESS &&
+      MsiViewExecute(view, 0) == ERROR_SUCCESS && MsiViewFetch(view, &record) == ERROR_SUCCESS) {
+    char buffer[256];
+    DWORD size = sizeof buffer;
+    if (MsiRecordGetStringA(record, 1, buffer, &size) == ERROR_SUCCESS) value = buffer;
+  }
+  for (MSIHANDLE handle : {record, view, database})
+    if (handle) MsiCloseHandle(handle);
+  return value;
+}
+
+bool Installed(const std::string& package) {
+  return MsiQueryProductStateA(PackageProperty(package, "ProductCode").c_str()) ==
+         INSTALLSTATE_DEFAULT;
+}
+
+std::string ProductInfo(const std::string& package, const char* property) {
+  char buffer[512];
+  DWORD size = sizeof buffer;
+  if (MsiGetProductInfoA(PackageProperty(package, "ProductCode").c_str(), property, buffer,
+                         &size) != ERROR_SUCCESS)
+    return "(none)";
+  return buffer;
+}
+
+// ------------------------------------------------------------- msiexec
+
+struct MsiRun {
+  bool exited = false;
+  DWORD exitCode = 0;
+  Lines boxes;       // the text of every message box, each answered with OK
+  Lines dialogs;     // the caption of every configuration dialog, each confirmed with OK
+};
+
+// The visible configuration dialogs and message boxes of every process.
+BOOL CALLBACK CollectWindow(HWND window, LPARAM found) {
+  if (IsWindowVisible(window) && (IsConfigDialog(window) || IsMessageBox(window)))
+    reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+  return TRUE;
+}
+
+// Runs msiexec with `arguments` and the workspace's trace and settings files
+// (Wine's msiexec hands its environment to the actions it runs), and waits
+// for it; a message box or configuration dialog that shows meanwhile, of
+// msiexec or of the utility it runs, is answered with OK.
+MsiRun RunMsiexec(const std::string& arguments, const Workspace& workspace) {
+  char system[MAX_PATH];
+  GetSystemDirectoryA(system, sizeof system);
+  Launch launch;
+  launch.program = std::string(system) + "\\msiexec.exe";
+  launch.argument = arguments;
+  if (!workspace.trace.empty())
+    launch.environment = {{"VORNEL_TRACE", workspace.trace},
+                          {"VORNEL_SETTINGS", workspace.settings}};
+  launch.workDir = workspace.root;
+  MsiRun run;
+  PROCESS_INFORMATION process = {};
+  if (!StartProgram(launch, &process)) return run;
+  std::set<HWND> answered;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 120000;) {
+    if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) {
+      run.exited = true;
+      break;
+    }
+    std::vector<HWND> windows;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    for (HWND window : windows) {
+      if (!answered.insert(window).second) continue;
+      const WindowState state = ReadWindow(window);
+      if (IsConfigDialog(window)) run.dialogs.push_back(state.caption);
+      else run.boxes.push_back(MessageBoxText(state));
+      ClickButton(window, IDOK);
+    }
+  }
+  if (!run.exited) TerminateProcess(process.hProcess, 1);
+  GetExitCodeProcess(process.hProcess, &run.exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return run;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string KrnLog(const Workspace& workspace) { return workspace.root + "\\krnconfig.log"; }
+std::string MsiLog(const Workspace& workspace) { return workspace.root + "\\msiexec.log"; }
+
+// An installation of `package` into the workspace's installation directory,
+// logging to the workspace, with the properties `more`.
+std::string InstallArguments(const std::string& package, const Workspace& workspace,
+                             const std::string& more, const char* ui = "/qn") {
+  return "/i " + Quoted(package) + " " + ui + " VORNELDATA=" + Quoted(workspace.data) +
+         " ADDRESSBOOK=" + kAddressBook + " INSTALLDIR=" + Quoted(workspace.installDir) +
+         " KRNLOG=" + Quoted(KrnLog(workspace)) + (more.empty() ? "" : " " + more) +
+         " /l*v " + Quoted(MsiLog(workspace));
+}
+
+// What msiexec must pass to the utility: `flags`, the installation
+// directory as a directory property has it, the data directory and the
+// address book, then `options` and the log.
+std::string CommandLine(const Workspace& workspace, const std::string& flags,
+                        const std::string& options, const std::string& log) {
+  return flags + "|" + workspace.installDir + "\\|" + workspace.data + "|" + kAddressBook + "|" +
+         options + " /LOG=" + Quoted(log);
+}
+
+// The command line of each run of the utility that `log` records, in order.
+Lines StartedCommandLines(const std::string& log) {
+  const std::string mark = " started; command line: ";
+  Lines lines;
+  for (const std::string& line : TextLines(ReadWholeFile(log))) {
+    const size_t at = line.find(mark);
+    if (at != std::string::npos) lines.push_back(line.substr(at + mark.size()));
+  }
+  return lines;
+}
+
+// The last event of a log, without its time stamp.
+std::string LastEvent(const std::string& log) {
+  const Lines lines = TextLines(ReadWholeFile(log));
+  const size_t stamp = 24;  // "2026-12-24 21:03:00.949 "
+  if (lines.empty()) return "";
+  return lines.back().size() > stamp ? lines.back().substr(stamp) : lines.back();
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The return values msiexec's log gives `action`, in order ("1" success).
+Lines ActionResults(const Workspace& workspace, const std::string& action) {
+  const std::string mark = ": " + action + ". Return value ";
+  Lines results;
+  for (const std::string& line : TextLines(ReadWholeFile(MsiLog(workspace)))) {
+    const size_t at = line.find(mark);
+    if (line.rfind("Action ended ", 0) == 0 && at != std::string::npos)
+      results.push_back(line.substr(at + mark.size()));
+  }
+  return results;
+}
+
+// Every file of a directory with its bytes.
+std::vector<std::pair<std::string, std::string>> Files(const std::string& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& name : ListDirectory(dir))
+    if (FileExists(dir + "\\" + name)) files.emplace_back(name, ReadWholeFile(dir + "\\" + name));
+  return files;
+}
+
+Lines FileNames(const std::string& dir) {
+  Lines names;
+  for (const auto& file : Files(dir)) names.push_back(file.first);
+  return names;
+}
+
+std::string StoredValue(const char* name) {
+  return RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kStoredKey, name));
+}
+
+bool KeyExists(HKEY root, const char* key) {
+  HKEY handle;
+  if (RegOpenKeyExA(root, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+  RegCloseKey(handle);
+  return true;
+}
+
+DWORD ConnectionLimit() {
+  const RegValue value =
+      ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS");
+  DWORD number = 0;
+  if (value.present && value.data.size() == sizeof number) memcpy(&number, value.data.data(), 4);
+  return number;
+}
+
+bool SetConnectionLimit(DWORD number) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    return false;
+  const bool set = RegSetValueExA(key, "KRRA_IPXSPX_MAX_CLIENTS", 0, REG_DWORD,
+                                  reinterpret_cast<const BYTE*>(&number), 4) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return set;
+}
+
+std::string ProgramFilesDir() {
+  char path[MAX_PATH];
+  return SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, path)) ? path : "";
+}
+
+// The installation directory when INSTALLDIR is not given.
+std::string DefaultInstallDir() { return ProgramFilesDir() + "\\Ostrel\\Kestrune"; }
+
+// The version record of an executable: its ProductVersion text.
+std::string ProductVersionOf(const std::string& program) {
+  DWORD ignored = 0;
+  std::vector<char> data(GetFileVersionInfoSizeA(program.c_str(), &ignored));
+  char* text = nullptr;
+  UINT length = 0;
+  if (data.empty() || !GetFileVersionInfoA(program.c_str(), 0, data.size(), data.data()) ||
+      !VerQueryValueA(data.data(), "\\StringFileInfo\\040904B0\\ProductVersion",
+                      reinterpret_cast<void**>(&text), &length))
+    return "";
+  return text;
+}
+
+// ------------------------------------------------------------ fixtures
+
+// The stand-in platform library where a platform installation puts it, for
+// the whole program; the package's utility finds it on the search path.
+class PlatformLibrary : public testing::Environment {
+ public:
+  void SetUp() override {
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, sizeof system);
+    installed_ = std::string(system) + "\\nvornel.dll";
+    ASSERT_TRUE(CopyFileA((ProgramDir() + "\\nvornel.dll").c_str(), installed_.c_str(), FALSE))
+        << "cannot put nvornel.dll into " << system;
+  }
+  void TearDown() override { DeleteFileA(installed_.c_str()); }
+
+ private:
+  std::string installed_;
+};
+
+const testing::Environment* const kPlatformLibrary =
+    testing::AddGlobalTestEnvironment(new PlatformLibrary);
+
+// Each test leaves no product behind, and the first begins without one: the
+// packages' files and registration are removed as the uninstall within a
+// major upgrade removes them (which leaves the configuration alone), then
+// the registry and the default installation directory are cleared.
+void RemoveEveryVersion() {
+  Workspace none;
+  none.root = SystemTempPath();
+  for (const std::string& package : {kPackage, kNewerPackage})
+    RunMsiexec("/x " + Quoted(package) + " /qn UPGRADINGPRODUCTCODE=" +
+                   PackageProperty(package, "ProductCode"),
+               none);
+  ResetRegistry();
+  RemoveTree(ProgramFilesDir() + "\\Ostrel");
+  DeleteFileA((SystemTempPath() + "krnconfig.log").c_str());
+}
+
+class Package : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { RemoveEveryVersion(); }
+  void TearDown() override { RemoveEveryVersion(); }
+
+  // A workspace whose data directory holds the platform's files.
+  Workspace Prepare(const std::string& name, const std::vector<DataFile>& files = kPlatformFiles) {
+    Workspace workspace;
+    std::string error;
+    EXPECT_TRUE(PrepareWorkspace("Msi" + name, files, &workspace, &error)) << error;
+    return workspace;
+  }
+};
+
+// ------------------------------------------------- a silent installation
+
+struct FeatureRow {
+  const char* name;
+  std::string properties;   // besides the required ones; %W the workspace's root
+  const char* flags;        // the argument's three flags
+  std::string options;      // after /SILENT and before /LOG; %I the installation directory
+  std::vector<DataFile> templates;  // the product's templates the features put in place
+};
+
+void PrintTo(const FeatureRow& row, std::ostream* out) { *out << row.name; }
+
+std::vector<FeatureRow> FeatureRows() {
+  return {
+      {"EveryFeature", "", "1|1|1", " /SILENT /STATEDIR=\"%I\\Mbxstate\"", kEveryTemplate},
+      // Values the mode has no field for are not passed on: the utility
+      // would refuse them.
+      {"RequestAgentOnly", "ADDLOCAL=RequestAgent CONNECTIONS=120 ADMINDESIGN=copy", "0|1|0",
+       " /SILENT /CONNECTIONS=120", {}},
+      {"CoreServerOnly", "ADDLOCAL=CoreServer CONNECTIONS=120", "1|0|0",
+       " /SILENT /STATEDIR=\"%I\\Mbxstate\"", {kMailTemplate, kLogTemplate}},
+      {"CoreServerAndAdminTemplates", "ADDLOCAL=CoreServer,AdminTemplates", "1|0|1",
+       " /SILENT /STATEDIR=\"%I\\Mbxstate\"", kEveryTemplate},
+      {"AdminTemplatesCopiedIntoTheAddressBook", "ADDLOCAL=AdminTemplates ADMINDESIGN=copy",
+       "0|0|1", " /SILENT /ADMIN=copy", kEveryTemplate},
+      {"EveryValueGiven",
+       "STATEDIR=\"%W\\My State\" TEMPDIR=\"%W\\Temp Files\" CONNECTIONS=7 ADMINDESIGN=copy",
+       "1|1|1",
+       " /SILENT /STATEDIR=\"%W\\My State\" /TEMPDIR=\"%W\\Temp Files\" /CONNECTIONS=7 "
+       "/ADMIN=copy",
+       kEveryTemplate},
+  };
+}
+
+class FeatureSet : public Package, public testing::WithParamInterface<FeatureRow> {};
+
+// The package's installation configures the machine exactly as the utility
+// run by hand with the command line the package must pass, on a data
+// directory that holds the templates the features put in place.
+TEST_P(FeatureSet, ConfiguresAsTheUtilityWithTheMatchingCommandLine) {
+  const FeatureRow& row = GetParam();
+  Workspace workspace = Prepare(row.name, WithFiles(kPlatformFiles, row.templates));
+  auto expand = [&](const std::string& text) {
+    return Replaced(Replaced(text, "%W", workspace.root), "%I", workspace.installDir);
+  };
+  const std::string directLog = workspace.root + "\\direct.log";
+  const std::string commandLine =
+      CommandLine(workspace, row.flags, expand(row.options), KrnLog(workspace));
+  CreateDirectoryA(workspace.installDir.c_str(), nullptr);  // where the package puts the program
+  Launch direct;
+  direct.program = ProgramDir() + "\\krnconfig.exe";
+  direct.argument = Replaced(commandLine, KrnLog(workspace), directLog);
+  direct.environment = {{"VORNEL_TRACE", workspace.trace}, {"VORNEL_SETTINGS", workspace.settings}};
+  direct.workDir = workspace.root;
+  const ScriptResult run = RunScript(direct, {});
+  ASSERT_EQ(RegText(run.end.status), "SUCCESS") << Joined(run.problems);
+  DeleteFileA(directLog.c_str());
+  const Machine expected = ReadMachine(workspace);
+
+  workspace = Prepare(row.name);
+  const MsiRun install =
+      RunMsiexec(InstallArguments(kPackage, workspace, expand(row.properties)), workspace);
+  ASSERT_TRUE(install.exited);
+  EXPECT_EQ(install.exitCode, 0u);
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)), Lines{commandLine});
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
+  EXPECT_EQ(Compare(ReadMachine(workspace), expected), "");
+  // The package's program and nothing else: the platform's library is not
+  // the product's.
+  EXPECT_EQ(FileNames(workspace.installDir), Lines{"krnconfig.exe"});
+  EXPECT_TRUE(Installed(kPackage));
+  EXPECT_EQ(install.boxes, Lines{});
+  EXPECT_EQ(install.dialogs, Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FeatureSet, testing::ValuesIn(FeatureRows()),
+                         [](const testing::TestParamInfo<FeatureRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// With only the required properties: the program under the 32-bit program
+// files, the state directory the package proposes (one backslash, where the
+// utility's own proposal would double it), the log in the temporary folder,
+// the values stored for repair and removal, and the product registered with
+// the version of the executable's version record.
+TEST_F(Package, ADefaultInstallationIsRegisteredWithTheExecutablesVersion) {
+  const Workspace workspace = Prepare("Defaults");
+  const std::string installDir = DefaultInstallDir();
+  const std::string log = SystemTempPath() + "krnconfig.log";
+  const MsiRun install = RunMsiexec("/i " + Quoted(kPackage) + " /qn VORNELDATA=" +
+                                        Quoted(workspace.data) + " ADDRESSBOOK=" + kAddressBook,
+                                    workspace);
+  ASSERT_TRUE(install.exited);
+  ASSERT_EQ(install.exitCode, 0u);
+
+  EXPECT_EQ(StartedCommandLines(log),
+            Lines{"1|1|1|" + installDir + "\\|" + workspace.data + "|book.vdb| /SILENT /STATEDIR=\"" +
+                  installDir + "\\Mbxstate\" /LOG=\"" + log + "\""});
+  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")),
+            installDir + "\\Mbxstate\\");
+  EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+  EXPECT_EQ(ProductVersionOf(installDir + "\\krnconfig.exe"), KRN_VERSION_TEXT);
+
+  const std::pair<const char*, std::string> stored[] = {
+      {"VORNELDATA", workspace.data},
+      {"ADDRESSBOOK", kAddressBook},
+      {"INSTALLDIR", installDir + "\\"},
+      {"STATEDIR", installDir + "\\Mbxstate"},
+      {"KRNLOG", log},
+      {"TEMPDIR", ""},
+      {"CONNECTIONS", ""},
+      {"ADMINDESIGN", ""},
+  };
+  for (const auto& value : stored) EXPECT_EQ(StoredValue(value.first), value.second) << value.first;
+
+  EXPECT_EQ(PackageProperty(kPackage, "ProductVersion"), KRN_VERSION_TEXT);
+  const std::pair<const char*, std::string> registered[] = {
+      {INSTALLPROPERTY_PRODUCTNAME, "Kestrune"},
+      {INSTALLPROPERTY_VERSIONSTRING, KRN_VERSION_TEXT},
+      {INSTALLPROPERTY_PUBLISHER, "Ostrel"},
+      {INSTALLPROPERTY_INSTALLLOCATION, installDir + "\\"},
+  };
+  for (const auto& info : registered)
+    EXPECT_EQ(ProductInfo(kPackage, info.first), info.second) << info.first;
+}
+
+// ------------------------------------------------------ what is refused
+
+// A configuration that fails fails the installation: the package's files
+// are rolled back and nothing of it stays registered; the platform's
+// template is as it was and the status word tells the setup "ERROR". The
+// templates the utility had renamed before it failed are no longer the
+// package's, and stay.
+TEST_F(Package, AFailedConfigurationFailsTheInstallationAndIsRolledBack) {
+  const Workspace workspace = Prepare("DamagedMailTemplate");
+  const std::string mailTemplate = workspace.data + "\\MAIL4.VPL";
+  ASSERT_TRUE(WriteWholeFile(mailTemplate, "not a database"));
+  const MsiRun install = RunMsiexec(InstallArguments(kPackage, workspace, ""), workspace);
+  ASSERT_TRUE(install.exited);
+  // Windows Installer ends with 1603; Wine's msiexec with 1627.
+  EXPECT_NE(install.exitCode, 0u);
+
+  EXPECT_FALSE(Installed(kPackage));
+  EXPECT_FALSE(FileExists(workspace.installDir + "\\krnconfig.exe"));
+  EXPECT_FALSE(FileExists(workspace.data + "\\KRLOG.VPL"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStoredKey));
+  EXPECT_EQ(ReadWholeFile(mailTemplate), "not a database");
+  EXPECT_EQ(RegText(ReadStatusWord()), "ERROR");
+  // msiexec's log shows the action's failure, the utility's log the cause.
+  const Lines results = ActionResults(workspace, "KrnConfigure");
+  ASSERT_FALSE(results.empty());
+  EXPECT_NE(results.back(), "1.");
+  const std::string log = ReadWholeFile(KrnLog(workspace));
+  EXPECT_TRUE(Contains(log, "message box, not shown (silent run)")) << log;
+  EXPECT_TRUE(Contains(log, "MAIL4.VPL")) << log;
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 1");
+}
+
+struct MissingRow {
+  const char* name;
+  const char* property;  // the one left out
+};
+
+class MissingProperty : public Package, public testing::WithParamInterface<MissingRow> {};
+
+// A required property left out ends the installation before anything
+// changes, with the standard failure code; with a user interface, a message
+// names the property.
+TEST_P(MissingProperty, IsRefusedBeforeAnythingChanges) {
+  const MissingRow& row = GetParam();
+  const Workspace workspace = Prepare(row.name);
+  const auto before = Files(workspace.data);
+  for (const char* ui : {"/qn", "/qb"}) {
+    SCOPED_TRACE(ui);
+    std::string arguments = InstallArguments(kPackage, workspace, "", ui);
+    const size_t at = arguments.find(std::string(" ") + row.property + "=");
+    arguments.erase(at, arguments.find(' ', at + 1) - at);
+    ASSERT_FALSE(Contains(arguments, row.property)) << arguments;
+    const MsiRun install = RunMsiexec(arguments, workspace);
+    ASSERT_TRUE(install.exited);
+    EXPECT_EQ(install.exitCode, kInstallFailure);
+    if (std::string(ui) == "/qb") {
+      ASSERT_EQ(install.boxes.size(), 1u);
+      EXPECT_TRUE(Contains(install.boxes[0], row.property)) << install.boxes[0];
+    } else {
+      EXPECT_EQ(install.boxes, Lines{});
+    }
+    EXPECT_FALSE(Installed(kPackage));
+    EXPECT_FALSE(DirectoryExists(workspace.installDir));
+    EXPECT_FALSE(FileExists(KrnLog(workspace)));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
+    EXPECT_FALSE(ReadStatusWord().present);
+    EXPECT_EQ(Files(workspace.data), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MissingProperty,
+                         testing::Values(MissingRow{"NoDataDirectory", "VORNELDATA"},
+                                         MissingRow{"NoAddressBook", "ADDRESSBOOK"}),
+                         [](const testing::TestParamInfo<MissingRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ------------------------------------------------------------- full UI
+
+// At full UI the utility shows its dialog; confirming it configures.
+TEST_F(Package, AtFullUiTheUtilityAsksInItsDialog) {
+  const Workspace workspace = Prepare("FullUi");
+  const MsiRun install = RunMsiexec(InstallArguments(kPackage, workspace, "", ""), workspace);
+  ASSERT_TRUE(install.exited);
+  EXPECT_EQ(install.exitCode, 0u);
+  EXPECT_EQ(install.dialogs, Lines{"Kestrune Installation"});
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)),
+            Lines{CommandLine(workspace, "1|1|1",
+                              " /STATEDIR=\"" + workspace.installDir + "\\Mbxstate\"",
+                              KrnLog(workspace))});
+  EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+}
+
+// ------------------------------------------------ repair and upgrades
+
+// A repair puts the package's files back, the template copies among them,
+// and runs the configuration again, as a reinstallation, with the values
+// the installation was given and none on its command line. (msiexec /fa is
+// not implemented by Wine's msiexec; REINSTALL=ALL is the same request.)
+TEST_F(Package, ARepairPutsTheFilesBackAndConfiguresAgainWithTheStoredValues) {
+  const Workspace workspace = Prepare("Repair");
+  const MsiRun install = RunMsiexec(
+      InstallArguments(kPackage, workspace, "CONNECTIONS=120 STATEDIR=" +
+                                                Quoted(workspace.root + "\\State")),
+      workspace);
+  ASSERT_EQ(install.exitCode, 0u);
+  const Lines first = StartedCommandLines(KrnLog(workspace));
+  ASSERT_EQ(first.size(), 1u);
+
+  for (const char* file : {"krmail.vpl", "KRLOG.VPL"})
+    ASSERT_TRUE(DeleteFileA((workspace.data + "\\" + file).c_str())) << file;
+  ASSERT_TRUE(DeleteFileA((workspace.installDir + "\\krnconfig.exe").c_str()));
+  ASSERT_TRUE(SetConnectionLimit(7));
+
+  const MsiRun repair =
+      RunMsiexec("/i " + Quoted(kPackage) + " /qn REINSTALL=ALL REINSTALLMODE=amus /l*v " +
+                     Quoted(MsiLog(workspace)),
+                 workspace);
+  ASSERT_TRUE(repair.exited);
+  EXPECT_EQ(repair.exitCode, 0u);
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)), (Lines{first[0], first[0]}));
+  EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
+  EXPECT_TRUE(FileExists(workspace.data + "\\KRLOG.VPL"));
+  // The mail template's copy, put back and renamed by the utility again.
+  EXPECT_TRUE(FileExists(workspace.data + "\\krmail.vpl"));
+  EXPECT_FALSE(FileExists(workspace.data + "\\krmail4.vpl"));
+  EXPECT_EQ(ConnectionLimit(), 120u);
+  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")),
+            workspace.root + "\\State\\");
+  EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+  EXPECT_TRUE(Contains(ReadWholeFile(KrnLog(workspace)),
+                       "directory exists already: " + workspace.root + "\\State"));
+  EXPECT_TRUE(Installed(kPackage));
+}
+
+// A newer package replaces the installed one and configures again with the
+// stored values; the older package is then refused. Windows Installer keeps
+// the configuration through the upgrade (the old product's uninstall runs
+// with UPGRADINGPRODUCTCODE set, and so without the removal); Wine's
+// RemoveExistingProducts does not set it, so there the old product's
+// removal runs in between, with the stored values, and a failure of it is
+// passed over.
+TEST_F(Package, AMajorUpgradeConfiguresAgainAndADowngradeIsRefused) {
+  const Workspace workspace = Prepare("Upgrade");
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, "CONNECTIONS=120"), workspace)
+                .exitCode,
+            0u);
+  const Lines first = StartedCommandLines(KrnLog(workspace));
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_TRUE(DeleteFileA((workspace.data + "\\KRLOG.VPL").c_str()));
+
+  const MsiRun upgrade = RunMsiexec(
+      "/i " + Quoted(kNewerPackage) + " /qn /l*v " + Quoted(MsiLog(workspace)), workspace);
+  ASSERT_TRUE(upgrade.exited);
+  EXPECT_EQ(upgrade.exitCode, 0u);
+  EXPECT_TRUE(Installed(kNewerPackage));
+  EXPECT_FALSE(Installed(kPackage));
+  EXPECT_EQ(ProductInfo(kNewerPackage, INSTALLPROPERTY_VERSIONSTRING), KRN_NEWER_VERSION);
+  const Lines runs = StartedCommandLines(KrnLog(workspace));
+  const Lines kept = {first[0], first[0]};
+  const Lines removedBetween = {
+      first[0], CommandLine(workspace, "1|1|1", " /REMOVE /SILENT", KrnLog(workspace)),
+      first[0]};
+  EXPECT_TRUE(runs == kept || runs == removedBetween) << Joined(runs);
+  EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
+  EXPECT_TRUE(FileExists(workspace.data + "\\KRLOG.VPL"));
+  EXPECT_EQ(ConnectionLimit(), 120u);
+  EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+  EXPECT_EQ(StoredValue("VORNELDATA"), workspace.data);
+
+  const auto files = Files(workspace.data);
+  const MsiRun downgrade = RunMsiexec(InstallArguments(kPackage, workspace, ""), workspace);
+  ASSERT_TRUE(downgrade.exited);
+  EXPECT_EQ(downgrade.exitCode, kInstallFailure);
+  EXPECT_TRUE(Installed(kNewerPackage));
+  EXPECT_FALSE(Installed(kPackage));
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)), runs);
+  EXPECT_EQ(Files(workspace.data), files);
+}
+
+// -------------------------------------------------------------- removal
+
+// The removal runs the utility with the stored values. Here it fails (the
+// address book is not where it was; and until the utility has /REMOVE, the
+// option itself is refused): the uninstall fails and leaves the product's
+// files, its stored values and its configuration as they were, so that it
+// can run again once the cause is mended. Windows Installer also keeps the
+// product registered; Wine's rollback of an uninstall unregisters it (and a
+// second uninstall then runs on a product Wine no longer knows), so neither
+// is checked here.
+TEST_F(Package, AFailedRemovalFailsTheUninstallAndKeepsTheProduct) {
+  const Workspace workspace = Prepare("FailedRemoval");
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, ""), workspace).exitCode, 0u);
+  const std::string book = workspace.data + "\\" + kAddressBook;
+  ASSERT_TRUE(MoveFileA(book.c_str(), (workspace.root + "\\book.moved").c_str()));
+  const std::string mailDesign = DumpDatabase(workspace.data + "\\MAIL4.VPL");
+  const RegValue wd = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD");
+
+  const MsiRun uninstall = RunMsiexec(
+      "/x " + Quoted(kPackage) + " /qn /l*v " + Quoted(MsiLog(workspace)), workspace);
+  ASSERT_TRUE(uninstall.exited);
+  EXPECT_NE(uninstall.exitCode, 0u);
+  const Lines runs = StartedCommandLines(KrnLog(workspace));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs.back(), CommandLine(workspace, "1|1|1", " /REMOVE /SILENT", KrnLog(workspace)));
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 1");
+  const Lines results = ActionResults(workspace, "KrnRemove");
+  ASSERT_FALSE(results.empty());
+  EXPECT_NE(results.back(), "1.");
+
+  EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
+  EXPECT_TRUE(FileExists(workspace.data + "\\KRLOG.VPL"));
+  // Under the names the package gave them or those the utility's renames
+  // gave them: either way the removal's start-up finds them.
+  for (const char* copy : {"krmail", "krnames", "krnamesi"}) {
+    const std::string plain = workspace.data + "\\" + copy + ".vpl";
+    const std::string versioned =
+        workspace.data + "\\" + copy + (std::string(copy) == "krnames" ? "5" : "4") + ".vpl";
+    EXPECT_TRUE(FileExists(plain) || FileExists(versioned)) << copy;
+  }
+  EXPECT_EQ(StoredValue("VORNELDATA"), workspace.data);
+  EXPECT_EQ(StoredValue("KRNLOG"), KrnLog(workspace));
+  EXPECT_EQ(DumpDatabase(workspace.data + "\\MAIL4.VPL"), mailDesign);
+  EXPECT_EQ(RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), RegShown(wd));
+}
+
+// ------------------------------------------- uninstall, with /REMOVE
+
+class UninstallWithRemove : public Package {};
+
+// The uninstall removes the configuration with the stored values (the
+// product's views, its settings and keys: nothing of the product is left in
+// the registry), then the package's files and the template copies; the
+// data databases stay.
+TEST_F(UninstallWithRemove, RemovesTheConfigurationAndTheFilesAndKeepsTheDataDatabases) {
+  const Workspace workspace = Prepare("Uninstall");
+  const std::string mailElements = Joined(DesignElements(DumpDatabase(workspace.data + "\\MAIL4.VPL")));
+  const std::string mailboxElements =
+      Joined(DesignElements(DumpDatabase(workspace.data + "\\MAILBOX.VPL")));
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, "CONNECTIONS=120"), workspace)
+                .exitCode,
+            0u);
+
+  const MsiRun uninstall = RunMsiexec(
+      "/x " + Quoted(kPackage) + " /qn /l*v " + Quoted(MsiLog(workspace)), workspace);
+  ASSERT_TRUE(uninstall.exited);
+  EXPECT_EQ(uninstall.exitCode, 0u);
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).back(),
+            CommandLine(workspace, "1|1|1", " /REMOVE /SILENT", KrnLog(workspace)));
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
+  EXPECT_FALSE(Installed(kPackage));
+  EXPECT_FALSE(FileExists(workspace.installDir + "\\krnconfig.exe"));
+  for (const char* copy : {"krmail4.vpl", "krmail.vpl", "krnames5.vpl", "krnames.vpl",
+                           "krnamesi4.vpl", "krnamesi.vpl", "KRLOG.VPL"})
+    EXPECT_FALSE(FileExists(workspace.data + "\\" + copy)) << copy;
+  for (const char* database : {"KRLOG.VDB", "KRNAMES.VDB"})
+    EXPECT_TRUE(FileExists(workspace.data + "\\" + database)) << database;
+  EXPECT_EQ(Joined(DesignElements(DumpDatabase(workspace.data + "\\MAIL4.VPL"))), mailElements);
+  EXPECT_EQ(Joined(DesignElements(DumpDatabase(workspace.data + "\\MAILBOX.VPL"))),
+            mailboxElements);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
+  EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), "KRVORNCO.DLL"));
+  EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+}
+
+}  // namespace
