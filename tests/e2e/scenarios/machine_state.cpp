@@ -7,11 +7,6 @@
 
 namespace {
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 void ListDirectories(const std::string& root, const std::string& relative,
                      std::vector<std::string>* out) {
   for (const std::string& name : ListDirectory(root + relative)) {

@@ -186,11 +186,6 @@ std::string CompareSettings(const OkRow& row, const Workspace& workspace) {
 
 // ------------------------------------------------------------ the designs
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 Names Sorted(Names names) {
   std::sort(names.begin(), names.end());
   return names;

@@ -36,11 +36,6 @@ std::vector<DataFile> RemovalDataDir() {
 // The platform templates a removal gives back.
 const char* const kTemplates[] = {"MAIL4.VPL", "MAILBOX.VPL", "PUBNAMES.VPL"};
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool KeyThere(const char* path) {
   HKEY key;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
@@ -120,19 +115,6 @@ std::string CompareGivenBack(const Server& shown, const Server& before, const st
   return differences;
 }
 
-Launch WithOptions(Launch launch, const std::string& options) {
-  launch.argument += " " + options;
-  return launch;
-}
-
-std::string CompareSilent(const ScriptResult& result) {
-  std::string differences;
-  if (!result.windowsShown.empty())
-    differences += "windows shown:\n" + Joined(result.windowsShown);
-  if (!result.boxes.empty()) differences += "a message box came: " + result.boxes[0].text + "\n";
-  return differences + Joined(result.problems);
-}
-
 bool HasLine(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -157,6 +139,19 @@ ScriptResult Remove(const Workspace& workspace, int dialog, bool silent,
 }
 
 // Every file of the data directory by upper-case name: its bytes.
+// After a removal that did not end by itself: whatever was saved, every
+// database opens, and a second removal gives back what the install changed.
+void ExpectEveryDatabaseOpensAndASecondRemovalCompletes(const Workspace& workspace,
+                                                       const Server& before) {
+  for (const std::string& name : ListDirectory(workspace.data))
+    if (Upper(name).find(".VTMP") == std::string::npos) {
+      EXPECT_NE(DumpDatabase(workspace.data + "\\" + name), "") << name << " does not open";
+    }
+  ScriptResult again = Remove(workspace, 104, true);
+  EXPECT_EQ(CompareEnd(again.end, Exit::NotOne, "SUCCESS", true), "");
+  EXPECT_EQ(CompareGivenBack(ReadServer(workspace), before, "", ReadServer(workspace).temp), "");
+}
+
 std::map<std::string, std::string> DataBytes(const Workspace& workspace) {
   std::map<std::string, std::string> files;
   for (const std::string& name : ListDirectory(workspace.data))
@@ -549,16 +544,7 @@ TEST_F(Removal, AFaultAtEachDeleteAndSaveIsFatalAndASecondRemovalCompletes) {
     ScriptResult failed = Remove(workspace, 104, true, {}, {{"VORNEL_FAIL", fault}}, log);
     EXPECT_EQ(CompareEnd(failed.end, Exit::One, "ERROR", false), "");
     EXPECT_TRUE(HasLine(ReadWholeFile(log), "VERR_INJECTED")) << ReadWholeFile(log);
-    // Whatever was saved, every database opens.
-    for (const std::string& name : ListDirectory(workspace.data))
-      if (Upper(name).find(".VTMP") == std::string::npos) {
-        EXPECT_NE(DumpDatabase(workspace.data + "\\" + name), "") << name << " does not open";
-      }
-
-    ScriptResult again = Remove(workspace, 104, true);
-    EXPECT_EQ(CompareEnd(again.end, Exit::NotOne, "SUCCESS", true), "");
-    EXPECT_EQ(CompareGivenBack(ReadServer(workspace), before, "", ReadServer(workspace).temp),
-              "");
+    ExpectEveryDatabaseOpensAndASecondRemovalCompletes(workspace, before);
   }
 }
 
@@ -622,15 +608,7 @@ TEST_F(Removal, ARemovalKilledAtSpreadMomentsIsCompletedByTheNextOne) {
       ASSERT_TRUE(killed) << "the removal ended before the moment came";
       EXPECT_EQ(code, 9u) << "the removal ended on its own before the kill";
     }
-    for (const std::string& name : ListDirectory(workspace.data))
-      if (Upper(name).find(".VTMP") == std::string::npos) {
-        EXPECT_NE(DumpDatabase(workspace.data + "\\" + name), "") << name << " does not open";
-      }
-
-    ScriptResult again = Remove(workspace, 104, true);
-    EXPECT_EQ(CompareEnd(again.end, Exit::NotOne, "SUCCESS", true), "");
-    EXPECT_EQ(CompareGivenBack(ReadServer(workspace), before, "", ReadServer(workspace).temp),
-              "");
+    ExpectEveryDatabaseOpensAndASecondRemovalCompletes(workspace, before);
   }
 }
 

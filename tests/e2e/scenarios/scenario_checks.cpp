@@ -2,6 +2,7 @@
 #include "scenario_checks.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "dialog_facts.h"
 
@@ -102,4 +103,22 @@ std::string CompareLooksWhileOpen(const std::vector<DialogLook>& looks) {
       differences += place + "status \"" + RegText(looks[i].status) + "\" while the dialog is open\n";
   }
   return differences;
+}
+
+std::string CompareSilent(const ScriptResult& result) {
+  std::string differences;
+  if (!result.windowsShown.empty())
+    differences += "windows shown:\n" + Joined(result.windowsShown);
+  if (!result.boxes.empty()) differences += "a message box came: " + result.boxes[0].text + "\n";
+  return differences + Joined(result.problems);
+}
+
+Launch WithOptions(Launch launch, const std::string& options) {
+  launch.argument += " " + options;
+  return launch;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return text;
 }

@@ -38,4 +38,11 @@ std::string CompareEnd(const RunEnd& end, Exit exit, const char* status, bool ma
 std::string CompareLooksWhileOpen(const std::vector<DialogLook>& looks);
 std::string Joined(const std::vector<std::string>& lines);
 
+// A silent run: no window of the process on the screen whenever the driver
+// looks (every 20 ms), and no message box.
+std::string CompareSilent(const ScriptResult& result);
+// The launch with options after the six fields.
+Launch WithOptions(Launch launch, const std::string& options);
+std::string Upper(std::string text);
+
 #endif

@@ -28,11 +28,6 @@ using Lines = std::vector<std::string>;
 
 const std::vector<Action> kAccept = {{Step::Click, IDOK}};
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // "2026-12-22 14:23:02.123 ": digits where the pattern has 9.
 bool Stamped(const std::string& line) {
   const char pattern[] = "9999-99-99 99:99:99.999 ";
@@ -56,21 +51,6 @@ bool HasEvent(const Lines& events, const std::string& part) {
   for (const std::string& event : events)
     if (event.find(part) != std::string::npos) return true;
   return false;
-}
-
-Launch WithOptions(Launch launch, const std::string& options) {
-  launch.argument += " " + options;
-  return launch;
-}
-
-// A silent run: no window of the process on the screen whenever the driver
-// looks (every 20 ms), and no message box.
-std::string CompareSilent(const ScriptResult& result) {
-  std::string differences;
-  if (!result.windowsShown.empty())
-    differences += "windows shown:\n" + Joined(result.windowsShown);
-  if (!result.boxes.empty()) differences += "a message box came: " + result.boxes[0].text + "\n";
-  return differences + Joined(result.problems);
 }
 
 class Unattended : public testing::Test {
