@@ -587,26 +587,13 @@ TEST_F(Removal, ARemovalKilledAtSpreadMomentsIsCompletedByTheNextOne) {
     std::string trigger = moment.moment;
     for (size_t at; (at = trigger.find("%D")) != std::string::npos;)
       trigger.replace(at, 2, workspace.data);
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(StartProgram(WithOptions(MakeLaunch(workspace, FlagsOf(104), {}),
-                                         "/REMOVE /SILENT /LOG=\"" + log + "\""),
-                             &process));
-    bool killed = false;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 120000;) {
-      if (ReadWholeFile(log).find(trigger) != std::string::npos) {
-        killed = TerminateProcess(process.hProcess, 9) != 0;
-        break;
-      }
-      if (WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0) break;
-    }
-    WaitForSingleObject(process.hProcess, 30000);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const KilledRun run = RunKilledAtLogLine(
+        WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/REMOVE /SILENT /LOG=\"" + log + "\""),
+        log, trigger);
+    ASSERT_TRUE(run.started);
     if (moment.lands) {
-      ASSERT_TRUE(killed) << "the removal ended before the moment came";
-      EXPECT_EQ(code, 9u) << "the removal ended on its own before the kill";
+      ASSERT_TRUE(run.killed) << "the removal ended before the moment came";
+      EXPECT_EQ(run.exitCode, 9u) << "the removal ended on its own before the kill";
     }
     ExpectEveryDatabaseOpensAndASecondRemovalCompletes(workspace, before);
   }

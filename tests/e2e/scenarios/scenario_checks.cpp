@@ -122,3 +122,23 @@ std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return text;
 }
+
+KilledRun RunKilledAtLogLine(const Launch& launch, const std::string& logPath,
+                             const std::string& trigger) {
+  KilledRun run;
+  PROCESS_INFORMATION process = {};
+  run.started = StartProgram(launch, &process);
+  if (!run.started) return run;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 120000;) {
+    if (ReadWholeFile(logPath).find(trigger) != std::string::npos) {
+      run.killed = TerminateProcess(process.hProcess, 9) != 0;
+      break;
+    }
+    if (WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0) break;
+  }
+  WaitForSingleObject(process.hProcess, 30000);
+  GetExitCodeProcess(process.hProcess, &run.exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return run;
+}

@@ -45,4 +45,13 @@ std::string CompareSilent(const ScriptResult& result);
 Launch WithOptions(Launch launch, const std::string& options);
 std::string Upper(std::string text);
 
+// A run started and killed (exit code 9) as soon as its log holds `trigger`.
+struct KilledRun {
+  bool started = false;
+  bool killed = false;  // false: the run ended, or the line never came
+  DWORD exitCode = 0;
+};
+KilledRun RunKilledAtLogLine(const Launch& launch, const std::string& logPath,
+                             const std::string& trigger);
+
 #endif

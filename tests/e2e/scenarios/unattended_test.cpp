@@ -1066,24 +1066,11 @@ TEST_F(Unattended, ARunKilledDuringTheDesignInstallationLeavesItsLogUpToTheLastS
   ASSERT_TRUE(PrepareWorkspace("KilledRun", kCompleteDataDir, &workspace, &error)) << error;
   ASSERT_TRUE(MakeLargeMailTemplate(workspace, 40000, &error)) << error;
   DeleteFileA(log.c_str());
-  PROCESS_INFORMATION process = {};
-  ASSERT_TRUE(StartProgram(launch, &process));
   const std::string trigger = "created " + workspace.data + "\\MAILVPL.BAK";
-  bool killed = false;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 60000;) {
-    if (ReadWholeFile(log).find(trigger) != std::string::npos) {
-      killed = TerminateProcess(process.hProcess, 9) != 0;
-      break;
-    }
-    if (WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0) break;
-  }
-  WaitForSingleObject(process.hProcess, 10000);
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  ASSERT_TRUE(killed) << "the run ended before it could be killed";
-  ASSERT_EQ(code, 9u) << "the run ended on its own before the kill";
+  const KilledRun run = RunKilledAtLogLine(launch, log, trigger);
+  ASSERT_TRUE(run.started);
+  ASSERT_TRUE(run.killed) << "the run ended before it could be killed";
+  ASSERT_EQ(run.exitCode, 9u) << "the run ended on its own before the kill";
 
   // Every line is whole, and the log is the whole run's log cut after a
   // step: nothing after the step it died in, nothing missing before it.
