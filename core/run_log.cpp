@@ -2,6 +2,7 @@
 #include "core/run_log.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "core/seams.h"
 #include "platform/platform_calls.h"
@@ -154,10 +155,10 @@ bool RunLogged() { return logFile != INVALID_HANDLE_VALUE; }
 
 void LogEvent(const std::string& text) {
   if (logFile == INVALID_HANDLE_VALUE || logStopped) return;
-  const std::string line = StampedLine(text);
+  std::string line = StampedLine(text);
   DWORD error = 0;
   if (WriteLine(logFile, line, &error)) {
-    lastLine = line;
+    lastLine = std::move(line);
     return;
   }
   // A full disk, a share gone: the run goes on without its log, and the
