@@ -2,6 +2,7 @@
 // the mode, the runtime stop and the setup program's window.
 #include "app/config_app.h"
 
+#include "app/answer_file.h"
 #include "app/arguments.h"
 #include "app/mail_template.h"
 #include "app/one_configuration.h"

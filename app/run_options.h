@@ -1,6 +1,6 @@
-// The options at start-up: the refusals, the log, the usage box, the values
-// given for the mode (command line and answer file), and the answer file
-// written after a successful configuration.
+// The options at start-up: the refusals, the log, the usage box, and the
+// values given for the mode (command line and answer file); the answer files
+// themselves are app/answer_file's.
 #ifndef KRN_APP_RUN_OPTIONS_H
 #define KRN_APP_RUN_OPTIONS_H
 
@@ -18,12 +18,8 @@ std::string BeginOptions(const std::string& commandLine, InstallOptions* options
 void ShowUsage();
 
 // The values for the mode of `installParams`: the command line's over the
-// answer file's. An option the mode cannot use, or an answer file that
-// cannot be read, ends the run.
+// answer file's. An option the mode cannot use, an answer file to write
+// that cannot be written, or one to read that cannot be read, ends the run.
 PresetValues ModeValues(const InstallOptions& options);
-
-// Writes `values` to the /SAVEINF file, as the answer file's section; null
-// when no configuration was completed, and nothing is written.
-void SaveAnswerFile(const InstallOptions& options, const PresetValues* values);
 
 #endif

@@ -2,37 +2,50 @@
 #include "core/run_log.h"
 
 #include <cstdio>
+#include <utility>
 
+#include "core/seams.h"
 #include "platform/platform_calls.h"
 
 namespace {
 
 HANDLE logFile = INVALID_HANDLE_VALUE;
+std::string logPath;
+std::string lastLine;     // the last line this run wrote whole, without its line end
+bool logStopped = false;  // a line could not be written: the rest are not
 std::string runStart;
 int problems = 0;
 
 const char kStampPattern[] = "9999-99-99 99:99:99.999 ";
 constexpr DWORD kStampSize = sizeof kStampPattern - 1;
 
-// Whether `text` begins as every log line does: "2026-12-22 14:23:02.123 ".
-bool BeginsWithStamp(const char* text, DWORD size) {
-  if (size < kStampSize) return false;
-  for (DWORD i = 0; i < kStampSize; ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kStampPattern[i] == '9' ? !digit : text[i] != kStampPattern[i]) return false;
-  }
-  return true;
-}
-
 // The lines are serialised by a lock of one byte far beyond any end of the
 // file, so that it never stands in the way of a reader or of the appends;
 // Wine's appends are not atomic, so every writer that shares the file takes
-// it before each line.
-constexpr DWORD kLineLockOffsetHigh = 0x40000000;
+// it before each line, and a run that checks the file's first line takes it
+// too, so that it never reads a line half written. A lock that cannot be
+// had (a file system without locks) leaves the file as it was.
+class LineLock {
+ public:
+  explicit LineLock(HANDLE file) : file_(file) {
+    lock_.OffsetHigh = 0x40000000;
+    locked_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock_) != 0;
+  }
+  ~LineLock() {
+    if (locked_) UnlockFileEx(file_, 0, 1, 0, &lock_);
+  }
+  LineLock(const LineLock&) = delete;
+  LineLock& operator=(const LineLock&) = delete;
 
-}  // namespace
+ private:
+  HANDLE file_;
+  OVERLAPPED lock_ = {};
+  bool locked_;
+};
 
-LogOpening OpenRunLog(const std::string& path, DWORD* error) {
+// Opens `path` for appending as a log, creating it when missing; an
+// existing file is taken only when it is empty or begins with a log line.
+LogOpening OpenLogFile(const std::string& path, HANDLE* opened, DWORD* error) {
   *error = 0;
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | FILE_APPEND_DATA,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
@@ -44,25 +57,27 @@ LogOpening OpenRunLog(const std::string& path, DWORD* error) {
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     char first[kStampSize];
     DWORD read = 0;
-    if (!ReadFile(file, first, kStampSize, &read, nullptr)) {
+    BOOL readOk;
+    {
+      LineLock lock(file);
+      readOk = ReadFile(file, first, kStampSize, &read, nullptr);
+    }
+    if (!readOk) {
       *error = GetLastError();
       CloseHandle(file);
       return LogOpening::Failed;
     }
-    if (read > 0 && !BeginsWithStamp(first, read)) {
+    if (read > 0 && !BeginsWithLogLine(first, read)) {
       CloseHandle(file);
       return LogOpening::NotALog;
     }
   }
-  logFile = file;
-  platform::SetEventSink(LogEvent);
+  *opened = file;
   return LogOpening::Opened;
 }
 
-bool RunLogged() { return logFile != INVALID_HANDLE_VALUE; }
-
-void LogEvent(const std::string& text) {
-  if (logFile == INVALID_HANDLE_VALUE) return;
+// "2026-12-22 14:23:02.123 <text>", line breaks in the text written as "\n".
+std::string StampedLine(const std::string& text) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   char stamp[32];
@@ -73,16 +88,84 @@ void LogEvent(const std::string& text) {
     if (c == '\n') line += "\\n";
     else if (c != '\r') line += c;
   }
-  line += "\r\n";
-  // One write per line, straight to the file: nothing waits in a buffer of
-  // ours when the process ends. A lock that cannot be had (a file system
-  // without locks) leaves the write as it was.
-  OVERLAPPED lock = {};
-  lock.OffsetHigh = kLineLockOffsetHigh;
-  const bool locked = LockFileEx(logFile, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock) != 0;
+  return line;
+}
+
+// One write per line, straight to the file, under the line lock: nothing
+// waits in a buffer of ours when the process ends. False, with the Windows
+// error, when the line did not go whole into the file.
+bool WriteLine(HANDLE file, const std::string& line, DWORD* error) {
+  const std::string whole = line + "\r\n";
+  LineLock lock(file);
   DWORD written = 0;
-  WriteFile(logFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  if (locked) UnlockFileEx(logFile, 0, 1, 0, &lock);
+  if (!sys.writeFile(file, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr)) {
+    *error = GetLastError();
+    return false;
+  }
+  if (written == whole.size()) return true;
+  *error = ERROR_DISK_FULL;  // a write cut short
+  return false;
+}
+
+// The log has stopped: the temporary directory's trace (the refusal
+// trace's file) says so, once, with the run's start and the line after
+// which the log ends, so that a log without its last line is explained.
+void TraceLogStop(DWORD error) {
+  const std::string path = RefusalTracePath();
+  HANDLE trace = INVALID_HANDLE_VALUE;
+  DWORD opening = 0;
+  if (path.empty() || lstrcmpiA(path.c_str(), logPath.c_str()) == 0 ||
+      OpenLogFile(path, &trace, &opening) != LogOpening::Opened)
+    return;
+  const std::string where = lastLine.empty()
+                                ? "before this run's first line"
+                                : "after this run's line \"" + lastLine + "\"";
+  DWORD ignored = 0;
+  if (!runStart.empty()) WriteLine(trace, StampedLine(runStart), &ignored);
+  WriteLine(trace,
+            StampedLine("the log " + logPath + " stopped " + where + ": " +
+                        WindowsErrorText(error) +
+                        "; the run goes on, and its later lines are not written"),
+            &ignored);
+  CloseHandle(trace);
+}
+
+}  // namespace
+
+bool BeginsWithLogLine(const char* text, std::size_t size) {
+  if (size < kStampSize) return false;
+  for (DWORD i = 0; i < kStampSize; ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kStampPattern[i] == '9' ? !digit : text[i] != kStampPattern[i]) return false;
+  }
+  return true;
+}
+
+LogOpening OpenRunLog(const std::string& path, DWORD* error) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const LogOpening opening = OpenLogFile(path, &file, error);
+  if (opening != LogOpening::Opened) return opening;
+  logFile = file;
+  logPath = path;
+  platform::SetEventSink(LogEvent);
+  return LogOpening::Opened;
+}
+
+bool RunLogged() { return logFile != INVALID_HANDLE_VALUE; }
+
+void LogEvent(const std::string& text) {
+  if (logFile == INVALID_HANDLE_VALUE || logStopped) return;
+  std::string line = StampedLine(text);
+  DWORD error = 0;
+  if (WriteLine(logFile, line, &error)) {
+    lastLine = std::move(line);
+    return;
+  }
+  // A full disk, a share gone: the run goes on without its log, and the
+  // later lines are not tried, so that the log ends at a whole line where
+  // it can.
+  logStopped = true;
+  TraceLogStop(error);
 }
 
 void NoteRunStart(const std::string& text) { runStart = text; }

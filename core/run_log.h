@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,13 +21,22 @@ enum class LogOpening {
 // Opens `path` for appending, creating it when missing, and makes it the
 // sink of the platform's reports. A file that exists is taken only when it
 // is empty or begins with a log line, so that a log never goes into a
-// database or a settings file; it is left as it was otherwise.
+// database or a settings file; it is left as it was otherwise. The check
+// reads under the lock the line writes take, so that a line another run is
+// writing is read whole.
 LogOpening OpenRunLog(const std::string& path, DWORD* error);
 
 // One line: "2026-12-22 14:23:02.123 <text>". Line breaks in the text are
 // written as "\n", so that an event stays on its line. Each line is written
-// whole under a lock of the file, whatever else appends to it.
+// whole under a lock of the file, whatever else appends to it. A line that
+// cannot be written (a full disk, a share gone) stops the log: the run goes
+// on, no later line is tried, and the temporary directory's krnconfig.log
+// records, once, the run's start and the line after which the log stopped,
+// with the Windows error.
 void LogEvent(const std::string& text);
+
+// Whether `text` begins as every log line does: "2026-12-22 14:23:02.123 ".
+bool BeginsWithLogLine(const char* text, std::size_t size);
 
 // The run's first event (program, version, command line), kept for the
 // refusal trace; it is logged by the caller once the log is open.

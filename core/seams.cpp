@@ -11,7 +11,7 @@ const SystemCalls realSystemCalls = {
     MessageBoxA,     ExitProcessNow,   RegOpenKeyExA,
     RegCreateKeyExA, RegSetValueExA,   RegQueryValueExA,
     RegCloseKey,     RegDeleteValueA,  RegDeleteKeyA,
-    RegQueryInfoKeyA,
+    RegQueryInfoKeyA, WriteFile,
 };
 
 SystemCalls sys = realSystemCalls;

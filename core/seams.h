@@ -1,5 +1,5 @@
 // The outside calls a test must be able to make fail or answer: message
-// boxes, the process exit and the registry. Production code calls them
+// boxes, the process exit, the registry and the log's writes. Production code calls them
 // through this table; tests swap entries and put them back.
 #ifndef KRN_CORE_SEAMS_H
 #define KRN_CORE_SEAMS_H
@@ -21,6 +21,8 @@ struct SystemCalls {
   LONG(WINAPI* regDeleteKey)(HKEY, LPCSTR);
   LONG(WINAPI* regQueryInfoKey)(HKEY, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD,
                                 LPDWORD, LPDWORD, LPDWORD, LPDWORD, PFILETIME);
+  // A line of the log (a full disk, a share gone fail it).
+  BOOL(WINAPI* writeFile)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 };
 
 extern SystemCalls sys;

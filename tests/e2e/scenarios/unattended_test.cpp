@@ -420,6 +420,34 @@ std::vector<OptionRow> OptionRows() {
        {Refusal("Install cannot write the answer file %W\\no such dir\\a.ini: Windows error 3 "
                 "(Path not found.).")},
        false, false, one, nullptr, {}, {}, {}},
+      // The answer file goes into no file but one an answer file can be.
+      {"AnswerFileIntoTheAddressBookRefused", 104, "/SAVEINF=%W\\Data\\book.vdb", {},
+       {Refusal("Install cannot write the answer file %W\\Data\\book.vdb: the file exists and "
+                "is no answer file (it holds a NUL character).")},
+       false, false, one, nullptr, {}, {}, {{"same", "book.vdb"}}},
+      {"AnswerFileIntoATemplateRefused", 104, "/SILENT /LOG=%W\\krn.log /SAVEINF=%W\\Data\\krmail4.vpl",
+       {}, {}, false, true, one, nullptr,
+       {"Install cannot write the answer file %W\\Data\\krmail4.vpl: the file exists and is no "
+        "answer file (it holds a NUL character).",
+        "exit code 1"},
+       {}, {{"same", "krmail4.vpl"}}},
+      // Its one line holds a '=': only its stamp tells it from an entry.
+      {"AnswerFileIntoALogRefused", 101, "/SILENT /SAVEINF=%W\\old.log", {}, {}, false, true, one,
+       nullptr, {}, {}, {{"same", "%W\\old.log"}},
+       {"Install cannot write the answer file %W\\old.log: the file exists and is no answer file "
+        "(it is a log: its first line is a log line).",
+        "exit code 1"},
+       {{"%W\\old.log", "2026-12-01 09:00:00.000 C:\\krnconfig.exe 1.2 started; command line: "
+                         "1|0|0|D:\\K|C:\\V|book.vdb| /LOG=%W\\old.log\r\n"}}},
+      {"AnswerFileIntoThePlatformSettingsRefused", 103, "/SAVEINF=\"%S\"", {},
+       {Refusal("Install cannot write the answer file %S: it is the platform's settings file.")},
+       false, false, one, nullptr, {}, {}, {{"same", "%S"}}, {},
+       {{"%S", "[Vornel]\r\nEXTMGR_ADDINS=OTHER.DLL\r\n"}}},
+      {"AnswerFileWithALineOfNoEntryRefused", 101, "/SAVEINF=%W\\a.ini", {},
+       {Refusal("Install cannot write the answer file %W\\a.ini: the file exists and is no answer "
+                "file (line 3 is no section, entry or comment).")},
+       false, false, one, nullptr, {}, {}, {{"same", "%W\\a.ini"}}, {},
+       {{"%W\\a.ini", "[Configuration]\r\nTempDir=C:\\T\r\nexit code 0\r\n"}}},
       // Silent: refusals go to the log only.
       {"SilentRefusalOnlyInTheLog", 104, "/SILENT /ADMIN=both /LOG=\"%W\\krn log.txt\"", {}, {},
        false, true, one, nullptr,
@@ -806,6 +834,167 @@ TEST_F(Unattended, AnswerFilesInEachEncodingAreReadAsSavedAndRefusedWhereAmbiguo
     EXPECT_TRUE(DirectoryExists(ansi)) << ansi;
     EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), ansi + "\\");
   }
+}
+
+// "%T" stands for the temporary directory the request agent's runs below
+// configure (a character of the code page in it), "%W" for the workspace.
+std::wstring ExpandWide(std::wstring text, const Workspace& workspace) {
+  const std::wstring root = Wide(workspace.root);
+  for (size_t at; (at = text.find(L"%T")) != std::wstring::npos;)
+    text.replace(at, 2, root + L"\\Caf\u00E9");
+  for (size_t at; (at = text.find(L"%W")) != std::wstring::npos;) text.replace(at, 2, root);
+  return text;
+}
+
+// The files the writing of an answer file may leave in `folder`: its
+// temporary files.
+Lines TemporaryFiles(const std::string& folder) {
+  Lines found;
+  for (const std::string& name : ListDirectory(folder))
+    if (Upper(name).rfind("KRN", 0) == 0 && Upper(name).find(".TMP") != std::string::npos)
+      found.push_back(name);
+  return found;
+}
+
+TEST_F(Unattended, TheAnswerFileIsWrittenInItsEncodingWithEveryOtherLineKept) {
+  // Another section and comments, one with a character the code page lacks.
+  const std::wstring kept = L"; answers of site 7, \u03A9 wing\r\n[Deploy]\r\nShare=\\\\srv\\krn\r\n\r\n";
+  const std::wstring section = L"[Configuration]\r\nTempDir=%T\r\nMaxConnections=12\r\n";
+  const std::wstring other = L"; kept too\r\n\r\n[Other]\r\nKey=Value\r\n";
+  const struct {
+    const char* name;
+    Saved saved;
+    std::wstring before, after;
+    bool read;  // /LOADINF names the file too, and gives its TempDir
+  } rows[] = {
+      {"UTF-8 with a byte-order mark, as PowerShell 5.1 saves it", Saved::Utf8Bom,
+       kept + L"[Configuration]\r\nTempDir=C:\\Old\r\nMaxConnections=3\r\n" + other,
+       kept + section + other, false},
+      {"UTF-16LE", Saved::Utf16LE, kept + L"[Configuration]\r\nTempDir=C:\\Old\r\n" + other,
+       kept + section + other, false},
+      {"UTF-16BE, with no final line end", Saved::Utf16BE,
+       kept + L"[Configuration]\r\nTempDir=C:\\Old",
+       kept + L"[Configuration]\r\nTempDir=%T\r\nMaxConnections=12", false},
+      {"UTF-8 without a mark, LF line ends, no section yet", Saved::Utf8,
+       L"; \u03A9\n[Other]\nKey=Value\n",
+       L"; \u03A9\n[Other]\nKey=Value\n[Configuration]\nTempDir=%T\nMaxConnections=12\n", false},
+      {"the ANSI code page", Saved::Ansi, L"; Caf\u00E9\r\n[Configuration]\r\nTempDir=C:\\Old\r\n",
+       L"; Caf\u00E9\r\n" + section, false},
+      // As the profile API leaves a file whose byte-order mark it did not know.
+      {"two sections, one left", Saved::Utf8Bom,
+       L"[Configuration]\r\nTempDir=C:\\A\r\n[Configuration]\r\nTempDir=C:\\B\r\n", section, false},
+      {"the answer file read is the one written", Saved::Utf8Bom,
+       L"[Configuration]\r\nTempDir=%T\r\nMaxConnections=3\r\n" + other, section + other, true},
+  };
+  ASSERT_EQ(GetACP(), 1252u) << "the rows' characters are chosen for code page 1252";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("AnswerWritten", kCompleteDataDir, &workspace, &error)) << error;
+    const std::string answers = workspace.root + "\\answers.ini";
+    ASSERT_TRUE(WriteWholeFile(answers, SavedAs(ExpandWide(row.before, workspace), row.saved)));
+    const std::string log = workspace.root + "\\krn.log";
+    const std::string tempDir = workspace.root + "\\Caf\xE9";
+    const std::string values = row.read ? "/LOADINF=" + answers : "/TEMPDIR=\"" + tempDir + "\"";
+    ScriptResult saved = RunScript(
+        WithOptions(MakeLaunch(workspace, FlagsOf(101), {}),
+                    "/SILENT /LOG=" + log + " /CONNECTIONS=12 " + values + " /SAVEINF=" + answers),
+        {});
+    EXPECT_EQ(CompareSilent(saved), "");
+    const Lines events = LogEvents(log);
+    EXPECT_EQ(CompareEnd(saved.end, Exit::NotOne, "SUCCESS", true), "") << Joined(events);
+    EXPECT_TRUE(HasEvent(events, "answer file written: " + answers)) << Joined(events);
+    EXPECT_EQ(events.back(), "exit code 0");
+    EXPECT_EQ(ReadWholeFile(answers), SavedAs(ExpandWide(row.after, workspace), row.saved));
+    EXPECT_EQ(Joined(TemporaryFiles(workspace.root)), "");
+
+    // Another run, on another data directory, reads back what was written.
+    Workspace replay;
+    ASSERT_TRUE(PrepareWorkspace("AnswerReplayed", kCompleteDataDir, &replay, &error)) << error;
+    ScriptResult replayed = RunScript(
+        WithOptions(MakeLaunch(replay, FlagsOf(101), {}), "/SILENT /LOADINF=" + answers), {});
+    EXPECT_EQ(CompareSilent(replayed), "");
+    EXPECT_EQ(CompareEnd(replayed.end, Exit::NotOne, "SUCCESS", true), "");
+    EXPECT_EQ(RegText(ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp")), tempDir + "\\");
+    EXPECT_EQ(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS").data,
+              std::string("\x0C\0\0\0", 4));
+  }
+}
+
+TEST_F(Unattended, AnAnswerFileThatCannotBeReplacedAtTheEndIsAProblemTheRunPassesOver) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("AnswerHeld", kCompleteDataDir, &workspace, &error)) << error;
+  const std::string answers = workspace.root + "\\answers.ini";
+  const std::string before = "[Configuration]\r\nMaxConnections=3\r\n";
+  ASSERT_TRUE(WriteWholeFile(answers, before));
+  const std::string log = workspace.root + "\\krn.log";
+  DriverRun run;
+  ASSERT_TRUE(BeginRun(&run, WithOptions(MakeLaunch(workspace, FlagsOf(101), {}),
+                                         "/LOG=" + log + " /SAVEINF=" + answers)))
+      << Joined(run.problems);
+  ASSERT_EQ(WaitForEvent(&run, true, 30000), RunEvent::Dialog) << Joined(run.problems);
+  // Past the start's check, another program opens the file and lets no one
+  // delete or rename it.
+  HANDLE held = CreateFileA(answers.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  PostMessageA(run.dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(run.dialog, IDOK)));
+  const RunEnd end = EndRun(&run, 60000);
+  CloseHandle(held);
+  EXPECT_EQ(Joined(run.problems), "");
+  // The configuration stands; only its record is missing, and the log counts it.
+  EXPECT_EQ(CompareEnd(end, Exit::NotOne, "SUCCESS", true), "");
+  const Lines events = LogEvents(log);
+  ASSERT_FALSE(run.boxes.empty());
+  EXPECT_EQ(run.boxes.back().text.rfind("Install cannot write the answer file " + answers +
+                                            ": Windows error ",
+                                        0),
+            0u)
+      << run.boxes.back().text;
+  EXPECT_EQ(events.back(), "exit code 0, 1 problem reported above") << Joined(events);
+  EXPECT_EQ(ReadWholeFile(answers), before);
+  EXPECT_EQ(Joined(TemporaryFiles(workspace.root)), "") << "the temporary file is left";
+}
+
+TEST_F(Unattended, ARunKilledWhileWritingTheAnswerFileLeavesTheOldFileOrTheNew) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("AnswerKilled", kCompleteDataDir, &workspace, &error)) << error;
+  // Another section large enough that writing the file takes a while.
+  std::string archive = "[Archive]\r\n";
+  for (int i = 0; archive.size() < (24u << 20); ++i)
+    archive += "Entry" + std::to_string(i) + "=" + std::string(200, 'a' + i % 26) + "\r\n";
+  const std::string answers = workspace.root + "\\answers.ini";
+  const std::string old = "[Configuration]\r\nTempDir=C:\\Old\r\n" + archive;
+  const std::string tempDir = workspace.root + "\\T";
+  const std::string written =
+      "[Configuration]\r\nTempDir=" + tempDir + "\r\nMaxConnections=12\r\n" + archive;
+  ASSERT_TRUE(WriteWholeFile(answers, old));
+  const std::string log = workspace.root + "\\krn.log";
+  const Launch launch =
+      WithOptions(MakeLaunch(workspace, FlagsOf(101), {}),
+                  "/SILENT /LOG=" + log + " /CONNECTIONS=12 /TEMPDIR=" + tempDir +
+                      " /SAVEINF=" + answers);
+  const KilledRun run = RunKilledAtLogLine(launch, log, "writing the answer file " + answers);
+  ASSERT_TRUE(run.started);
+  ASSERT_TRUE(run.killed) << "the run ended before it could be killed\n"
+                          << Joined(LogEvents(log));
+  ASSERT_EQ(run.exitCode, 9u) << "the run ended on its own before the kill";
+  const std::string left = ReadWholeFile(answers);
+  EXPECT_TRUE(left == old || left == written)
+      << "a mix of " << left.size() << " bytes (old " << old.size() << ", new " << written.size()
+      << ")";
+
+  // What is left is an answer file the next run reads.
+  Workspace replay;
+  ASSERT_TRUE(PrepareWorkspace("AnswerReplayed", kCompleteDataDir, &replay, &error)) << error;
+  ScriptResult replayed = RunScript(
+      WithOptions(MakeLaunch(replay, FlagsOf(101), {}), "/SILENT /LOADINF=" + answers), {});
+  EXPECT_EQ(CompareSilent(replayed), "");
+  EXPECT_EQ(CompareEnd(replayed.end, Exit::NotOne, "SUCCESS", true), "");
 }
 
 TEST_F(Unattended, AnOptionGivenWideIsRefusedWhereTheCodePageCannotHoldIt) {
