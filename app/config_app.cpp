@@ -45,10 +45,10 @@ BOOL CConfigApp::InitInstance() {
   // Only a removal told that the server is being decommissioned goes on
   // without its platform; anywhere else a data directory that is not there
   // is refused by the mail-template search, as ever.
+  if (options.decommission) reach.dataDir = DataDirectoryExists();
   const bool platformGone =
-      options.decommission && (!reach.libraryFault.empty() || !DataDirectoryExists());
+      options.decommission && (!reach.libraryFault.empty() || !reach.dataDir);
   if (platformGone) {
-    reach.dataDir = DataDirectoryExists();
     if (!reach.dataDir)
       LogEvent("the Vornel data directory " + installParams.dataDir + " does not exist");
     if (!reach.libraryFault.empty())

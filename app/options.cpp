@@ -235,8 +235,7 @@ bool ParseOptions(const std::string& optionText, InstallOptions* options, std::s
     if (!fault.empty() && error->empty())
       *error = "Install cannot use the option " + Shown(token.text) + ": " + fault + ".";
   }
-  // A typo in a removal's command line must not pass for a server whose
-  // platform is gone: only a removal is told so.
+  // That the platform may be gone means something to a removal only.
   if (error->empty() && options->decommission && !options->remove)
     *error = "Install cannot use the option /DECOMMISSION without /REMOVE: it tells a removal "
              "that the server's platform may be gone.";

@@ -307,9 +307,9 @@ void RunRemoval(int dialogId, bool silent, const PlatformReach& reach) {
       (notReached.empty() ? "" : "\nNot reached on this server:\n" + notReached) + keptText;
 
   if (!AnythingToRemove(plan)) {
-    LogEvent("nothing of KRN is configured on this server: nothing is changed");
-    ShowInstallNotice(std::string("Nothing of the KRN configuration ") +
-                      (notReached.empty() ? "" : "that Install can reach ") +
+    const std::string reached = notReached.empty() ? "" : "that Install can reach ";
+    LogEvent("nothing of KRN " + reached + "is configured on this server: nothing is changed");
+    ShowInstallNotice("Nothing of the KRN configuration " + reached +
                       "is on this server; nothing has been changed.\n" + otherText);
     WriteInstallStatus(kStatusSuccess);
     return;

@@ -768,6 +768,18 @@ TEST_F(Removal, ADecommissionedServerLosesWhatLiesOutsideItsPlatform) {
         for (const char* database : {"OpenDatabase ", "CreateDatabase "})
           EXPECT_NE(call.rfind(database, 0), 0u) << call;
     }
+
+    // Again: nothing it can reach is left, and it says what it could not.
+    const std::string againLog = workspace.root + "\\again.log";
+    ScriptResult again = RunScript(
+        WithOptions(launch, "/REMOVE /DECOMMISSION /SILENT /LOG=\"" + againLog + "\""), {});
+    EXPECT_EQ(CompareEnd(again.end, Exit::NotOne, "SUCCESS", true), "");
+    const std::string againText = ReadWholeFile(againLog);
+    EXPECT_TRUE(HasLine(againText, "Nothing of the KRN configuration that Install can reach is "
+                                   "on this server; nothing has been changed.\\n\\nNot "
+                                   "reached on this server:\\n- " + templates))
+        << againText;
+    EXPECT_EQ(ReadServer(workspace).settings, after.settings);
   }
 }
 
