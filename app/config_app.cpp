@@ -38,17 +38,38 @@ BOOL CConfigApp::InitInstance() {
   if (options.silent && !options.remove) CheckSilentValues();
   TakeConfigurationLock();
 
-  if (!FindMailTemplate()) FatalExit(kNoMailTemplate);
-  PrepareProductTemplates();
-
-  const bool needsPlatform =
-      IsSet(installParams.coreServerFlag) || IsSet(installParams.adminTemplatesFlag);
-  if (needsPlatform) {
-    StartPlatformRuntime();
-    CheckPlatformVersion();
+  // The client library is loaded here: after every refusal of the command
+  // line and the log's opening, so that those come as they always came, and
+  // before the first change (the renames) and the first platform call.
+  PlatformReach reach;
+  reach.libraryFault = ClientLibraryFault();
+  // Only a removal told that the server is being decommissioned goes on
+  // without its platform; anywhere else a data directory that is not there
+  // is refused by the mail-template search, as ever.
+  if (options.decommission) reach.dataDir = DataDirectoryExists();
+  const bool platformGone =
+      options.decommission && (!reach.libraryFault.empty() || !reach.dataDir);
+  if (platformGone) {
+    if (!reach.dataDir)
+      LogEvent("the Vornel data directory " + installParams.dataDir + " does not exist");
+    if (!reach.libraryFault.empty())
+      LogEvent(kNoClientLibrary + reach.libraryFault);
+    LogEvent("/DECOMMISSION: what lies outside the platform is removed");
+  } else {
+    if (!reach.libraryFault.empty()) FatalExit(kNoClientLibrary + reach.libraryFault + ".");
+    if (!FindMailTemplate()) FatalExit(kNoMailTemplate);
+    PrepareProductTemplates();
   }
 
-  if (options.remove) RunRemoval(dialog, options.silent);
+  const bool needsPlatform =
+      (IsSet(installParams.coreServerFlag) || IsSet(installParams.adminTemplatesFlag)) &&
+      reach.libraryFault.empty();
+  if (needsPlatform) {
+    StartPlatformRuntime();
+    if (!platformGone) CheckPlatformVersion();
+  }
+
+  if (options.remove) RunRemoval(dialog, options.silent, reach);
   else if (options.silent) RunSilentConfiguration(dialog);
   else RunModeDialog(dialog, &m_pMainWnd);
   PresetValues configured;

@@ -37,6 +37,7 @@ int FindMailTemplate() {
     return 0;
   }
   installParams.mailTemplateName = name;
+  installParams.mailTemplates = choice.Templates();
   LogEvent("mail template found by " + pattern + ": stored as " + name);
   return 1;
 }

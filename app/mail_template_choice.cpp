@@ -3,6 +3,7 @@
 // and MAIL.VPL counts only when no numbered template does.
 #include "app/mail_template_choice.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -23,6 +24,7 @@ void MailTemplateChoice::Consider(const std::string& fileName) {
   if (dot == std::string::npos) return;
   if (dot == 0) {
     if (plainName_.empty()) plainName_ = Upper(fileName);
+    templates_.push_back(Upper(fileName));
     return;
   }
   const std::string number = tail.substr(0, dot);
@@ -34,10 +36,19 @@ void MailTemplateChoice::Consider(const std::string& fileName) {
     value = value * 10 + (number[i] - '0');
   for (std::size_t missing = 4 - number.size(); missing > 0; --missing) value *= 10;
 
+  // MAIL0.VPL is never chosen, and nothing of the product is ever put in it.
+  if (value == 0) return;
   if (value > bestValue_) {
     bestValue_ = value;
     bestName_ = Upper(fileName);
   }
+  templates_.push_back(Upper(fileName));
+}
+
+std::vector<std::string> MailTemplateChoice::Templates() const {
+  std::vector<std::string> names = templates_;
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool MailTemplateChoice::Chosen(std::string* name) const {

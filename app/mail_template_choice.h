@@ -4,6 +4,7 @@
 #define KRN_APP_MAIL_TEMPLATE_CHOICE_H
 
 #include <string>
+#include <vector>
 
 class MailTemplateChoice {
  public:
@@ -11,11 +12,15 @@ class MailTemplateChoice {
   void Consider(const std::string& fileName);
   // True and the chosen name, in upper case, when a template was found.
   bool Chosen(std::string* name) const;
+  // Every entry that is a mail template (MAIL<n>.VPL with n above 0, or
+  // MAIL.VPL), the chosen one among them, in upper case and in name order.
+  std::vector<std::string> Templates() const;
 
  private:
   int bestValue_ = 0;          // the number padded on the right to four digits
   std::string bestName_;
   std::string plainName_;      // the first "MAIL." entry, as MAIL.VPL
+  std::vector<std::string> templates_;
 };
 
 #endif

@@ -16,6 +16,7 @@ struct RunOption {
 const RunOption kRunOptions[] = {
     {"SILENT", nullptr, &InstallOptions::silent, nullptr},
     {"REMOVE", nullptr, &InstallOptions::remove, nullptr},
+    {"DECOMMISSION", nullptr, &InstallOptions::decommission, nullptr},
     {"LOG", "the log file", nullptr, &InstallOptions::logPath},
     {"LOADINF", "the answer file to read", nullptr, &InstallOptions::loadInfPath},
     {"SAVEINF", "the answer file to write", nullptr, &InstallOptions::saveInfPath},
@@ -150,7 +151,9 @@ std::string UsageText() {
       "\n"
       "/SILENT\tno dialog and no message box; the proposals or the values below\n"
       "/LOG=\"file\"\tappend a log of the run to the file\n"
-      "/REMOVE\ttake the product's configuration off this server (with /SILENT and /LOG only)\n";
+      "/REMOVE\ttake the product's configuration off this server (with /SILENT and /LOG only)\n"
+      "/DECOMMISSION\twith /REMOVE: the server's platform may be gone; without its data "
+      "directory or its client library, what lies outside the platform is removed\n";
   std::string keys;
   for (const Field& field : AllFields()) {
     text += "/" + std::string(field.option) + "=" + field.usage + "\n";
@@ -232,5 +235,9 @@ bool ParseOptions(const std::string& optionText, InstallOptions* options, std::s
     if (!fault.empty() && error->empty())
       *error = "Install cannot use the option " + Shown(token.text) + ": " + fault + ".";
   }
+  // That the platform may be gone means something to a removal only.
+  if (error->empty() && options->decommission && !options->remove)
+    *error = "Install cannot use the option /DECOMMISSION without /REMOVE: it tells a removal "
+             "that the server's platform may be gone.";
   return error->empty();
 }

@@ -15,6 +15,7 @@ struct InstallOptions {
   bool silent = false;
   bool help = false;
   bool remove = false;  // /REMOVE: take the configuration off instead
+  bool decommission = false;  // /DECOMMISSION: with /REMOVE, the platform may be gone
   std::string logPath;      // empty: no log
   std::string loadInfPath;  // empty: no answer file
   std::string saveInfPath;
@@ -35,7 +36,8 @@ void SplitCommandLine(const std::string& commandLine, std::string* argument,
 // before and after it that was sound, so that /SILENT and /LOG are known for
 // the report. A refused option that asks for silence in any form (a value,
 // another case, inside a quotation mark not closed) still makes the run
-// silent: the refusal must not wait at a box.
+// silent: the refusal must not wait at a box. /DECOMMISSION without /REMOVE
+// is refused.
 bool ParseOptions(const std::string& optionText, InstallOptions* options, std::string* error);
 
 // The first option of `options` that configures (a field's value, an answer

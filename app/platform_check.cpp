@@ -1,12 +1,31 @@
-// Runtime start and build check.
+// The client library, the runtime's start and the build check.
 #include "app/platform_check.h"
+
+#include <windows.h>
 
 #include <string>
 
 #include "core/fatal.h"
 #include "core/install_params.h"
+#include "core/run_log.h"
+#include "platform/client_library.h"
 #include "platform/platform_calls.h"
 #include "platform/vornel.h"
+
+const char kNoClientLibrary[] = "Install cannot load the Vornel client library nvornel.dll: ";
+
+std::string ClientLibraryFault() {
+  const platform::ClientLibraryLoad& load = platform::LoadClientLibrary();
+  if (load.loaded) return "";
+  std::string fault = WindowsErrorText(load.error);
+  if (!load.missingOperation.empty()) fault += ", for the operation " + load.missingOperation;
+  return fault;
+}
+
+bool DataDirectoryExists() {
+  const DWORD attributes = GetFileAttributesA(installParams.dataDir.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 void StartPlatformRuntime() {
   if (platform::StartRuntime() != 0) FatalExit("Error initializing Vornel.");

@@ -1,6 +1,8 @@
 // The removal: the plan read from the server first, then, once the
 // administrator has agreed, the steps in the install's order of places:
 // mail templates, the address-book template, the add-in, the registry.
+// What of the platform cannot be reached (on a server being decommissioned)
+// is named with its reason and left out.
 #include "configuration/removal.h"
 
 #include <windows.h>
@@ -48,6 +50,7 @@ struct TemplatePlan {
 
 struct Plan {
   std::vector<TemplatePlan> templates;
+  std::vector<std::string> notReached;  // what the removal cannot reach, and why
   bool addinStep = false;  // the core server's add-in
   bool addinSet = false;
   std::string addinList;
@@ -92,6 +95,17 @@ TemplatePlan MailTemplatePlan(MailViewTarget target) {
   return plan;
 }
 
+// A mail template the start-up did not choose, newer or older: the
+// product's views may be there from an install before a platform upgrade.
+// Its backup is named after it, MAIL4.VPL.BAK, so that no backup of one
+// template takes the place of another's, nor of the backups of fixed names.
+TemplatePlan OtherMailTemplatePlan(const std::string& fileName) {
+  TemplatePlan plan = MailTemplatePlan(MailViewTarget::mailTemplate);
+  plan.path = DataFilePath(fileName);
+  plan.backupPath = DataFilePath(fileName + ".BAK");
+  return plan;
+}
+
 TemplatePlan AddressBookTemplatePlan() {
   TemplatePlan plan;
   plan.path = DataPath("\\PUBNAMES.VPL");
@@ -130,22 +144,43 @@ void SurveyTemplate(TemplatePlan* plan) {
   LogEvent(plan->path + (plan->found.empty() ? " holds nothing of KRN" : " holds " + names));
 }
 
+std::string LibraryGone(const PlatformReach& reach) {
+  return "the Vornel client library nvornel.dll cannot be loaded: " + reach.libraryFault;
+}
+
 // Step 1: everything the removal will change, read before anything changes.
-Plan ReadPlan(int dialogId) {
+Plan ReadPlan(int dialogId, const PlatformReach& reach) {
   Plan plan;
   const bool core = IsSet(installParams.coreServerFlag);
   const bool agent = IsSet(installParams.requestAgentFlag);
+  const bool library = reach.libraryFault.empty();
   plan.designs = DialogInstallsDesigns(dialogId);
   plan.admin = plan.designs && IsSet(installParams.adminTemplatesFlag);
-  if (plan.designs) {
+  if (plan.designs && (!reach.dataDir || !library)) {
+    plan.notReached.push_back(
+        std::string("the KRN views in the mail templates") +
+        (plan.admin ? " and the administration design in PUBNAMES.VPL" : "") + ": " +
+        (reach.dataDir ? LibraryGone(reach)
+                       : "the Vornel data directory " + installParams.dataDir + " does not exist"));
+  } else if (plan.designs) {
+    // The one the start-up found first, then every other one, old or new.
     plan.templates.push_back(MailTemplatePlan(MailViewTarget::mailTemplate));
+    for (const std::string& name : installParams.mailTemplates)
+      if (name != installParams.mailTemplateName)
+        plan.templates.push_back(OtherMailTemplatePlan(name));
     plan.templates.push_back(MailTemplatePlan(MailViewTarget::mailboxTemplate));
+    if (plan.admin) plan.templates.push_back(AddressBookTemplatePlan());
   }
-  if (plan.admin) plan.templates.push_back(AddressBookTemplatePlan());
   for (TemplatePlan& target : plan.templates) SurveyTemplate(&target);
 
   const bool settings = DialogAppliesSettings(dialogId);
-  plan.addinStep = settings && core;
+  plan.addinStep = settings && core && library;
+  // The platform's settings file is found only through its library.
+  if (settings && core && !library)
+    plan.notReached.push_back(std::string(kProductAddin) + " in the platform setting " +
+                              kAddinSetting + ": " + LibraryGone(reach) +
+                              ", and the platform's settings file is found only through it");
+  for (const std::string& line : plan.notReached) LogEvent("not reached: " + line);
   if (plan.addinStep) {
     const VSTATUS status = platform::GetEnvironmentValue(kAddinSetting, &plan.addinList);
     if (status != 0 && status != VERR_NOT_FOUND)
@@ -259,25 +294,30 @@ void RemoveProductAddin(const Plan& plan) {
 
 }  // namespace
 
-void RunRemoval(int dialogId, bool silent) {
+void RunRemoval(int dialogId, bool silent, const PlatformReach& reach) {
   if (dialogId == 0) return;
   LogEvent("removing the KRN configuration");
   BeginConfiguration();  // the status word "ERROR", the cursors
-  const Plan plan = ReadPlan(dialogId);
+  const Plan plan = ReadPlan(dialogId, reach);
   const std::string kept = KeptLines(plan);
   const std::string keptText = kept.empty() ? "" : "\nKept on this server:\n" + kept;
+  std::string notReached;
+  for (const std::string& line : plan.notReached) notReached += "- " + line + "\n";
+  const std::string otherText =
+      (notReached.empty() ? "" : "\nNot reached on this server:\n" + notReached) + keptText;
 
   if (!AnythingToRemove(plan)) {
-    LogEvent("nothing of KRN is configured on this server: nothing is changed");
-    ShowInstallNotice("Nothing of the KRN configuration is on this server; nothing has been "
-                     "changed.\n" + keptText);
+    const std::string reached = notReached.empty() ? "" : "that Install can reach ";
+    LogEvent("nothing of KRN " + reached + "is configured on this server: nothing is changed");
+    ShowInstallNotice("Nothing of the KRN configuration " + reached +
+                      "is on this server; nothing has been changed.\n" + otherText);
     WriteInstallStatus(kStatusSuccess);
     return;
   }
 
   const std::string removed = RemovedLines(plan);
   const std::string question = "Install will remove the KRN configuration from this server:\n" +
-                               removed + keptText + "\nRemove the KRN configuration now?";
+                               removed + otherText + "\nRemove the KRN configuration now?";
   if (silent) {
     LogEvent("silent run: " + question + " Yes");
   } else if (AskYesNo(question) != IDYES) {
@@ -294,9 +334,15 @@ void RunRemoval(int dialogId, bool silent) {
     if (plan.registry.temp)
       LogEvent(std::string("Temp in ") + kDefaultTempPath + " is kept: a system setting");
   }
-  LogEvent("the KRN configuration is removed");
-  ShowInstallNotice("The KRN configuration has been removed from this server:\n" + removed +
-                   keptText);
+  if (notReached.empty()) {
+    LogEvent("the KRN configuration is removed");
+    ShowInstallNotice("The KRN configuration has been removed from this server:\n" + removed +
+                      otherText);
+  } else {
+    LogEvent("the KRN configuration is removed, but for what could not be reached");
+    ShowInstallNotice("What Install could reach of the KRN configuration has been removed from "
+                      "this server:\n" + removed + otherText);
+  }
   SetCursor(savedCursor);
   WriteInstallStatus(kStatusSuccess);
 }

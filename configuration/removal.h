@@ -6,9 +6,22 @@
 #ifndef KRN_CONFIGURATION_REMOVAL_H
 #define KRN_CONFIGURATION_REMOVAL_H
 
+#include <string>
+
+// What of the platform the removal can reach. A server being decommissioned
+// (/DECOMMISSION) may have lost its data directory or its client library;
+// the removal then takes what lies outside the platform and says what it
+// could not reach, and why.
+struct PlatformReach {
+  bool dataDir = true;       // the data directory is there
+  std::string libraryFault;  // why the client library cannot be loaded; "" when it is loaded
+};
+
 // The removal for the components of the mode of `dialogId`: with `silent`
 // no box, the question and the notice go to the log. A mode without a
 // dialog has nothing configured and nothing is done, as in an install.
-void RunRemoval(int dialogId, bool silent);
+// Every mail template of the data directory (installParams.mailTemplates)
+// loses the product's views.
+void RunRemoval(int dialogId, bool silent, const PlatformReach& reach = {});
 
 #endif

@@ -1,9 +1,11 @@
 // The installation parameters: the setup program's six argument fields, the
-// mail template found in the data directory and the configStarted mark.
+// mail template found in the data directory (and every other one there) and
+// the configStarted mark.
 #ifndef KRN_CORE_INSTALL_PARAMS_H
 #define KRN_CORE_INSTALL_PARAMS_H
 
 #include <string>
+#include <vector>
 
 struct InstallParameters {
   std::string commandLine;
@@ -14,6 +16,7 @@ struct InstallParameters {
   std::string dataDir;
   std::string addressBookFile;
   std::string mailTemplateName;
+  std::vector<std::string> mailTemplates;  // every one in the data directory, this one among them
   std::string configStarted;
 };
 

@@ -114,9 +114,9 @@ bool InstallSeparateDatabase() {
       FatalExit("Error getting Target info buffer.", {target, templateDb});
 
     char templateName[kInfoFieldLimit + 1] = {};
-    GetInfoField(templateInfo, kTemplateNameField, templateName, kInfoFieldLimit);
-    SetInfoField(targetInfo, kTemplateNameField, nullptr);
-    SetInfoField(targetInfo, kInheritedTemplateField, templateName);
+    platform::GetInfoField(templateInfo, kTemplateNameField, templateName, kInfoFieldLimit);
+    platform::SetInfoField(targetInfo, kTemplateNameField, nullptr);
+    platform::SetInfoField(targetInfo, kInheritedTemplateField, templateName);
     if (platform::WriteDatabaseInfo(target, targetInfo) != 0)
       FatalExit("Error setting database info buffer.", {target, templateDb});
 

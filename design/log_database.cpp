@@ -39,7 +39,7 @@ void CreateLogDatabase(int* logDatabaseExisted) {
 
   // The info written holds the title alone, for a new and an old database.
   char info[VINFO_SIZE + 1] = {};
-  SetInfoField(info, VINFO_TITLE, kLogTitle);
+  platform::SetInfoField(info, VINFO_TITLE, kLogTitle);
   if (platform::WriteDatabaseInfo(logDb, info) != 0)
     FatalExit("Error setting info buffer in krlog.vdb.", {templateDb, logDb});
 

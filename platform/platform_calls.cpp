@@ -1,6 +1,8 @@
 // The platform operations with their reports.
 #include "platform/platform_calls.h"
 
+#include "platform/client_library.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -89,45 +91,45 @@ std::string StatusText(std::uint16_t status) {
 }
 
 VSTATUS StartRuntime() {
-  const VSTATUS status = ::StartRuntime(0, nullptr);
+  const VSTATUS status = Operations().StartRuntime(0, nullptr);
   Report(status, "StartRuntime", "", "Vornel runtime started");
   return status;
 }
 
 VSTATUS StopRuntime() {
-  const VSTATUS status = ::StopRuntime();
+  const VSTATUS status = Operations().StopRuntime();
   Report(status, "StopRuntime", "", "Vornel runtime stopped");
   return status;
 }
 
 VSTATUS OpenDatabase(const std::string& path, DBHANDLE* db) {
-  const VSTATUS status = ::OpenDatabase(path.c_str(), db);
+  const VSTATUS status = Operations().OpenDatabase(path.c_str(), db);
   if (status == 0) databasePaths[*db] = path;
   Report(status, "OpenDatabase", path, "opened " + path);
   return status;
 }
 
 VSTATUS CloseDatabase(DBHANDLE db) {
-  const VSTATUS status = ::CloseDatabase(db);
+  const VSTATUS status = Operations().CloseDatabase(db);
   Report(status, "CloseDatabase", PathOf(db), "closed " + PathOf(db));
   databasePaths.erase(db);
   return status;
 }
 
 VSTATUS CreateDatabase(const std::string& path, uint16_t dbClass, int force) {
-  const VSTATUS status = ::CreateDatabase(path.c_str(), dbClass, force);
+  const VSTATUS status = Operations().CreateDatabase(path.c_str(), dbClass, force);
   Report(status, "CreateDatabase", path, "created " + path);
   return status;
 }
 
 VSTATUS GetBuildVersion(DBHANDLE db, uint16_t* build) {
-  const VSTATUS status = ::GetBuildVersion(db, build);
+  const VSTATUS status = Operations().GetBuildVersion(db, build);
   Report(status, "GetBuildVersion", PathOf(db), "platform build " + std::to_string(*build));
   return status;
 }
 
 VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target) {
-  const VSTATUS status = ::CopyDatabaseAcl(source, target);
+  const VSTATUS status = Operations().CopyDatabaseAcl(source, target);
   const std::string what =
       "the access control list of " + PathOf(source) + " to " + PathOf(target);
   Report(status, "CopyDatabaseAcl", what, "copied " + what);
@@ -135,7 +137,7 @@ VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target) {
 }
 
 VSTATUS CopyNoteClasses(DBHANDLE source, DBHANDLE target, VTIMEDATE since, uint16_t classMask) {
-  const VSTATUS status = ::CopyNoteClasses(source, target, since, classMask);
+  const VSTATUS status = Operations().CopyNoteClasses(source, target, since, classMask);
   const std::string what = "every design element of class mask " + Hex(classMask, 4) +
                            " from " + PathOf(source) + " to " + PathOf(target);
   Report(status, "CopyNoteClasses", what, "copied " + what);
@@ -143,33 +145,41 @@ VSTATUS CopyNoteClasses(DBHANDLE source, DBHANDLE target, VTIMEDATE since, uint1
 }
 
 VSTATUS ReadDatabaseInfo(DBHANDLE db, char* info) {
-  const VSTATUS status = ::ReadDatabaseInfo(db, info);
+  const VSTATUS status = Operations().ReadDatabaseInfo(db, info);
   Report(status, "ReadDatabaseInfo", PathOf(db), "");
   return status;
 }
 
 VSTATUS WriteDatabaseInfo(DBHANDLE db, const char* info) {
-  const VSTATUS status = ::WriteDatabaseInfo(db, info);
+  const VSTATUS status = Operations().WriteDatabaseInfo(db, info);
   Report(status, "WriteDatabaseInfo", PathOf(db),
            "wrote the database information of " + PathOf(db) + ": " +
                Quoted(std::string(info, strnlen(info, VINFO_SIZE))));
   return status;
 }
 
+uint16_t GetInfoField(const char* info, uint16_t field, char* text, uint16_t limit) {
+  return Operations().GetInfoField(info, field, text, limit);
+}
+
+VSTATUS SetInfoField(char* info, uint16_t field, const char* text) {
+  return Operations().SetInfoField(info, field, text);
+}
+
 VSTATUS GetDatabaseId(DBHANDLE db, VDBID* id) {
-  const VSTATUS status = ::GetDatabaseId(db, id);
+  const VSTATUS status = Operations().GetDatabaseId(db, id);
   Report(status, "GetDatabaseId", PathOf(db), "");
   return status;
 }
 
 VSTATUS GetReplicaInfo(DBHANDLE db, VREPLICAINFO* replica) {
-  const VSTATUS status = ::GetReplicaInfo(db, replica);
+  const VSTATUS status = Operations().GetReplicaInfo(db, replica);
   Report(status, "GetReplicaInfo", PathOf(db), "");
   return status;
 }
 
 VSTATUS FindDesignNote(DBHANDLE db, const char* name, uint16_t classMask, NOTEID* id) {
-  const VSTATUS status = ::FindDesignNote(db, name, classMask, id);
+  const VSTATUS status = Operations().FindDesignNote(db, name, classMask, id);
   if (status == 0) found[{db, *id}] = {name, classMask};
   if (status != 0)
     LogEvent("looked up design element " + Quoted(name) + " (class mask " + Hex(classMask, 4) +
@@ -178,7 +188,7 @@ VSTATUS FindDesignNote(DBHANDLE db, const char* name, uint16_t classMask, NOTEID
 }
 
 VSTATUS DeleteNote(DBHANDLE db, NOTEID id, uint16_t flags) {
-  const VSTATUS status = ::DeleteNote(db, id, flags);
+  const VSTATUS status = Operations().DeleteNote(db, id, flags);
   const std::string what = Element(db, id) + " from " + PathOf(db);
   Report(status, "DeleteNote", what, "deleted " + what);
   return status;
@@ -187,8 +197,8 @@ VSTATUS DeleteNote(DBHANDLE db, NOTEID id, uint16_t flags) {
 VSTATUS CopyNote(DBHANDLE source, const VDBID* sourceId, const VREPLICAINFO* sourceReplica,
                  NOTEID id, DBHANDLE target, const VDBID* targetId,
                  const VREPLICAINFO* targetReplica, NOTEID* newId, void* reserved) {
-  const VSTATUS status = ::CopyNote(source, sourceId, sourceReplica, id, target, targetId,
-                                    targetReplica, newId, reserved);
+  const VSTATUS status = Operations().CopyNote(source, sourceId, sourceReplica, id, target,
+                                               targetId, targetReplica, newId, reserved);
   const std::string what =
       Element(source, id) + " from " + PathOf(source) + " to " + PathOf(target);
   Report(status, "CopyNote", what, "copied " + what);
@@ -196,14 +206,14 @@ VSTATUS CopyNote(DBHANDLE source, const VDBID* sourceId, const VREPLICAINFO* sou
 }
 
 VSTATUS OpenNote(DBHANDLE db, NOTEID id, uint16_t flags, NOTEHANDLE* note) {
-  const VSTATUS status = ::OpenNote(db, id, flags, note);
+  const VSTATUS status = Operations().OpenNote(db, id, flags, note);
   if (status == 0) openNotes[*note] = {db, id};
   Report(status, "OpenNote", Hex(id) + " of " + PathOf(db), "");
   return status;
 }
 
 VSTATUS SetTextItem(NOTEHANDLE note, const char* item, const char* text, uint16_t length) {
-  const VSTATUS status = ::SetTextItem(note, item, text, length);
+  const VSTATUS status = Operations().SetTextItem(note, item, text, length);
   const auto owner = openNotes[note];
   const std::string what = std::string("item ") + item + " of note " + Hex(owner.second) +
                            " in " + PathOf(owner.first);
@@ -214,7 +224,7 @@ VSTATUS SetTextItem(NOTEHANDLE note, const char* item, const char* text, uint16_
 }
 
 VSTATUS UpdateNote(NOTEHANDLE note, uint16_t flags) {
-  const VSTATUS status = ::UpdateNote(note, flags);
+  const VSTATUS status = Operations().UpdateNote(note, flags);
   const auto owner = openNotes[note];
   const std::string what = "note " + Hex(owner.second) + " in " + PathOf(owner.first);
   Report(status, "UpdateNote", what, "saved " + what);
@@ -223,7 +233,7 @@ VSTATUS UpdateNote(NOTEHANDLE note, uint16_t flags) {
 
 VSTATUS CloseNote(NOTEHANDLE note) {
   openNotes.erase(note);
-  const VSTATUS status = ::CloseNote(note);
+  const VSTATUS status = Operations().CloseNote(note);
   Report(status, "CloseNote", "", "");
   return status;
 }
@@ -233,12 +243,12 @@ VSTATUS GetEnvironmentValue(const char* name, std::string* value) {
   // the room it asks for.
   std::string buffer(1024, '\0');
   uint32_t length = 0;
-  VSTATUS status = ::GetEnvironmentValue(name, &buffer[0], static_cast<uint32_t>(buffer.size()),
-                                         &length);
+  VSTATUS status = Operations().GetEnvironmentValue(
+      name, &buffer[0], static_cast<uint32_t>(buffer.size()), &length);
   if (status == VERR_TOO_SMALL) {
     buffer.assign(std::size_t(length) + 1, '\0');
-    status = ::GetEnvironmentValue(name, &buffer[0], static_cast<uint32_t>(buffer.size()),
-                                   &length);
+    status = Operations().GetEnvironmentValue(
+        name, &buffer[0], static_cast<uint32_t>(buffer.size()), &length);
   }
   value->clear();
   if (status == 0) value->assign(buffer.c_str(), length);
@@ -249,7 +259,7 @@ VSTATUS GetEnvironmentValue(const char* name, std::string* value) {
 }
 
 VSTATUS SetEnvironmentValue(const char* name, const char* value) {
-  const VSTATUS status = ::SetEnvironmentValue(name, value);
+  const VSTATUS status = Operations().SetEnvironmentValue(name, value);
   const std::string what = std::string(name) + "=" + value;
   Report(status, "SetEnvironmentValue", what, "platform setting " + what);
   return status;

@@ -30,6 +30,9 @@ VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target);
 VSTATUS CopyNoteClasses(DBHANDLE source, DBHANDLE target, VTIMEDATE since, uint16_t classMask);
 VSTATUS ReadDatabaseInfo(DBHANDLE db, char* info);
 VSTATUS WriteDatabaseInfo(DBHANDLE db, const char* info);
+// The info buffer's fields: no platform call of their own, nothing reported.
+uint16_t GetInfoField(const char* info, uint16_t field, char* text, uint16_t limit);
+VSTATUS SetInfoField(char* info, uint16_t field, const char* text);
 VSTATUS GetDatabaseId(DBHANDLE db, VDBID* id);
 VSTATUS GetReplicaInfo(DBHANDLE db, VREPLICAINFO* replica);
 VSTATUS FindDesignNote(DBHANDLE db, const char* name, uint16_t classMask, NOTEID* id);

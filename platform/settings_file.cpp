@@ -1,6 +1,8 @@
 // The place of the platform's settings file.
 #include "platform/settings_file.h"
 
+#include "platform/client_library.h"
+
 #include <windows.h>
 
 #include <vector>
@@ -15,7 +17,10 @@ std::string SettingsFilePath() {
         GetEnvironmentVariableA("VORNEL_SETTINGS", value.data(), static_cast<DWORD>(value.size()));
     if (length > 0 && length < value.size()) return std::string(value.data(), length);
   }
-  HMODULE library = GetModuleHandleA("nvornel.dll");
+  // The library is found as it is loaded: loading it here, if the start-up
+  // has not yet, makes no platform call.
+  LoadClientLibrary();
+  HMODULE library = GetModuleHandleA(kClientLibraryName);
   char path[MAX_PATH + 1] = {};
   if (library == nullptr || GetModuleFileNameA(library, path, MAX_PATH) == 0) return "";
   std::string dir = path;

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// The settings file's path; "" when the library is not loaded.
+// The settings file's path; "" when the library cannot be loaded.
 std::string SettingsFilePath();
 
 }  // namespace platform

@@ -62,4 +62,31 @@ TEST(MailTemplateChoice, ChoosesByPaddedNumber) {
   }
 }
 
+// Every name the choice counts as a mail template, chosen or not: the
+// removal takes the product's views out of each.
+TEST(MailTemplateChoice, CountsEveryMailTemplateItConsiders) {
+  const struct {
+    std::vector<std::string> entries;
+    std::vector<std::string> templates;  // in name order, upper case
+  } rows[] = {
+      {{"MAIL5.VPL", "MAIL4.VPL"}, {"MAIL4.VPL", "MAIL5.VPL"}},
+      {{"mail4.vpl", "MAIL.VPL", "Mail45.Vpl"}, {"MAIL.VPL", "MAIL4.VPL", "MAIL45.VPL"}},
+      // Equal values both count, though only the first is chosen.
+      {{"MAIL40.VPL", "MAIL4.VPL"}, {"MAIL4.VPL", "MAIL40.VPL"}},
+      {{"MAIL04.VPL", "MAIL4X5.VPL"}, {"MAIL04.VPL", "MAIL4X5.VPL"}},
+      // What the choice never takes is no mail template either.
+      {{"MAILBOX.VPL", "MAIL0.VPL", "MAIL12345.VPL", "MAILX4.VPL", "MAIL4X.VPL", "MAIL"}, {}},
+      {{"MAIL0.VPL", "MAIL.VPL"}, {"MAIL.VPL"}},
+      {{}, {}},
+  };
+  for (const auto& row : rows) {
+    std::string listing;
+    for (const std::string& e : row.entries) listing += e + " ";
+    SCOPED_TRACE("entries: " + listing);
+    MailTemplateChoice choice;
+    for (const std::string& e : row.entries) choice.Consider(e);
+    EXPECT_EQ(choice.Templates(), row.templates);
+  }
+}
+
 }  // namespace

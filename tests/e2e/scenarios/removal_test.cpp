@@ -5,6 +5,9 @@
 // through an install and a removal; removal twice, on a clean server, and
 // an install after it; a damaged template and a fault at each delete and
 // save; removals killed part way; and the options refused beside /REMOVE.
+// Every mail template loses the views, the older ones after a platform
+// upgrade too; a server being decommissioned (/DECOMMISSION) whose data
+// directory or client library is gone loses what lies outside its platform.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -130,8 +133,8 @@ ScriptResult Install(const Workspace& workspace, int dialog, const std::string& 
 
 ScriptResult Remove(const Workspace& workspace, int dialog, bool silent,
                     const std::vector<Action>& script = {}, const Env& environment = {},
-                    const std::string& log = "") {
-  std::string options = "/REMOVE";
+                    const std::string& log = "", bool decommission = false) {
+  std::string options = decommission ? "/REMOVE /DECOMMISSION" : "/REMOVE";
   if (silent) options += " /SILENT";
   if (!log.empty()) options += " /LOG=\"" + log + "\"";
   return RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(dialog), environment), options),
@@ -157,6 +160,13 @@ std::map<std::string, std::string> DataBytes(const Workspace& workspace) {
   for (const std::string& name : ListDirectory(workspace.data))
     files[Upper(name)] = ReadWholeFile(workspace.data + "\\" + name);
   return files;
+}
+
+// A platform upgrade after the install brings MAIL5.VPL, newer than the
+// MAIL4.VPL the install found: the platform's own template, without the
+// product's views.
+bool AddNewerMailTemplate(const Workspace& workspace, std::string* error) {
+  return MakeDataFile(workspace, "MAIL5.VPL", FixtureText("MAIL4.txt"), error);
 }
 
 bool DesignMode(int dialog) { return dialog != 101 && dialog != 103; }
@@ -477,19 +487,27 @@ TEST_F(Removal, AMissingOrDamagedTemplateRefusesTheRemovalWithNothingChanged) {
     const char* file;
     bool damaged;  // else missing
     const char* status;
+    bool upgraded;      // a newer MAIL5.VPL came after the install: MAIL4.VPL is the older
+    bool decommission;  // with /DECOMMISSION, which changes nothing while the platform is there
   } rows[] = {
-      {"MAIL4.VPL", true, "status 0x0106 VERR_DAMAGED_FILE"},
-      {"MAILBOX.VPL", false, "status 0x0104 VERR_NO_SUCH_FILE"},
-      {"PUBNAMES.VPL", true, "status 0x0106 VERR_DAMAGED_FILE"},
+      {"MAIL4.VPL", true, "status 0x0106 VERR_DAMAGED_FILE", false, false},
+      {"MAILBOX.VPL", false, "status 0x0104 VERR_NO_SUCH_FILE", false, false},
+      {"PUBNAMES.VPL", true, "status 0x0106 VERR_DAMAGED_FILE", false, false},
+      {"MAIL4.VPL", true, "status 0x0106 VERR_DAMAGED_FILE", true, false},
+      {"MAIL4.VPL", true, "status 0x0106 VERR_DAMAGED_FILE", true, true},
   };
   for (const auto& row : rows) {
     for (bool silent : {false, true}) {
-      SCOPED_TRACE(std::string(row.file) + (silent ? ", silent" : ""));
+      SCOPED_TRACE(std::string(row.file) + (row.upgraded ? ", the older template" : "") +
+                   (row.decommission ? ", /DECOMMISSION" : "") + (silent ? ", silent" : ""));
       Workspace workspace;
       std::string error;
       ASSERT_TRUE(PrepareWorkspace("RemoveRefused", RemovalDataDir(), &workspace, &error))
           << error;
       ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+      if (row.upgraded) {
+        ASSERT_TRUE(AddNewerMailTemplate(workspace, &error)) << error;
+      }
       const std::string path = workspace.data + "\\" + row.file;
       if (row.damaged) {
         ASSERT_TRUE(WriteWholeFile(path, "not a database at all"));
@@ -499,7 +517,7 @@ TEST_F(Removal, AMissingOrDamagedTemplateRefusesTheRemovalWithNothingChanged) {
       const auto bytes = DataBytes(workspace);
       const Server before = ReadServer(workspace);
       const std::string log = workspace.root + "\\remove.log";
-      ScriptResult removal = Remove(workspace, 104, silent, {}, {}, log);
+      ScriptResult removal = Remove(workspace, 104, silent, {}, {}, log, row.decommission);
       const std::string message = "Install cannot remove the KRN configuration: " + path +
                                   " cannot be opened (" + row.status +
                                   "). Nothing has been changed.";
@@ -546,6 +564,265 @@ TEST_F(Removal, AFaultAtEachDeleteAndSaveIsFatalAndASecondRemovalCompletes) {
     EXPECT_TRUE(HasLine(ReadWholeFile(log), "VERR_INJECTED")) << ReadWholeFile(log);
     ExpectEveryDatabaseOpensAndASecondRemovalCompletes(workspace, before);
   }
+}
+
+// ------------------------------------------------- every mail template
+
+TEST_F(Removal, EveryMailTemplateLosesTheViewsEachBackedUpUnderItsOwnName) {
+  const struct {
+    const char* name;
+    bool installedAgain;  // after the upgrade, so the views are in MAIL5.VPL too
+    bool silent;
+  } rows[] = {
+      {"in the older and the newer template", true, false},
+      {"in the older template only", false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("RemoveEveryTemplate", RemovalDataDir(), &workspace, &error))
+        << error;
+    const std::string mail4 = workspace.data + "\\MAIL4.VPL";
+    const std::string mail5 = workspace.data + "\\MAIL5.VPL";
+    const std::string mail4Before = TemplateDesign(mail4);
+    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    ASSERT_TRUE(AddNewerMailTemplate(workspace, &error)) << error;
+    const std::string mail5Before = TemplateDesign(mail5);
+    if (row.installedAgain) {
+      // The setup program copies the product's templates again.
+      ASSERT_TRUE(CopyProductTemplates(workspace, &error)) << error;
+      ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    }
+    const std::string mail4Installed = TemplateDesign(mail4);
+    const std::string mail5Installed = TemplateDesign(mail5);
+    ASSERT_NE(mail4Installed, mail4Before);
+    ASSERT_EQ(mail5Installed != mail5Before, row.installedAgain);
+    const std::string firstBackup = ReadWholeFile(workspace.data + "\\MAILVPL.BAK");
+
+    const std::string log = workspace.root + "\\remove.log";
+    ScriptResult removal =
+        Remove(workspace, 104, row.silent,
+               row.silent ? std::vector<Action>{} : std::vector<Action>{{Step::Answer, IDYES}}, {},
+               log);
+    EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
+    // Both as the platform has them, without the product's views.
+    EXPECT_EQ(TemplateDesign(mail4), mail4Before);
+    EXPECT_EQ(TemplateDesign(mail5), mail5Before);
+    // Each backed up under a name of its own, its design and access list as
+    // they were before the removal (a backup is made from the template and
+    // has no title): the template the start-up finds (MAIL5.VPL) as in an
+    // install.
+    const auto design = [](const std::string& text) { return text.substr(text.find('\n')); };
+    EXPECT_EQ(design(TemplateDesign(workspace.data + "\\MAIL4.VPL.BAK")), design(mail4Installed));
+    if (row.installedAgain) {
+      EXPECT_EQ(design(TemplateDesign(workspace.data + "\\MAILVPL.BAK")), design(mail5Installed));
+    } else {
+      EXPECT_EQ(ReadWholeFile(workspace.data + "\\MAILVPL.BAK"), firstBackup);
+    }
+
+    const std::string mail4Line =
+        "- from MAIL4.VPL: KRN CMC, KRN User Filter (backup first in MAIL4.VPL.BAK)";
+    const std::string mail5Line =
+        "- from MAIL5.VPL: KRN CMC, KRN User Filter (backup first in MAILVPL.BAK)";
+    if (row.silent) {
+      EXPECT_EQ(CompareSilent(removal), "");
+    } else {
+      ASSERT_EQ(removal.boxes.size(), 2u) << Joined(removal.problems);
+      for (const BoxRecord& box : removal.boxes) {
+        EXPECT_TRUE(HasLine(box.text, mail4Line + "\n")) << box.text;
+        EXPECT_EQ(HasLine(box.text, mail5Line + "\n"), row.installedAgain) << box.text;
+      }
+    }
+    const std::string text = ReadWholeFile(log);
+    const std::string d = workspace.data + "\\";
+    EXPECT_TRUE(HasLine(text, mail4Line)) << text;
+    EXPECT_EQ(HasLine(text, mail5Line), row.installedAgain) << text;
+    EXPECT_TRUE(HasLine(text, d + "MAIL4.VPL holds \"KRN CMC\", \"KRN User Filter\"")) << text;
+    EXPECT_TRUE(HasLine(text, "made " + d + "MAIL4.VPL.BAK from template " + d + "MAIL4.VPL"))
+        << text;
+    if (row.installedAgain) {
+      EXPECT_TRUE(HasLine(text, d + "MAIL5.VPL holds \"KRN CMC\", \"KRN User Filter\""))
+          << text;
+      EXPECT_TRUE(HasLine(text, "made " + d + "MAILVPL.BAK from template " + d + "MAIL5.VPL"))
+          << text;
+    } else {
+      EXPECT_TRUE(HasLine(text, d + "MAIL5.VPL holds nothing of KRN")) << text;
+      EXPECT_TRUE(HasLine(text, d + "MAIL5.VPL is not touched")) << text;
+    }
+  }
+}
+
+// ------------------------------------------ a server being decommissioned
+
+const char kNotReachedTemplates[] =
+    "the KRN views in the mail templates and the administration design in PUBNAMES.VPL: ";
+const char kLibraryGone[] =
+    "the Vornel client library nvornel.dll cannot be loaded: Windows error 126 (";
+const char kAddinNotReached[] = "KRVORNCO.DLL in the platform setting EXTMGR_ADDINS: ";
+
+TEST_F(Removal, ADecommissionedServerLosesWhatLiesOutsideItsPlatform) {
+  const struct {
+    const char* name;
+    bool dataGone;     // the data directory moved away
+    bool libraryGone;  // no nvornel.dll where the program finds it
+    bool silent;
+  } rows[] = {
+      {"data directory gone", true, false, false},
+      {"data directory gone, silent", true, false, true},
+      {"client library gone", false, true, true},
+      {"both gone", true, true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("RemoveDecommissioned", RemovalDataDir(), &workspace, &error))
+        << error;
+    ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
+    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    if (row.dataGone) {
+      ASSERT_TRUE(MoveFileA(workspace.data.c_str(), (workspace.root + "\\Moved").c_str()));
+    }
+    Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+    if (row.libraryGone) {
+      ASSERT_TRUE(PlaceProgram(workspace, "Platform", "", &launch, &error)) << error;
+    }
+    const Server before = ReadServer(workspace);
+    const auto bytes = DataBytes(workspace);
+    ASSERT_TRUE(before.ostrelKey);
+    DeleteFileA(workspace.trace.c_str());
+
+    // Without /DECOMMISSION: refused as ever, nothing changed.
+    const std::string refusedLog = workspace.root + "\\refused.log";
+    ScriptResult refused =
+        RunScript(WithOptions(launch, "/REMOVE /SILENT /LOG=\"" + refusedLog + "\""), {});
+    EXPECT_EQ(CompareEnd(refused.end, Exit::One, "SUCCESS", false), "");
+    EXPECT_TRUE(HasLine(ReadWholeFile(refusedLog),
+                        row.libraryGone ? "Install cannot load the Vornel client library "
+                                          "nvornel.dll: Windows error 126 ("
+                                        : "Install cannot find Mail Template file: MAIL*.VPL"))
+        << ReadWholeFile(refusedLog);
+    EXPECT_EQ(CompareGivenBack(ReadServer(workspace), before, AddinList(before.settings),
+                               before.temp),
+              "");
+    EXPECT_EQ(ReadServer(workspace).settings, before.settings);
+    EXPECT_EQ(DataBytes(workspace), bytes);
+
+    // With it: what lies outside the platform goes, and the rest is named.
+    const std::string log = workspace.root + "\\remove.log";
+    ScriptResult removal = RunScript(
+        WithOptions(launch, std::string("/REMOVE /DECOMMISSION") + (row.silent ? " /SILENT" : "") +
+                                " /LOG=\"" + log + "\""),
+        row.silent ? std::vector<Action>{} : std::vector<Action>{{Step::Answer, IDYES}});
+    EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
+    EXPECT_EQ(removal.end.exitCode, 0u);
+    const Server after = ReadServer(workspace);
+    EXPECT_EQ(after.wd, "(absent)");
+    EXPECT_EQ(after.maxClients, "(absent)");
+    EXPECT_FALSE(after.ostrelKey);
+    EXPECT_EQ(after.settings,
+              row.libraryGone ? before.settings : std::string("EXTMGR_ADDINS=A.DLL\r\n"));
+    EXPECT_EQ(DataBytes(workspace), bytes);
+    EXPECT_EQ(DirectoryExists(workspace.data), !row.dataGone);
+
+    const std::string templates =
+        kNotReachedTemplates + (row.dataGone ? "the Vornel data directory " + workspace.data +
+                                                   " does not exist"
+                                             : std::string(kLibraryGone));
+    const std::string addin = std::string(kAddinNotReached) + kLibraryGone;
+    const std::string text = ReadWholeFile(log);
+    EXPECT_TRUE(HasLine(text, "not reached: " + templates)) << text;
+    EXPECT_EQ(HasLine(text, "not reached: " + addin), row.libraryGone) << text;
+    EXPECT_TRUE(HasLine(text, "registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel removed")) << text;
+    EXPECT_TRUE(HasLine(text, "the KRN configuration is removed, but for what could not be "
+                              "reached"))
+        << text;
+    EXPECT_TRUE(HasLine(text, "exit code 0")) << text;
+    if (row.silent) {
+      EXPECT_EQ(CompareSilent(removal), "");
+    } else {
+      ASSERT_EQ(removal.boxes.size(), 2u) << Joined(removal.problems);
+      EXPECT_EQ(removal.boxes[0].buttons, (Lines{"6 &Yes", "7 &No"}));
+      EXPECT_TRUE(HasLine(removal.boxes[1].text, "What Install could reach of the KRN "
+                                                 "configuration has been removed from this "
+                                                 "server:\n"))
+          << removal.boxes[1].text;
+      for (const BoxRecord& box : removal.boxes) {
+        EXPECT_TRUE(HasLine(box.text, "\nNot reached on this server:\n- " + templates))
+            << box.text;
+        EXPECT_EQ(HasLine(box.text, "\n- " + addin), row.libraryGone) << box.text;
+        EXPECT_EQ(HasLine(box.text, "- KRVORNCO.DLL from the platform setting EXTMGR_ADDINS\n"),
+                  !row.libraryGone)
+            << box.text;
+      }
+    }
+    // No database is opened where the data directory is gone; no platform
+    // call at all without the library.
+    const Lines calls = TraceCalls(workspace);
+    if (row.libraryGone) {
+      EXPECT_FALSE(FileExists(workspace.trace));
+    } else {
+      EXPECT_EQ(CompareRuntime(calls, Runtime::StoppedLast), "");
+      for (const std::string& call : calls)
+        for (const char* database : {"OpenDatabase ", "CreateDatabase "})
+          EXPECT_NE(call.rfind(database, 0), 0u) << call;
+    }
+
+    // Again: nothing it can reach is left, and it says what it could not.
+    const std::string againLog = workspace.root + "\\again.log";
+    ScriptResult again = RunScript(
+        WithOptions(launch, "/REMOVE /DECOMMISSION /SILENT /LOG=\"" + againLog + "\""), {});
+    EXPECT_EQ(CompareEnd(again.end, Exit::NotOne, "SUCCESS", true), "");
+    const std::string againText = ReadWholeFile(againLog);
+    EXPECT_TRUE(HasLine(againText, "Nothing of the KRN configuration that Install can reach is "
+                                   "on this server; nothing has been changed.\\n\\nNot "
+                                   "reached on this server:\\n- " + templates))
+        << againText;
+    EXPECT_EQ(ReadServer(workspace).settings, after.settings);
+  }
+}
+
+// The platform there, /DECOMMISSION changes nothing: the same calls, the
+// same texts, the same server afterwards.
+TEST_F(Removal, WithItsPlatformThereADecommissionedServerIsRemovedAsAnyOther) {
+  struct Seen {
+    Lines calls;
+    Lines texts;
+    Server server;
+    Lines log;
+  };
+  std::vector<Seen> seen;
+  for (bool decommission : {false, true}) {
+    SCOPED_TRACE(decommission ? "with /DECOMMISSION" : "without");
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("RemovePlatformThere", RemovalDataDir(), &workspace, &error))
+        << error;
+    ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
+    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    DeleteFileA(workspace.trace.c_str());
+    const std::string log = workspace.root + "\\remove.log";
+    ScriptResult removal =
+        Remove(workspace, 104, false, {{Step::Answer, IDYES}}, {}, log, decommission);
+    EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
+    Seen run;
+    run.calls = TraceCalls(workspace);
+    for (const BoxRecord& box : removal.boxes) run.texts.push_back(box.text);
+    run.server = ReadServer(workspace);
+    // The events without their stamps; the command line differs.
+    for (const std::string& line : TextLines(ReadWholeFile(log)))
+      if (!HasLine(line, "command line: ")) run.log.push_back(line.substr(24));
+    seen.push_back(run);
+  }
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].calls, seen[0].calls);
+  EXPECT_EQ(seen[1].texts, seen[0].texts);
+  EXPECT_EQ(seen[1].log, seen[0].log);
+  EXPECT_EQ(CompareGivenBack(seen[1].server, seen[0].server, AddinList(seen[0].server.settings),
+                             seen[0].server.temp),
+            "");
+  EXPECT_EQ(seen[1].server.files, seen[0].server.files);
 }
 
 // ------------------------------------------------------- a removal killed
@@ -636,6 +913,33 @@ TEST_F(Removal, OptionsThatConfigureAreRefusedBesideRemove) {
       EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl"));
       EXPECT_FALSE(FileExists(workspace.trace));
     }
+  }
+}
+
+TEST_F(Removal, DecommissionWithoutRemoveIsRefusedBeforeAnythingHappens) {
+  const std::string message =
+      "Install cannot use the option /DECOMMISSION without /REMOVE: it tells a removal that the "
+      "server's platform may be gone.";
+  for (bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "interactive");
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("RemoveDecommissionAlone", RemovalDataDir(), &workspace, &error))
+        << error;
+    const std::string log = workspace.root + "\\krn.log";
+    ScriptResult run = RunScript(
+        WithOptions(MakeLaunch(workspace, FlagsOf(104), {}),
+                    std::string(silent ? "/SILENT " : "") + "/DECOMMISSION /LOG=" + log),
+        {});
+    if (silent) {
+      EXPECT_EQ(CompareSilent(run), "");
+    } else {
+      EXPECT_EQ(CompareBoxes(run.boxes, {ErrorBox(message, false)}), "");
+    }
+    EXPECT_TRUE(HasLine(ReadWholeFile(log), message)) << ReadWholeFile(log);
+    EXPECT_EQ(CompareEnd(run.end, Exit::One, nullptr, false), "");
+    EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl"));
+    EXPECT_FALSE(FileExists(workspace.trace));
   }
 }
 

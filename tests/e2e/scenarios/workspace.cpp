@@ -123,6 +123,30 @@ Launch MakeLaunch(const Workspace& workspace, const std::string& flags,
   return launch;
 }
 
+bool PlaceProgram(const Workspace& workspace, const std::string& folder,
+                  const std::string& library, Launch* launch, std::string* error) {
+  const std::string dir = workspace.root + "\\" + folder;
+  const std::string program = dir + "\\krnconfig.exe";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  if (!CopyFileA(launch->program.c_str(), program.c_str(), FALSE)) {
+    *error = "cannot copy " + launch->program + " to " + program;
+    return false;
+  }
+  const std::string beside = dir + "\\nvornel.dll";
+  if (!library.empty() && !CopyFileA(library.c_str(), beside.c_str(), FALSE)) {
+    *error = "cannot copy " + library + " to " + beside;
+    return false;
+  }
+  if (library.empty() && FileExists(beside)) {
+    *error = beside + " is there";
+    return false;
+  }
+  launch->program = program;
+  return true;
+}
+
+std::string OlderClientLibrary() { return ProgramDir() + "\\older-platform\\nvornel.dll"; }
+
 std::vector<std::string> TextLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;

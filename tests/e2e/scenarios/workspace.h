@@ -49,6 +49,16 @@ bool MakeDataFile(const Workspace& workspace, const std::string& fileName,
 Launch MakeLaunch(const Workspace& workspace, const std::string& flags,
                   const std::vector<std::pair<std::string, std::string>>& environment);
 
+// Moves the launch's program into `folder` under the workspace's root (a
+// copy), with `library` beside it as nvornel.dll, or no library for "": a
+// server whose platform's client library is gone, or older than the
+// utility. False, with the reason in `error`, when a copy fails.
+bool PlaceProgram(const Workspace& workspace, const std::string& folder,
+                  const std::string& library, Launch* launch, std::string* error);
+// The library of a platform older than the utility, which lacks the
+// environment settings' operations.
+std::string OlderClientLibrary();
+
 // The lines of a text, without their line ends.
 std::vector<std::string> TextLines(const std::string& text);
 

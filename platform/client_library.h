@@ -1,0 +1,63 @@
+// The Vornel client library, nvornel.dll, loaded by the utility itself
+// rather than by Windows' loader when the process starts: a server without
+// the library (the platform not yet, or no longer, installed) then gets the
+// utility's own message and exit code. Every operation is bound at once,
+// when the library is loaded, before the first one is called.
+#ifndef KRN_PLATFORM_CLIENT_LIBRARY_H
+#define KRN_PLATFORM_CLIENT_LIBRARY_H
+
+#include <string>
+
+#include "platform/vornel.h"
+
+namespace platform {
+
+extern const char kClientLibraryName[];  // "nvornel.dll"
+
+// How the loading went: loaded, or the Windows error and, for a library
+// that lacks an operation (one older than the utility), that operation.
+struct ClientLibraryLoad {
+  bool loaded = false;
+  unsigned long error = 0;
+  std::string missingOperation;
+};
+
+// Loads the library and binds every operation the utility calls; only the
+// first call loads, later ones return its outcome.
+const ClientLibraryLoad& LoadClientLibrary();
+
+// The operations as the library exports them.
+struct ClientOperations {
+  decltype(&::StartRuntime) StartRuntime;
+  decltype(&::StopRuntime) StopRuntime;
+  decltype(&::OpenDatabase) OpenDatabase;
+  decltype(&::CloseDatabase) CloseDatabase;
+  decltype(&::CreateDatabase) CreateDatabase;
+  decltype(&::GetBuildVersion) GetBuildVersion;
+  decltype(&::CopyDatabaseAcl) CopyDatabaseAcl;
+  decltype(&::CopyNoteClasses) CopyNoteClasses;
+  decltype(&::ReadDatabaseInfo) ReadDatabaseInfo;
+  decltype(&::WriteDatabaseInfo) WriteDatabaseInfo;
+  decltype(&::GetInfoField) GetInfoField;
+  decltype(&::SetInfoField) SetInfoField;
+  decltype(&::GetDatabaseId) GetDatabaseId;
+  decltype(&::GetReplicaInfo) GetReplicaInfo;
+  decltype(&::FindDesignNote) FindDesignNote;
+  decltype(&::DeleteNote) DeleteNote;
+  decltype(&::CopyNote) CopyNote;
+  decltype(&::OpenNote) OpenNote;
+  decltype(&::SetTextItem) SetTextItem;
+  decltype(&::UpdateNote) UpdateNote;
+  decltype(&::CloseNote) CloseNote;
+  decltype(&::GetEnvironmentValue) GetEnvironmentValue;
+  decltype(&::SetEnvironmentValue) SetEnvironmentValue;
+};
+
+// The bound operations, the library loaded first when it is not yet. The
+// start-up refuses a run whose library does not load before any operation
+// is called; a program that gets here without one cannot go on and aborts.
+const ClientOperations& Operations();
+
+}  // namespace platform
+
+#endif
