@@ -16,6 +16,7 @@ struct RunOption {
 const RunOption kRunOptions[] = {
     {"SILENT", nullptr, &InstallOptions::silent, nullptr},
     {"REMOVE", nullptr, &InstallOptions::remove, nullptr},
+    {"WHATIF", nullptr, &InstallOptions::whatIf, nullptr},
     {"LOG", "the log file", nullptr, &InstallOptions::logPath},
     {"LOADINF", "the answer file to read", nullptr, &InstallOptions::loadInfPath},
     {"SAVEINF", "the answer file to write", nullptr, &InstallOptions::saveInfPath},
@@ -150,7 +151,9 @@ std::string UsageText() {
       "\n"
       "/SILENT\tno dialog and no message box; the proposals or the values below\n"
       "/LOG=\"file\"\tappend a log of the run to the file\n"
-      "/REMOVE\ttake the product's configuration off this server (with /SILENT and /LOG only)\n";
+      "/REMOVE\ttake the product's configuration off this server (with /SILENT, /LOG and\n"
+      "\t/WHATIF only)\n"
+      "/WHATIF\tlist every change the run would make, and make none\n";
   std::string keys;
   for (const Field& field : AllFields()) {
     text += "/" + std::string(field.option) + "=" + field.usage + "\n";

@@ -15,6 +15,7 @@ struct InstallOptions {
   bool silent = false;
   bool help = false;
   bool remove = false;  // /REMOVE: take the configuration off instead
+  bool whatIf = false;  // /WHATIF: list the changes, make none
   std::string logPath;      // empty: no log
   std::string loadInfPath;  // empty: no answer file
   std::string saveInfPath;

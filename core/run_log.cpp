@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/what_if.h"
 #include "platform/platform_calls.h"
 
 namespace {
@@ -68,12 +69,7 @@ void LogEvent(const std::string& text) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u.%03u ", now.wYear,
                 now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
-  std::string line = stamp;
-  for (char c : text) {
-    if (c == '\n') line += "\\n";
-    else if (c != '\r') line += c;
-  }
-  line += "\r\n";
+  const std::string line = stamp + OneLine(text) + "\r\n";
   // One write per line, straight to the file: nothing waits in a buffer of
   // ours when the process ends. A lock that cannot be had (a file system
   // without locks) leaves the write as it was.
@@ -83,6 +79,15 @@ void LogEvent(const std::string& text) {
   DWORD written = 0;
   WriteFile(logFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
   if (locked) UnlockFileEx(logFile, 0, 1, 0, &lock);
+}
+
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') line += "\\n";
+    else if (c != '\r') line += c;
+  }
+  return line;
 }
 
 void NoteRunStart(const std::string& text) { runStart = text; }
@@ -104,14 +109,22 @@ void OpenRefusalTrace() {
 
 void CountProblem() { ++problems; }
 
+namespace {
+
+std::string WhatIfNote() { return WhatIf() ? " (what-if run: nothing was changed)" : ""; }
+
+}  // namespace
+
 void LogNormalExit() {
   if (problems == 0) {
-    LogEvent("exit code 0");
+    LogEvent("exit code 0" + WhatIfNote());
     return;
   }
   LogEvent("exit code 0, " + std::to_string(problems) +
-           (problems == 1 ? " problem" : " problems") + " reported above");
+           (problems == 1 ? " problem" : " problems") + " reported above" + WhatIfNote());
 }
+
+void LogExitCode(int code) { LogEvent("exit code " + std::to_string(code) + WhatIfNote()); }
 
 std::string WindowsErrorText(DWORD error) {
   char message[256] = {};

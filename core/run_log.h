@@ -24,9 +24,11 @@ enum class LogOpening {
 LogOpening OpenRunLog(const std::string& path, DWORD* error);
 
 // One line: "2026-12-22 14:23:02.123 <text>". Line breaks in the text are
-// written as "\n", so that an event stays on its line. Each line is written
+// written as "\n" (OneLine), so that an event stays on its line. Each line is written
 // whole under a lock of the file, whatever else appends to it.
 void LogEvent(const std::string& text);
+// `text` with each line feed as "\n" and no carriage return.
+std::string OneLine(const std::string& text);
 
 // The run's first event (program, version, command line), kept for the
 // refusal trace; it is logged by the caller once the log is open.
@@ -44,8 +46,10 @@ std::string RefusalTracePath();
 // step, or a logged failure that shows none), for the last line.
 void CountProblem();
 // The last line of a run that did not end fatally: "exit code 0", or
-// "exit code 0, 2 problems reported above".
+// "exit code 0, 2 problems reported above". A what-if run's says so.
 void LogNormalExit();
+// The last line of a run that ends with `code` otherwise: "exit code 1".
+void LogExitCode(int code);
 
 bool RunLogged();
 // What `describe` returns when the run is logged, "" otherwise: for a part
