@@ -239,8 +239,10 @@ std::vector<DataFile> FreshDataDir() {
 // ------------------------------------------------------- a silent install
 
 struct InstallRow {
+  const char* name;
   const char* admin;
-  Lines named;  // besides what both branches name; "<data>" is the data directory
+  const char* before;  // the options of an install made first; nullptr for none
+  Lines named;  // besides what a fresh install names; "<data>" is the data directory
 };
 
 std::string InData(std::string text, const std::string& data) {
@@ -250,7 +252,7 @@ std::string InData(std::string text, const std::string& data) {
   return text;
 }
 
-void PrintTo(const InstallRow& row, std::ostream* out) { *out << row.admin; }
+void PrintTo(const InstallRow& row, std::ostream* out) { *out << row.name; }
 
 class WhatIfInstall : public testing::TestWithParam<InstallRow> {
  protected:
@@ -261,12 +263,22 @@ TEST_P(WhatIfInstall, ChangesNothingAndListsWhatTheRealRunThenLogs) {
   const InstallRow& row = GetParam();
   Workspace workspace;
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace(std::string("WhatIf") + row.admin, FreshDataDir(), &workspace,
+  ASSERT_TRUE(PrepareWorkspace(std::string("WhatIf") + row.name, FreshDataDir(), &workspace,
                                &error))
       << error;
   ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=OTHER.DLL\r\nKeep=1\r\n"));
-  const auto before = Snapshot(workspace);
   const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  if (row.before) {
+    ASSERT_EQ(RegText(RunScript(WithOptions(launch, row.before), {}).end.status), "SUCCESS");
+    // The setup program copies the product's templates again.
+    for (const char* name : {"krmail4", "krnames5", "krnamesi4"}) {
+      ASSERT_TRUE(MakeDataFile(workspace, std::string(name) + ".vpl",
+                               FixtureText((std::string(name) + ".txt").c_str()), &error))
+          << error;
+    }
+    DeleteFileA(workspace.trace.c_str());
+  }
+  const auto before = Snapshot(workspace);
   const std::string options = std::string("/SILENT /ADMIN=") + row.admin;
   const std::string whatIfLog = workspace.root + "\\whatif.log";
   const std::string whatIfInf = workspace.root + "\\whatif.ini";
@@ -274,25 +286,28 @@ TEST_P(WhatIfInstall, ChangesNothingAndListsWhatTheRealRunThenLogs) {
   ScriptResult whatIf =
       RunScript(WithOptions(launch, Options(options + " /WHATIF", whatIfLog, whatIfInf)), {});
   EXPECT_EQ(whatIf.end.exitCode, 0u);
-  EXPECT_FALSE(whatIf.end.status.present) << "a what-if run wrote the status word";
+  EXPECT_EQ(RegText(whatIf.end.status), row.before ? "SUCCESS" : "")
+      << "a what-if run wrote the status word";
   EXPECT_EQ(CompareSilent(whatIf), "");
   EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
   EXPECT_EQ(Listed(WritesIn(TraceCalls(workspace))), "");
 
   const Lines events = LogEvents(whatIfLog);
   const Lines list = ListOf(events);
-  Lines named = {"renamed " + workspace.data + "\\krmail4.vpl",
-                 "\"KRN CMC\"", "\"KRN User Filter\"", "\"KRN CMC Gateway\"",
-                 "to " + workspace.data + "\\MAIL4.VPL", "to " + workspace.data + "\\MAILBOX.VPL",
+  Lines named = {"value KRN_Install REG_SZ \"ERROR\"", "value KRN_Install REG_SZ \"SUCCESS\"",
+                 "value WD ", "value KRRA_IPXSPX_MAX_CLIENTS ", "value Temp ",
+                 "\"KRN CMC\" (note ID", "\"KRN User Filter\" (note ID",
+                 "\"KRN CMC Gateway\" (note ID", "to " + workspace.data + "\\MAIL4.VPL",
+                 "to " + workspace.data + "\\MAILBOX.VPL",
                  "made " + workspace.data + "\\MAILVPL.BAK from template " + workspace.data +
                      "\\MAIL4.VPL",
                  "made " + workspace.data + "\\MAILBVPL.BAK from template " + workspace.data +
-                     "\\MAILBOX.VPL",
-                 "created " + workspace.data + "\\KRLOG.VDB",
-                 "created directory " + workspace.installDir,
-                 "value KRN_Install REG_SZ \"ERROR\"", "value KRN_Install REG_SZ \"SUCCESS\"",
-                 "value WD ", "value KRRA_IPXSPX_MAX_CLIENTS ", "value Temp ",
-                 "EXTMGR_ADDINS was \"OTHER.DLL\"; it becomes \"OTHER.DLL,KRVORNCO.DLL\""};
+                     "\\MAILBOX.VPL"};
+  const Lines fresh = {"renamed " + workspace.data + "\\krmail4.vpl",
+                       "created " + workspace.data + "\\KRLOG.VDB",
+                       "created directory " + workspace.installDir,
+                       "EXTMGR_ADDINS was \"OTHER.DLL\"; it becomes \"OTHER.DLL,KRVORNCO.DLL\""};
+  if (!row.before) named.insert(named.end(), fresh.begin(), fresh.end());
   for (const std::string& part : row.named) named.push_back(InData(part, workspace.data));
   EXPECT_EQ(Unnamed(list, named), "") << Listed(list);
   Lines outside;
@@ -329,16 +344,30 @@ TEST_P(WhatIfInstall, ChangesNothingAndListsWhatTheRealRunThenLogs) {
 INSTANTIATE_TEST_SUITE_P(
     Branches, WhatIfInstall,
     testing::Values(
-        InstallRow{"copy",
+        InstallRow{"copy", "copy", nullptr,
                    {"made <data>\\PUBVPL.BAK from template <data>\\PUBNAMES.VPL",
                     "\"Person\" (note ID", "from <data>\\KRNAMESI.VPL to <data>\\PUBNAMES.VPL",
                     "deleted file <data>\\KRNAMES.VPL", "deleted file <data>\\KRNAMESI.VPL"}},
-        InstallRow{"separate",
+        InstallRow{"separate", "separate", nullptr,
                    {"made <data>\\KRNAMES.VDB from template <data>\\KRNAMES.VPL",
                     "wrote the database information of <data>\\KRNAMES.VDB",
                     "saved note 0xFFFF0010 in <data>\\KRNAMES.VDB",
-                    "deleted file <data>\\KRNAMESI.VPL"}}),
-    [](const testing::TestParamInfo<InstallRow>& info) { return std::string(info.param.admin); });
+                    "deleted file <data>\\KRNAMESI.VPL"}},
+        // A reinstallation: values replaced, the log database retitled, the
+        // product's earlier elements deleted before their copies.
+        InstallRow{"reinstallCopy", "copy", "/SILENT /ADMIN=copy /CONNECTIONS=7",
+                   {"REG_DWORD 50 (0x00000032), replacing REG_DWORD 7 (0x00000007)",
+                    "EXTMGR_ADDINS was \"OTHER.DLL,KRVORNCO.DLL\"; it becomes "
+                    "\"OTHER.DLL,KRVORNCO.DLL\"",
+                    "REG_SZ \"ERROR\", replacing REG_SZ \"SUCCESS\"",
+                    "wrote the database information of <data>\\KRLOG.VDB",
+                    "deleted design element \"KRN CMC\" (note ID",
+                    "deleted design element \"IMServers\" (note ID",
+                    "deleted design element \"KRN Configuration Group\" (note ID",
+                    "made <data>\\PUBVPL.BAK from template <data>\\PUBNAMES.VPL"}},
+        InstallRow{"reinstallSeparate", "separate", "/SILENT /ADMIN=separate",
+                   {"REG_SZ \"ERROR\", replacing REG_SZ \"SUCCESS\""}}),
+    [](const testing::TestParamInfo<InstallRow>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------- a silent removal
 
