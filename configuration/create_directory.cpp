@@ -17,12 +17,22 @@ namespace {
 // The Windows error of the last _mkdir that failed, for the log.
 unsigned long lastMkdirError = 0;
 
-// The directories a what-if run would have made, without final backslashes.
+// The directories a what-if run would have made, as Key gives them.
 std::vector<std::string> madeInWhatIf;
 
 std::string WithoutFinalBackslashes(std::string path) {
-  while (path.size() > 1 && path.back() == '\\') path.pop_back();
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
   return path;
+}
+
+// A path as Windows reads it: either slash a separator, a run of them one.
+std::string Key(const std::string& path) {
+  std::string key;
+  for (char c : WithoutFinalBackslashes(path)) {
+    if (c == '/') c = '\\';
+    if (c != '\\' || key.size() < 2 || key.back() != '\\') key += c;
+  }
+  return key;
 }
 
 // Whether a directory, or a file, `path` is there, or would be in a what-if
@@ -32,9 +42,8 @@ bool Present(const std::string& path, bool directoryOnly) {
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (!directoryOnly || (attributes & FILE_ATTRIBUTE_DIRECTORY)))
     return true;
-  const std::string bare = WithoutFinalBackslashes(path);
   for (const std::string& made : madeInWhatIf)
-    if (lstrcmpiA(made.c_str(), bare.c_str()) == 0) return true;
+    if (lstrcmpiA(made.c_str(), Key(path).c_str()) == 0) return true;
   return false;
 }
 
@@ -42,7 +51,7 @@ bool Present(const std::string& path, bool directoryOnly) {
 // directory above is missing, else make it (here: note it as made).
 bool WouldMake(const char* path) {
   const std::string bare = WithoutFinalBackslashes(path);
-  const std::size_t slash = bare.find_last_of('\\');
+  const std::size_t slash = bare.find_last_of("\\/");
   const std::string parent =
       slash == std::string::npos ? "" : WithoutFinalBackslashes(bare.substr(0, slash + 1));
   if (bare.empty() || Present(bare, false)) {
@@ -53,7 +62,7 @@ bool WouldMake(const char* path) {
     lastMkdirError = ERROR_PATH_NOT_FOUND;
     return false;
   }
-  madeInWhatIf.push_back(bare);
+  madeInWhatIf.push_back(Key(bare));
   return true;
 }
 
