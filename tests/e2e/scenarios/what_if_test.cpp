@@ -3,9 +3,9 @@
 // directory's bytes, the registry values, the platform's settings file),
 // make no platform call that writes, and list the changes that the same run
 // without /WHATIF then logs, in the same order and words; the list on
-// standard output without /LOG; an interactive what-if with its box, and its
-// cancels (exit code 2, nothing written); a what-if refused as the real run
-// is refused.
+// standard output without /LOG; what-if reinstallations; an interactive
+// what-if install and removal with the list's box, and their cancels (exit
+// code 2, nothing written); a what-if refused as the real run is refused.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -423,35 +423,65 @@ TEST_F(WhatIf, SilentRemovalAfterAnInstallChangesNothingAndListsWhatTheRealRemov
 
 // ------------------------------------------------- interactive, and cancels
 
-TEST_F(WhatIf, InteractiveShowsTheListInOneBoxAfterOk) {
+struct InteractiveRow {
+  const char* name;
+  const char* options;  // "/REMOVE": after an install
+  const char* run;      // as the heading names it
+  std::vector<Action> script;
+  size_t boxesBefore;   // the boxes before the list's: the removal's question
+};
+
+void PrintTo(const InteractiveRow& row, std::ostream* out) { *out << row.name; }
+
+class WhatIfInteractive : public testing::TestWithParam<InteractiveRow> {
+ protected:
+  void TearDown() override { ResetRegistry(); }
+};
+
+TEST_P(WhatIfInteractive, ShowsTheListInOneBoxWhereTheClosingNoticeWouldBe) {
+  const InteractiveRow& row = GetParam();
   Workspace workspace;
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace("WhatIfInteractive", FreshDataDir(), &workspace, &error)) << error;
+  ASSERT_TRUE(PrepareWorkspace(std::string("WhatIfInteractive") + row.name, FreshDataDir(),
+                               &workspace, &error))
+      << error;
+  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const bool removal = std::string(row.options) == "/REMOVE";
+  if (removal) {
+    ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT"), {}).end.status), "SUCCESS");
+  }
   const auto before = Snapshot(workspace);
   const std::string log = workspace.root + "\\whatif.log";
   ScriptResult run = RunScript(
-      WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), Options("/WHATIF", log, "")),
-      {{Step::Click, IDOK}});
+      WithOptions(launch, Options(std::string(row.options) + " /WHATIF", log, "")), row.script);
   EXPECT_EQ(run.end.exitCode, 0u);
-  EXPECT_FALSE(run.end.status.present);
+  EXPECT_EQ(RegText(run.end.status), removal ? "SUCCESS" : "");
   EXPECT_TRUE(run.end.hostMaximised);
   EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
 
-  // One box: the list, where the real run's closing notice would be.
-  ASSERT_EQ(run.boxes.size(), 1u) << Joined(run.problems);
-  const BoxRecord& box = run.boxes[0];
+  // One box of the list, the last: no closing notice.
+  ASSERT_EQ(run.boxes.size(), row.boxesBefore + 1) << Joined(run.problems);
+  const BoxRecord& box = run.boxes.back();
   EXPECT_EQ(box.caption, kCaption);
   EXPECT_EQ(box.buttons, Lines{"1 OK"});
   EXPECT_FALSE(box.dialogVisible);
   const Lines list = ListOf(LogEvents(log));
   ASSERT_FALSE(list.empty());
-  std::string text = std::string(kHeading) +
-                     "configuration would make, in the order it would make them. Nothing has "
-                     "been changed. Whether each write succeeds (a delete the platform refuses, "
-                     "a full disk) cannot be known before it is made.\n\n";
+  std::string text = std::string(kHeading) + row.run +
+                     " would make, in the order it would make them. Nothing has been changed. "
+                     "Whether each write succeeds (a delete the platform refuses, a full disk) "
+                     "cannot be known before it is made.\n\n";
   for (const std::string& line : list) text += line + "\n";
   EXPECT_EQ(box.text, text + "\n" + kEnd);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WhatIfInteractive,
+    testing::Values(InteractiveRow{"Install", "", "configuration", {{Step::Click, IDOK}}, 0},
+                    InteractiveRow{"Removal", "/REMOVE", "removal", {{Step::Answer, IDYES}}, 1}),
+    [](const testing::TestParamInfo<InteractiveRow>& info) {
+      return std::string(info.param.name);
+    });
 
 struct CancelRow {
   const char* name;
