@@ -151,8 +151,8 @@ std::string UsageText() {
       "\n"
       "/SILENT\tno dialog and no message box; the proposals or the values below\n"
       "/LOG=\"file\"\tappend a log of the run to the file\n"
-      "/REMOVE\ttake the product's configuration off this server (with /SILENT, /LOG and\n"
-      "\t/WHATIF only)\n"
+      "/REMOVE\ttake the product's configuration off this server (with /SILENT, /LOG and "
+      "/WHATIF only)\n"
       "/WHATIF\tlist every change the run would make, and make none\n";
   std::string keys;
   for (const Field& field : AllFields()) {

@@ -41,20 +41,20 @@ void Print(const std::string& text) {
   WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-}  // namespace
-
-std::string WhatIfListText(const InstallOptions& options) {
-  const std::vector<std::string> lines = ListLines(options);
+// The box's text: the heading and the last line set apart by a blank line.
+std::string BoxText(const std::vector<std::string>& lines) {
   std::string text = lines.front() + "\n\n";
   for (std::size_t i = 1; i + 1 < lines.size(); ++i) text += lines[i] + "\n";
   return text + "\n" + lines.back();
 }
 
+}  // namespace
+
 void ReportWhatIf(const InstallOptions& options) {
   const std::vector<std::string> lines = ListLines(options);
   for (const std::string& line : lines) LogEvent(line);
   if (!options.silent) {
-    ShowMessageBox(nullptr, WhatIfListText(options), kInstallCaption,
+    ShowMessageBox(nullptr, BoxText(lines), kInstallCaption,
                    MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
   } else if (options.logPath.empty()) {
     std::string text;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <map>
+#include <set>
 
 #include "core/handles.h"
 #include "core/messages.h"
@@ -20,7 +21,7 @@ std::map<HKEY, std::string> keyPaths;
 // A what-if run's keys to create that are not there: no handle of the
 // registry, only a path. And per key, the values and subkeys it would have
 // deleted.
-std::map<HKEY, bool> absentKeys;
+std::set<HKEY> absentKeys;
 std::uintptr_t nextAbsentKey = 0x7FFF0000;
 struct Deleted {
   DWORD values = 0, subkeys = 0;
@@ -99,7 +100,7 @@ bool OpenKeyChain(HKEY root, const KeyStep* steps, std::size_t count,
       if (!Absent(parent)) result = sys.regOpenKeyEx(parent, step.subkey, 0, step.access, &key);
       if (result == ERROR_FILE_NOT_FOUND) {
         key = reinterpret_cast<HKEY>(nextAbsentKey++);
-        absentKeys[key] = true;
+        absentKeys.insert(key);
         result = ERROR_SUCCESS;
       }
     } else if (!Absent(parent)) {
