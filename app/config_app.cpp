@@ -8,12 +8,14 @@
 #include "app/one_configuration.h"
 #include "app/platform_check.h"
 #include "app/run_options.h"
+#include "app/what_if_report.h"
 #include "configuration/configuration.h"
 #include "configuration/removal.h"
 #include "core/fatal.h"
 #include "core/install_params.h"
 #include "core/messages.h"
 #include "core/run_log.h"
+#include "core/what_if.h"
 #include "dialogs/install_dialogs.h"
 
 BEGIN_MESSAGE_MAP(CConfigApp, CWinApp)
@@ -28,6 +30,7 @@ BOOL CConfigApp::InitInstance() {
   // read is refused. Without options the argument is the whole command line.
   InstallOptions options;
   const std::string argument = BeginOptions(m_lpCmdLine ? m_lpCmdLine : "", &options);
+  if (options.whatIf) StartWhatIf();
   if (options.help) {
     ShowUsage();
     return FALSE;
@@ -72,12 +75,24 @@ BOOL CConfigApp::InitInstance() {
   if (options.remove) RunRemoval(dialog, options.silent, reach);
   else if (options.silent) RunSilentConfiguration(dialog);
   else RunModeDialog(dialog, &m_pMainWnd);
+  if (WhatIfCancelled()) {
+    // Nothing written, not even the answer file: exit code 2 tells the
+    // caller that the administrator cancelled.
+    if (needsPlatform) StopPlatformRuntime();
+    MaximizeSetupWindow();
+    LogExitCode(2);
+    exitCode_ = 2;
+    return FALSE;
+  }
   PresetValues configured;
   if (!options.saveInfPath.empty())
     SaveAnswerFile(options, ConfiguredValues(&configured) ? &configured : nullptr);
 
   if (needsPlatform) StopPlatformRuntime();
+  if (options.whatIf) ReportWhatIf(options);
   MaximizeSetupWindow();
   LogNormalExit();
   return FALSE;
 }
+
+int CConfigApp::ExitInstance() { return exitCode_; }

@@ -9,9 +9,13 @@ class CConfigApp : public CWinApp {
  public:
   CConfigApp() = default;
   BOOL InitInstance() override;
+  int ExitInstance() override;
 
  protected:
   DECLARE_MESSAGE_MAP(CConfigApp)
+
+ private:
+  int exitCode_ = 0;
 };
 
 #endif

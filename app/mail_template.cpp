@@ -13,6 +13,7 @@
 #include "core/handles.h"
 #include "core/install_params.h"
 #include "core/run_log.h"
+#include "core/what_if.h"
 
 const char kNoMailTemplate[] = "Install cannot find Mail Template file: MAIL*.VPL";
 
@@ -42,6 +43,26 @@ int FindMailTemplate() {
   return 1;
 }
 
+namespace {
+
+// std::rename; a what-if run renames nothing but tells whether the rename
+// would succeed: the source there, the target not. False with the Windows
+// error when it fails.
+bool RenameFile(const std::string& from, const std::string& to, unsigned long* error) {
+  if (WhatIf()) {
+    *error = !WhatIfFileThere(from) ? ERROR_FILE_NOT_FOUND
+             : WhatIfFileThere(to)  ? ERROR_ALREADY_EXISTS
+                                    : ERROR_SUCCESS;
+    if (*error == ERROR_SUCCESS) NoteWhatIfRename(from, to);
+    return *error == ERROR_SUCCESS;
+  }
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  *error = _doserrno;
+  return false;
+}
+
+}  // namespace
+
 void PrepareProductTemplates() {
   struct Rename {
     bool wanted;
@@ -61,9 +82,10 @@ void PrepareProductTemplates() {
     if (!rename.wanted) continue;
     const std::string from = installParams.dataDir + rename.from;
     const std::string to = installParams.dataDir + rename.to;
-    if (std::rename(from.c_str(), to.c_str()) == 0)
-      LogEvent("renamed " + from + " to " + to);
+    unsigned long error = 0;
+    if (RenameFile(from, to, &error))
+      LogChange("renamed " + from + " to " + to);
     else
-      LogEvent("did not rename " + from + " to " + to + ": " + WindowsErrorText(_doserrno));
+      LogEvent("did not rename " + from + " to " + to + ": " + WindowsErrorText(error));
   }
 }

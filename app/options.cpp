@@ -17,6 +17,7 @@ const RunOption kRunOptions[] = {
     {"SILENT", nullptr, &InstallOptions::silent, nullptr},
     {"REMOVE", nullptr, &InstallOptions::remove, nullptr},
     {"DECOMMISSION", nullptr, &InstallOptions::decommission, nullptr},
+    {"WHATIF", nullptr, &InstallOptions::whatIf, nullptr},
     {"LOG", "the log file", nullptr, &InstallOptions::logPath},
     {"LOADINF", "the answer file to read", nullptr, &InstallOptions::loadInfPath},
     {"SAVEINF", "the answer file to write", nullptr, &InstallOptions::saveInfPath},
@@ -151,9 +152,11 @@ std::string UsageText() {
       "\n"
       "/SILENT\tno dialog and no message box; the proposals or the values below\n"
       "/LOG=\"file\"\tappend a log of the run to the file\n"
-      "/REMOVE\ttake the product's configuration off this server (with /SILENT and /LOG only)\n"
+      "/REMOVE\ttake the product's configuration off this server (with /SILENT, /LOG, "
+      "/DECOMMISSION and /WHATIF only)\n"
       "/DECOMMISSION\twith /REMOVE: the server's platform may be gone; without its data "
-      "directory or its client library, what lies outside the platform is removed\n";
+      "directory or its client library, what lies outside the platform is removed\n"
+      "/WHATIF\tlist every change the run would make, and make none\n";
   std::string keys;
   for (const Field& field : AllFields()) {
     text += "/" + std::string(field.option) + "=" + field.usage + "\n";

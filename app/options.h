@@ -16,6 +16,7 @@ struct InstallOptions {
   bool help = false;
   bool remove = false;  // /REMOVE: take the configuration off instead
   bool decommission = false;  // /DECOMMISSION: with /REMOVE, the platform may be gone
+  bool whatIf = false;  // /WHATIF: list the changes, make none
   std::string logPath;      // empty: no log
   std::string loadInfPath;  // empty: no answer file
   std::string saveInfPath;

@@ -15,6 +15,7 @@
 #include "core/install_params.h"
 #include "core/messages.h"
 #include "core/run_log.h"
+#include "core/what_if.h"
 #include "design/create_from_template.h"
 #include "design/data_paths.h"
 #include "design/install_designs.h"
@@ -284,12 +285,23 @@ void RemoveProductAddin(const Plan& plan) {
     return;
   }
   const std::string kept = WithoutAddin(plan.addinList, kProductAddin);
-  LogEvent(std::string(kAddinSetting) + " was " + Quoted(plan.addinList) + "; it becomes " +
-           Quoted(kept));
+  LogChange(std::string(kAddinSetting) + " was " + Quoted(plan.addinList) + "; it becomes " +
+            Quoted(kept));
   const VSTATUS status = platform::SetEnvironmentValue(kAddinSetting, kept.c_str());
   if (status != 0)
     FatalExit(std::string("Install cannot write the platform setting ") + kAddinSetting + " (" +
               platform::StatusText(status) + "): " + kProductAddin + " is still registered.");
+}
+
+// What stays, a line each in the log (and in a what-if run's list), after
+// what went.
+void LogKept(const std::string& keptLines) {
+  std::size_t start = 0;
+  while (start < keptLines.size()) {
+    const std::size_t end = keptLines.find('\n', start);
+    LogChange("kept: " + keptLines.substr(start + 2, end - start - 2));
+    start = end + 1;
+  }
 }
 
 }  // namespace
@@ -309,6 +321,7 @@ void RunRemoval(int dialogId, bool silent, const PlatformReach& reach) {
   if (!AnythingToRemove(plan)) {
     const std::string reached = notReached.empty() ? "" : "that Install can reach ";
     LogEvent("nothing of KRN " + reached + "is configured on this server: nothing is changed");
+    LogKept(kept);
     ShowInstallNotice("Nothing of the KRN configuration " + reached +
                       "is on this server; nothing has been changed.\n" + otherText);
     WriteInstallStatus(kStatusSuccess);
@@ -334,6 +347,7 @@ void RunRemoval(int dialogId, bool silent, const PlatformReach& reach) {
     if (plan.registry.temp)
       LogEvent(std::string("Temp in ") + kDefaultTempPath + " is kept: a system setting");
   }
+  LogKept(kept);
   if (notReached.empty()) {
     LogEvent("the KRN configuration is removed");
     ShowInstallNotice("The KRN configuration has been removed from this server:\n" + removed +

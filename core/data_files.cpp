@@ -8,13 +8,17 @@
 
 #include "core/handles.h"
 #include "core/run_log.h"
+#include "core/what_if.h"
 
 bool DeleteDataFile(const std::string& path) {
-  if (DeleteFileA(path.c_str())) {
-    LogEvent("deleted file " + path);
+  // A what-if run deletes nothing: a file that is there would go.
+  const bool deleted = WhatIf() ? WhatIfFileThere(path) : DeleteFileA(path.c_str()) != 0;
+  if (deleted) {
+    if (WhatIf()) NoteWhatIfDelete(path);
+    LogChange("deleted file " + path);
     return true;
   }
-  const DWORD error = GetLastError();
+  const DWORD error = WhatIf() ? ERROR_FILE_NOT_FOUND : GetLastError();
   LogEvent("did not delete " + path + ": " + WindowsErrorText(error));
   return false;
 }

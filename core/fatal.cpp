@@ -26,7 +26,7 @@ void FatalExit(const std::string& message,
   ShowInstallError(message);
   for (DBHANDLE handle : openHandles) platform::CloseDatabase(handle);
   StopPlatformRuntime();
-  LogEvent("exit code 1");
+  LogExitCode(1);
   sys.exitProcess(1);
   // A test's exit seam may return; the process must not go on regardless.
   std::abort();

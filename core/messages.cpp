@@ -5,6 +5,7 @@
 
 #include "core/run_log.h"
 #include "core/seams.h"
+#include "core/what_if.h"
 #include "framework/afxwin.h"
 
 const char kInstallCaption[] = "Kestrune Install";
@@ -47,7 +48,9 @@ void RouteMessageBoxes(bool silent) {
 
 bool BoxesSilent() { return boxesSilent; }
 
-void ShowInstallNotice(std::string text) {
+namespace {
+
+void ShowWarning(const std::string& text) {
   // While a dialog runs it is the active window, and it stays hidden for the
   // rest of the run; at start-up nothing is active and nothing is hidden.
   ShowWindow(GetActiveWindow(), SW_HIDE);
@@ -55,9 +58,22 @@ void ShowInstallNotice(std::string text) {
   ShowMessageBox(nullptr, text, kInstallCaption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
 }
 
+}  // namespace
+
+void ShowInstallNotice(std::string text) {
+  // A notice tells what the run has done: a what-if run has done nothing,
+  // and its list of changes takes the notice's place.
+  if (WhatIf()) {
+    LogEvent("message box, not shown (what-if run) \"" + std::string(kInstallCaption) + "\": " +
+             text);
+    return;
+  }
+  ShowWarning(text);
+}
+
 void ShowInstallError(std::string text) {
   CountProblem();
-  ShowInstallNotice(std::move(text));
+  ShowWarning(text);
 }
 
 int AskOkCancel(std::string text) {

@@ -28,7 +28,8 @@ bool BoxesSilent();
 // A warning with OK, task-modal. Hides the active window first. The run
 // counts it as a problem reported (the log's last line tells how many).
 void ShowInstallError(std::string text);
-// The same box for a notice that reports no failure.
+// The same box for a notice that reports no failure; a what-if run only logs
+// it.
 void ShowInstallNotice(std::string text);
 // A warning with OK and Cancel; returns IDOK or IDCANCEL.
 int AskOkCancel(std::string text);

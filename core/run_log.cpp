@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/seams.h"
+#include "core/what_if.h"
 #include "platform/platform_calls.h"
 
 namespace {
@@ -83,12 +84,7 @@ std::string StampedLine(const std::string& text) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u.%03u ", now.wYear,
                 now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
-  std::string line = stamp;
-  for (char c : text) {
-    if (c == '\n') line += "\\n";
-    else if (c != '\r') line += c;
-  }
-  return line;
+  return stamp + OneLine(text);
 }
 
 // One write per line, straight to the file, under the line lock: nothing
@@ -168,6 +164,15 @@ void LogEvent(const std::string& text) {
   TraceLogStop(error);
 }
 
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') line += "\\n";
+    else if (c != '\r') line += c;
+  }
+  return line;
+}
+
 void NoteRunStart(const std::string& text) { runStart = text; }
 
 std::string RefusalTracePath() {
@@ -187,14 +192,22 @@ void OpenRefusalTrace() {
 
 void CountProblem() { ++problems; }
 
+namespace {
+
+std::string WhatIfNote() { return WhatIf() ? " (what-if run: nothing was changed)" : ""; }
+
+}  // namespace
+
 void LogNormalExit() {
   if (problems == 0) {
-    LogEvent("exit code 0");
+    LogEvent("exit code 0" + WhatIfNote());
     return;
   }
   LogEvent("exit code 0, " + std::to_string(problems) +
-           (problems == 1 ? " problem" : " problems") + " reported above");
+           (problems == 1 ? " problem" : " problems") + " reported above" + WhatIfNote());
 }
+
+void LogExitCode(int code) { LogEvent("exit code " + std::to_string(code) + WhatIfNote()); }
 
 std::string WindowsErrorText(DWORD error) {
   char message[256] = {};

@@ -27,13 +27,15 @@ enum class LogOpening {
 LogOpening OpenRunLog(const std::string& path, DWORD* error);
 
 // One line: "2026-12-22 14:23:02.123 <text>". Line breaks in the text are
-// written as "\n", so that an event stays on its line. Each line is written
+// written as "\n" (OneLine), so that an event stays on its line. Each line is written
 // whole under a lock of the file, whatever else appends to it. A line that
 // cannot be written (a full disk, a share gone) stops the log: the run goes
 // on, no later line is tried, and the temporary directory's krnconfig.log
 // records, once, the run's start and the line after which the log stopped,
 // with the Windows error.
 void LogEvent(const std::string& text);
+// `text` with each line feed as "\n" and no carriage return.
+std::string OneLine(const std::string& text);
 
 // Whether `text` begins as every log line does: "2026-12-22 14:23:02.123 ".
 bool BeginsWithLogLine(const char* text, std::size_t size);
@@ -54,8 +56,10 @@ std::string RefusalTracePath();
 // step, or a logged failure that shows none), for the last line.
 void CountProblem();
 // The last line of a run that did not end fatally: "exit code 0", or
-// "exit code 0, 2 problems reported above".
+// "exit code 0, 2 problems reported above". A what-if run's says so.
 void LogNormalExit();
+// The last line of a run that ends with `code` otherwise: "exit code 1".
+void LogExitCode(int code);
 
 bool RunLogged();
 // What `describe` returns when the run is logged, "" otherwise: for a part

@@ -4,6 +4,7 @@
 #include "core/data_files.h"
 #include "core/fatal.h"
 #include "core/run_log.h"
+#include "core/what_if.h"
 #include "platform/platform_calls.h"
 
 VTIMEDATE SinceTheBeginning() { return VTIMEDATE{{0xFFFFFFFFu, 0xFFFFFFFFu}}; }
@@ -31,6 +32,7 @@ void CreateDatabaseFromTemplate(std::string templatePath, std::string databasePa
     FatalExit("Error closing " + templatePath, {database});
   if (platform::CloseDatabase(database) != 0)
     FatalExit("Error closing " + databasePath);
-  LogEvent("made " + databasePath + " from template " + templatePath + ": " +
-           std::to_string(FileSize(databasePath)) + " bytes");
+  // Its size is known only once it is made.
+  LogChange("made " + databasePath + " from template " + templatePath +
+            (WhatIf() ? "" : ": " + std::to_string(FileSize(databasePath)) + " bytes"));
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace platform {
@@ -56,9 +57,45 @@ void Report(VSTATUS status, const char* call, const std::string& what, const std
   else if (!done.empty()) LogEvent(done);
 }
 
+// A what-if run's state: where the writes go instead, the databases it
+// would have created, the handles of its own for them and their notes, and
+// the notes it would have deleted (by database path, upper case).
+EventSink changes = nullptr;
+FileOf fileOf = nullptr;
+std::set<std::string> created;
+std::set<uint32_t> ownHandles;
+uint32_t nextOwnHandle = 0xFFF00000u;
+std::set<std::pair<std::string, NOTEID>> deleted;
+
+bool Simulating() { return changes != nullptr; }
+bool Own(uint32_t handle) { return ownHandles.count(handle) != 0; }
+
+std::string Key(const std::string& path) {
+  std::string key = path;
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return key;
+}
+
+uint32_t NewOwnHandle() {
+  ownHandles.insert(nextOwnHandle);
+  return nextOwnHandle++;
+}
+
+// A write of a what-if run: its line goes to the changes, nothing else.
+VSTATUS Simulated(const std::string& done) {
+  changes(done);
+  return 0;
+}
+
 }  // namespace
 
 void SetEventSink(EventSink eventSink) { sink = eventSink; }
+
+void SimulateWrites(EventSink changeSink, FileOf files) {
+  changes = changeSink;
+  fileOf = files;
+}
 
 std::string StatusText(std::uint16_t status) {
   static const struct {
@@ -103,20 +140,31 @@ VSTATUS StopRuntime() {
 }
 
 VSTATUS OpenDatabase(const std::string& path, DBHANDLE* db) {
-  const VSTATUS status = Operations().OpenDatabase(path.c_str(), db);
+  if (Simulating() && created.count(Key(path))) {
+    *db = NewOwnHandle();
+    databasePaths[*db] = path;
+    Report(0, "OpenDatabase", path, "opened " + path);
+    return 0;
+  }
+  const std::string file = Simulating() ? fileOf(path) : path;
+  const VSTATUS status = Operations().OpenDatabase(file.c_str(), db);
   if (status == 0) databasePaths[*db] = path;
   Report(status, "OpenDatabase", path, "opened " + path);
   return status;
 }
 
 VSTATUS CloseDatabase(DBHANDLE db) {
-  const VSTATUS status = Operations().CloseDatabase(db);
+  const VSTATUS status = Own(db) ? 0 : Operations().CloseDatabase(db);
   Report(status, "CloseDatabase", PathOf(db), "closed " + PathOf(db));
   databasePaths.erase(db);
   return status;
 }
 
 VSTATUS CreateDatabase(const std::string& path, uint16_t dbClass, int force) {
+  if (Simulating()) {
+    created.insert(Key(path));
+    return Simulated("created " + path);
+  }
   const VSTATUS status = Operations().CreateDatabase(path.c_str(), dbClass, force);
   Report(status, "CreateDatabase", path, "created " + path);
   return status;
@@ -129,32 +177,37 @@ VSTATUS GetBuildVersion(DBHANDLE db, uint16_t* build) {
 }
 
 VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target) {
-  const VSTATUS status = Operations().CopyDatabaseAcl(source, target);
   const std::string what =
       "the access control list of " + PathOf(source) + " to " + PathOf(target);
+  if (Simulating()) return Simulated("copied " + what);
+  const VSTATUS status = Operations().CopyDatabaseAcl(source, target);
   Report(status, "CopyDatabaseAcl", what, "copied " + what);
   return status;
 }
 
 VSTATUS CopyNoteClasses(DBHANDLE source, DBHANDLE target, VTIMEDATE since, uint16_t classMask) {
-  const VSTATUS status = Operations().CopyNoteClasses(source, target, since, classMask);
   const std::string what = "every design element of class mask " + Hex(classMask, 4) +
                            " from " + PathOf(source) + " to " + PathOf(target);
+  if (Simulating()) return Simulated("copied " + what);
+  const VSTATUS status = Operations().CopyNoteClasses(source, target, since, classMask);
   Report(status, "CopyNoteClasses", what, "copied " + what);
   return status;
 }
 
 VSTATUS ReadDatabaseInfo(DBHANDLE db, char* info) {
-  const VSTATUS status = Operations().ReadDatabaseInfo(db, info);
+  // A new database's info holds nothing.
+  if (Own(db)) std::memset(info, 0, VINFO_SIZE);
+  const VSTATUS status = Own(db) ? 0 : Operations().ReadDatabaseInfo(db, info);
   Report(status, "ReadDatabaseInfo", PathOf(db), "");
   return status;
 }
 
 VSTATUS WriteDatabaseInfo(DBHANDLE db, const char* info) {
+  const std::string done = "wrote the database information of " + PathOf(db) + ": " +
+                           Quoted(std::string(info, strnlen(info, VINFO_SIZE)));
+  if (Simulating()) return Simulated(done);
   const VSTATUS status = Operations().WriteDatabaseInfo(db, info);
-  Report(status, "WriteDatabaseInfo", PathOf(db),
-           "wrote the database information of " + PathOf(db) + ": " +
-               Quoted(std::string(info, strnlen(info, VINFO_SIZE))));
+  Report(status, "WriteDatabaseInfo", PathOf(db), done);
   return status;
 }
 
@@ -167,19 +220,23 @@ VSTATUS SetInfoField(char* info, uint16_t field, const char* text) {
 }
 
 VSTATUS GetDatabaseId(DBHANDLE db, VDBID* id) {
-  const VSTATUS status = Operations().GetDatabaseId(db, id);
+  if (Own(db)) *id = VDBID{};
+  const VSTATUS status = Own(db) ? 0 : Operations().GetDatabaseId(db, id);
   Report(status, "GetDatabaseId", PathOf(db), "");
   return status;
 }
 
 VSTATUS GetReplicaInfo(DBHANDLE db, VREPLICAINFO* replica) {
-  const VSTATUS status = Operations().GetReplicaInfo(db, replica);
+  if (Own(db)) *replica = VREPLICAINFO{};
+  const VSTATUS status = Own(db) ? 0 : Operations().GetReplicaInfo(db, replica);
   Report(status, "GetReplicaInfo", PathOf(db), "");
   return status;
 }
 
 VSTATUS FindDesignNote(DBHANDLE db, const char* name, uint16_t classMask, NOTEID* id) {
-  const VSTATUS status = Operations().FindDesignNote(db, name, classMask, id);
+  // A new database holds no such element yet; a deleted one is gone.
+  VSTATUS status = Own(db) ? VERR_NOT_FOUND : Operations().FindDesignNote(db, name, classMask, id);
+  if (status == 0 && deleted.count({Key(PathOf(db)), *id})) status = VERR_NOT_FOUND;
   if (status == 0) found[{db, *id}] = {name, classMask};
   if (status != 0)
     LogEvent("looked up design element " + Quoted(name) + " (class mask " + Hex(classMask, 4) +
@@ -188,8 +245,12 @@ VSTATUS FindDesignNote(DBHANDLE db, const char* name, uint16_t classMask, NOTEID
 }
 
 VSTATUS DeleteNote(DBHANDLE db, NOTEID id, uint16_t flags) {
-  const VSTATUS status = Operations().DeleteNote(db, id, flags);
   const std::string what = Element(db, id) + " from " + PathOf(db);
+  if (Simulating()) {
+    deleted.insert({Key(PathOf(db)), id});
+    return Simulated("deleted " + what);
+  }
+  const VSTATUS status = Operations().DeleteNote(db, id, flags);
   Report(status, "DeleteNote", what, "deleted " + what);
   return status;
 }
@@ -197,43 +258,47 @@ VSTATUS DeleteNote(DBHANDLE db, NOTEID id, uint16_t flags) {
 VSTATUS CopyNote(DBHANDLE source, const VDBID* sourceId, const VREPLICAINFO* sourceReplica,
                  NOTEID id, DBHANDLE target, const VDBID* targetId,
                  const VREPLICAINFO* targetReplica, NOTEID* newId, void* reserved) {
-  const VSTATUS status = Operations().CopyNote(source, sourceId, sourceReplica, id, target,
-                                               targetId, targetReplica, newId, reserved);
   const std::string what =
       Element(source, id) + " from " + PathOf(source) + " to " + PathOf(target);
+  if (Simulating()) return Simulated("copied " + what);
+  const VSTATUS status = Operations().CopyNote(source, sourceId, sourceReplica, id, target, targetId,
+                                    targetReplica, newId, reserved);
   Report(status, "CopyNote", what, "copied " + what);
   return status;
 }
 
 VSTATUS OpenNote(DBHANDLE db, NOTEID id, uint16_t flags, NOTEHANDLE* note) {
-  const VSTATUS status = Operations().OpenNote(db, id, flags, note);
+  if (Own(db)) *note = NewOwnHandle();
+  const VSTATUS status = Own(db) ? 0 : Operations().OpenNote(db, id, flags, note);
   if (status == 0) openNotes[*note] = {db, id};
   Report(status, "OpenNote", Hex(id) + " of " + PathOf(db), "");
   return status;
 }
 
 VSTATUS SetTextItem(NOTEHANDLE note, const char* item, const char* text, uint16_t length) {
-  const VSTATUS status = Operations().SetTextItem(note, item, text, length);
   const auto owner = openNotes[note];
   const std::string what = std::string("item ") + item + " of note " + Hex(owner.second) +
                            " in " + PathOf(owner.first);
   const std::string value =
       length == VTEXT_TO_NUL ? std::string(text) : std::string(text, length);
+  if (Simulating()) return Simulated("set " + what + " to " + Quoted(value));
+  const VSTATUS status = Operations().SetTextItem(note, item, text, length);
   Report(status, "SetTextItem", what, "set " + what + " to " + Quoted(value));
   return status;
 }
 
 VSTATUS UpdateNote(NOTEHANDLE note, uint16_t flags) {
-  const VSTATUS status = Operations().UpdateNote(note, flags);
   const auto owner = openNotes[note];
   const std::string what = "note " + Hex(owner.second) + " in " + PathOf(owner.first);
+  if (Simulating()) return Simulated("saved " + what);
+  const VSTATUS status = Operations().UpdateNote(note, flags);
   Report(status, "UpdateNote", what, "saved " + what);
   return status;
 }
 
 VSTATUS CloseNote(NOTEHANDLE note) {
   openNotes.erase(note);
-  const VSTATUS status = Operations().CloseNote(note);
+  const VSTATUS status = Own(note) ? 0 : Operations().CloseNote(note);
   Report(status, "CloseNote", "", "");
   return status;
 }
@@ -259,8 +324,9 @@ VSTATUS GetEnvironmentValue(const char* name, std::string* value) {
 }
 
 VSTATUS SetEnvironmentValue(const char* name, const char* value) {
-  const VSTATUS status = Operations().SetEnvironmentValue(name, value);
   const std::string what = std::string(name) + "=" + value;
+  if (Simulating()) return Simulated("platform setting " + what);
+  const VSTATUS status = Operations().SetEnvironmentValue(name, value);
   Report(status, "SetEnvironmentValue", what, "platform setting " + what);
   return status;
 }

@@ -17,6 +17,18 @@ namespace platform {
 using EventSink = void (*)(const std::string& event);
 void SetEventSink(EventSink sink);
 
+// A what-if run: from here on the operations that write (a database
+// created, an access list or notes copied, info written, a note deleted or
+// saved, a platform setting) do not reach the platform. Each reports the
+// line it would have reported to `changes` and succeeds. A database they
+// would have created opens as one of the wrapper's own, empty, as a new
+// database would be, and its writes are reported the same way; a note they
+// would have deleted is not found again. Every other operation reads the
+// file `fileOf` names for its path (the file a rename not made would have
+// moved there), and is reported as ever.
+using FileOf = std::string (*)(const std::string& path);
+void SimulateWrites(EventSink changes, FileOf fileOf);
+
 // "status 0x0104 VERR_NO_SUCH_FILE": a status by number and name.
 std::string StatusText(std::uint16_t status);
 

@@ -1,6 +1,7 @@
 // Writing the status word; each failure is shown and the call returns.
 #include "settings/install_status.h"
 
+#include "core/what_if.h"
 #include "settings/registry_keys.h"
 
 namespace {
@@ -45,6 +46,11 @@ const char kSetStatusFailed[] =
 }  // namespace
 
 void WriteInstallStatus(std::string status) {
+  // A what-if run writes no status word: its cancel is its exit code.
+  if (WhatIf() && status == kStatusCancel) {
+    NoteWhatIfCancel();
+    return;
+  }
   WithKeyChain(HKEY_LOCAL_MACHINE, kStatusKeyChain, [&](HKEY krn) {
     SetStringValue(krn, "KRN_Install", status, kSetStatusFailed);
   });

@@ -13,7 +13,8 @@ inline constexpr char kStatusCancel[] = "CANCEL";
 // Stores `status` as "KRN_Install" in the KRN key below
 // HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Session
 // Manager\Environment. Failures are shown and otherwise ignored; it always
-// returns.
+// returns. In a what-if run the word is listed, not written, and "CANCEL"
+// marks the run cancelled instead.
 void WriteInstallStatus(std::string status);
 
 #endif

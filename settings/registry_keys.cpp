@@ -5,16 +5,33 @@
 #include <cstring>
 
 #include <map>
+#include <set>
 
 #include "core/handles.h"
 #include "core/messages.h"
 #include "core/run_log.h"
 #include "core/seams.h"
+#include "core/what_if.h"
 
 namespace {
 
 // Where each open key lies, for the log.
 std::map<HKEY, std::string> keyPaths;
+
+// A what-if run's keys to create that are not there: no handle of the
+// registry, only a path. And per key, the values and subkeys it would have
+// deleted.
+std::set<HKEY> absentKeys;
+std::uintptr_t nextAbsentKey = 0x7FFF0000;
+struct Deleted {
+  DWORD values = 0, subkeys = 0;
+};
+std::map<HKEY, Deleted> deletedFrom;
+// The values a what-if run would have set, by key path and name, as the log
+// shows them: what a later write of the run would replace.
+std::map<std::string, std::string> setInWhatIf;
+
+bool Absent(HKEY key) { return absentKeys.count(key) != 0; }
 
 std::string KeyPath(HKEY key) {
   if (key == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE";
@@ -50,6 +67,7 @@ const char* TypeName(DWORD type) {
 // The value `name` holds now, read through a handle of its own that may
 // query (the chain may have opened the key for setting only).
 std::string CurrentValue(HKEY key, const char* name) {
+  if (Absent(key)) return "a new value";
   UniqueKey query;
   if (sys.regOpenKeyEx(key, nullptr, 0, KEY_QUERY_VALUE, query.put()) != ERROR_SUCCESS)
     return "the value it replaces could not be read";
@@ -74,12 +92,23 @@ bool OpenKeyChain(HKEY root, const KeyStep* steps, std::size_t count,
   for (std::size_t i = 0; i < count; ++i) {
     const KeyStep& step = steps[i];
     HKEY key = nullptr;
-    LONG result =
-        step.action == KeyAction::Create
-            ? sys.regCreateKeyEx(parent, step.subkey, 0, nullptr,
-                                 REG_OPTION_NON_VOLATILE, step.access, nullptr,
-                                 &key, nullptr)
-            : sys.regOpenKeyEx(parent, step.subkey, 0, step.access, &key);
+    const bool create = step.action == KeyAction::Create;
+    LONG result = ERROR_FILE_NOT_FOUND;
+    if (create && WhatIf()) {
+      // Opened as the create would open it; one that is not there would be
+      // made, and so would those below it.
+      if (!Absent(parent)) result = sys.regOpenKeyEx(parent, step.subkey, 0, step.access, &key);
+      if (result == ERROR_FILE_NOT_FOUND) {
+        key = reinterpret_cast<HKEY>(nextAbsentKey++);
+        absentKeys.insert(key);
+        result = ERROR_SUCCESS;
+      }
+    } else if (!Absent(parent)) {
+      result = create ? sys.regCreateKeyEx(parent, step.subkey, 0, nullptr,
+                                           REG_OPTION_NON_VOLATILE, step.access, nullptr, &key,
+                                           nullptr)
+                      : sys.regOpenKeyEx(parent, step.subkey, 0, step.access, &key);
+    }
     const std::string path = KeyPath(parent) + "\\" + step.subkey;
     if (result != ERROR_SUCCESS) {
       LogEvent(std::string(step.action == KeyAction::Create ? "RegCreateKeyExA "
@@ -99,7 +128,8 @@ void CloseKeys(std::vector<OpenedKey>& opened) {
   while (!opened.empty()) {
     OpenedKey last = opened.back();
     opened.pop_back();
-    const LONG result = sys.regCloseKey(last.key);
+    const LONG result = Absent(last.key) ? ERROR_SUCCESS : sys.regCloseKey(last.key);
+    absentKeys.erase(last.key);
     if (result != ERROR_SUCCESS) {
       LogEvent("RegCloseKey " + KeyPath(last.key) + " failed: " + WindowsErrorText(result));
       ShowInstallError(last.closeMessage);
@@ -111,18 +141,51 @@ void CloseKeys(std::vector<OpenedKey>& opened) {
 void SetRegistryValue(HKEY key, const char* name, DWORD type, const void* data,
                       DWORD size, const char* failMessage) {
   const BYTE* bytes = static_cast<const BYTE*>(data);
+  const std::string value = std::string(TypeName(type)) + " " + ValueText(type, bytes, size);
+  const std::string what = KeyPath(key) + " value " + name + " " + value;
+  if (WhatIf()) {
+    std::string& set = setInWhatIf[KeyPath(key) + "\\" + name];
+    LogChange("set " + what + ", " + (set.empty() ? CurrentValue(key, name) : "replacing " + set));
+    set = value;
+    return;
+  }
   const std::string before = WhenLogged([&] { return CurrentValue(key, name); });
   const LONG result = sys.regSetValueEx(key, name, 0, type, bytes, size);
-  const std::string what = KeyPath(key) + " value " + name + " " + TypeName(type) + " " +
-                           ValueText(type, bytes, size);
-  LogEvent(result == ERROR_SUCCESS ? "set " + what + ", " + before
-                                   : "RegSetValueExA " + what + " failed: " +
-                                         WindowsErrorText(result));
-  if (result != ERROR_SUCCESS) ShowInstallError(failMessage);
+  if (result == ERROR_SUCCESS) {
+    LogChange("set " + what + ", " + before);
+    return;
+  }
+  LogEvent("RegSetValueExA " + what + " failed: " + WindowsErrorText(result));
+  ShowInstallError(failMessage);
 }
 
 void SetStringValue(HKEY key, const char* name, const std::string& text,
                     const char* failMessage) {
   SetRegistryValue(key, name, REG_SZ, text.c_str(),
                    static_cast<DWORD>(text.size() + 1), failMessage);
+}
+
+LONG DeleteRegistryValue(HKEY key, const char* name) {
+  if (!WhatIf()) return sys.regDeleteValue(key, name);
+  DWORD size = 0;
+  const LONG result = sys.regQueryValueEx(key, name, nullptr, nullptr, nullptr, &size);
+  if (result == ERROR_SUCCESS) ++deletedFrom[key].values;
+  return result;
+}
+
+LONG DeleteRegistryKey(HKEY parent, const char* subkey) {
+  if (!WhatIf()) return sys.regDeleteKey(parent, subkey);
+  UniqueKey key;
+  const LONG result = sys.regOpenKeyEx(parent, subkey, 0, KEY_READ, key.put());
+  if (result == ERROR_SUCCESS) ++deletedFrom[parent].subkeys;
+  return result;
+}
+
+bool KeyHoldsNothing(HKEY key) {
+  DWORD subkeys = 0, values = 0;
+  if (sys.regQueryInfoKey(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                          nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    return false;
+  const Deleted gone = WhatIf() ? deletedFrom[key] : Deleted{};
+  return subkeys == gone.subkeys && values == gone.values;
 }

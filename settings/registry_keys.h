@@ -1,5 +1,8 @@
 // Registry key chains: each key opened or created below the one before it,
-// what was opened closed again innermost first, every failure shown.
+// what was opened closed again innermost first, every failure shown; and
+// the writes and deletes of values and keys. In a what-if run nothing is
+// written: a key to create that is not there stands as a key of its own,
+// empty, and each write or delete lists the line it would log.
 #ifndef KRN_SETTINGS_REGISTRY_KEYS_H
 #define KRN_SETTINGS_REGISTRY_KEYS_H
 
@@ -52,5 +55,14 @@ void SetRegistryValue(HKEY key, const char* name, DWORD type, const void* data,
 // Sets a REG_SZ value; the size counts the terminator.
 void SetStringValue(HKEY key, const char* name, const std::string& text,
                     const char* failMessage);
+
+// RegDeleteValueA and RegDeleteKeyA through the registry seam; in a what-if
+// run ERROR_SUCCESS when the value or key is there (and nothing deleted),
+// the error reading it gives otherwise.
+LONG DeleteRegistryValue(HKEY key, const char* name);
+LONG DeleteRegistryKey(HKEY parent, const char* subkey);
+// Whether `key` holds no value and no subkey (in a what-if run, none but
+// those it would have deleted); false when that cannot be told.
+bool KeyHoldsNothing(HKEY key);
 
 #endif

@@ -9,6 +9,8 @@
 #include "core/messages.h"
 #include "core/run_log.h"
 #include "core/seams.h"
+#include "core/what_if.h"
+#include "settings/registry_keys.h"
 
 const char kProductKeyPath[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2";
 const char kDefaultTempPath[] = "HKEY_USERS\\.DEFAULT\\Environment";
@@ -33,14 +35,6 @@ bool ReadValue(HKEY root, const char* subkey, const char* name, std::string* tex
   if (type == REG_SZ || type == REG_EXPAND_SZ) data.resize(strnlen(data.c_str(), data.size()));
   if (text) *text = data;
   return true;
-}
-
-// Whether `key` holds no value and no subkey; false when that cannot be told.
-bool HoldsNothing(HKEY key) {
-  DWORD subkeys = 0, values = 0;
-  return sys.regQueryInfoKey(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
-                             nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
-         subkeys == 0 && values == 0;
 }
 
 struct ChainKey {
@@ -124,9 +118,9 @@ void RemoveProductRegistry(bool workingDir, bool maxClients) {
     const HKEY version = chain.back().key;
     for (const char* value : {kWorkingDir, kMaxClients}) {
       if (value == kWorkingDir ? !workingDir : !maxClients) continue;
-      const LONG result = sys.regDeleteValue(version, value);
+      const LONG result = DeleteRegistryValue(version, value);
       if (result == ERROR_SUCCESS) {
-        LogEvent("registry value " + chain.back().path + " " + value + " removed");
+        LogChange("registry value " + chain.back().path + " " + value + " removed");
       } else if (result == ERROR_FILE_NOT_FOUND) {
         LogEvent("registry value " + chain.back().path + " " + value + " is not there");
       } else {
@@ -142,7 +136,7 @@ void RemoveProductRegistry(bool workingDir, bool maxClients) {
   while (!chain.empty()) {
     const ChainKey last = chain.back();
     chain.pop_back();
-    const bool empty = removing && !chain.empty() && HoldsNothing(last.key);
+    const bool empty = removing && !chain.empty() && KeyHoldsNothing(last.key);
     sys.regCloseKey(last.key);
     if (chain.empty()) break;
     if (!empty) {
@@ -150,9 +144,9 @@ void RemoveProductRegistry(bool workingDir, bool maxClients) {
       removing = false;
       continue;
     }
-    const LONG result = sys.regDeleteKey(chain.back().key, last.name);
+    const LONG result = DeleteRegistryKey(chain.back().key, last.name);
     if (result == ERROR_SUCCESS) {
-      LogEvent("registry key " + last.path + " removed");
+      LogChange("registry key " + last.path + " removed");
     } else {
       LogEvent("RegDeleteKeyA " + last.path + " failed: " + WindowsErrorText(result));
       ShowInstallError("Error deleting the key " + last.path + " in the Registry.");

@@ -6,6 +6,7 @@
 #include "core/install_params.h"
 #include "core/messages.h"
 #include "core/run_log.h"
+#include "core/what_if.h"
 #include "platform/platform_calls.h"
 #include "platform/vornel.h"
 #include "settings/addin_list.h"
@@ -70,7 +71,7 @@ void RegisterProductAddin() {
     return;
   }
   const std::string registered = WithAddin(list, kProductAddin);
-  LogEvent(std::string(kAddinSetting) + " was " +
+  LogChange(std::string(kAddinSetting) + " was " +
            (status == VERR_NOT_FOUND ? std::string("not set") : Quoted(list)) + "; it becomes " +
            Quoted(registered));
   // The registry values follow regardless; the failure, which the

@@ -6,9 +6,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "core/what_if.h"
 
 namespace {
 
@@ -69,14 +73,15 @@ std::string Expand(const std::string& path, const std::string& base) {
   return expanded;
 }
 
-TEST_F(CreateDirectoryTest, CreatesMissingParentsAndNothingElse) {
-  // Paths without % or ~ are relative to the base, the current directory.
-  struct Row {
-    const char* path;
-    std::vector<std::string> before;  // made first, parents before children
-    std::vector<std::string> after;   // every directory afterwards, sorted
-  };
-  const Row rows[] = {
+// Paths without % or ~ are relative to the base, the current directory.
+struct Row {
+  const char* path;
+  std::vector<std::string> before;  // made first, parents before children
+  std::vector<std::string> after;   // every directory afterwards, sorted
+};
+
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = {
       {"%\\Kestrune\\Mbxstate", {}, {"Kestrune", "Kestrune\\Mbxstate"}},
       {"%\\a\\b\\c\\d", {}, {"a", "a\\b", "a\\b\\c", "a\\b\\c\\d"}},
       {"%\\a\\b\\c", {"a"}, {"a", "a\\b", "a\\b\\c"}},
@@ -98,7 +103,11 @@ TEST_F(CreateDirectoryTest, CreatesMissingParentsAndNothingElse) {
       {"%\\Mixed/Fwd", {"Mixed"}, {"Mixed", "Mixed\\Fwd"}},
       {"", {}, {}},
   };
-  for (const Row& row : rows) {
+  return rows;
+}
+
+TEST_F(CreateDirectoryTest, CreatesMissingParentsAndNothingElse) {
+  for (const Row& row : Rows()) {
     Clear();
     for (const std::string& dir : row.before)
       ASSERT_TRUE(fs::create_directory(base_ + "\\" + dir)) << dir;
@@ -107,6 +116,53 @@ TEST_F(CreateDirectoryTest, CreatesMissingParentsAndNothingElse) {
     EXPECT_EQ(after, row.after) << "path [" << row.path << "] with "
                                 << Join(row.before) << " made first: expected "
                                 << Join(row.after) << ", got " << Join(after);
+  }
+}
+
+// A directory made by the list's line "created directory <path>", as the
+// table names it: relative to the base, one backslash between components.
+std::string ListedDirectory(const std::string& line, const std::string& base) {
+  std::string path = line.substr(std::string("created directory ").size());
+  for (const std::string& prefix : {base + "\\", base.substr(2) + "\\"})
+    if (path.rfind(prefix, 0) == 0) path = path.substr(prefix.size());
+  std::string relative;
+  for (char c : path) {
+    if (c == '/') c = '\\';
+    if (c != '\\' || (!relative.empty() && relative.back() != '\\')) relative += c;
+  }
+  if (!relative.empty() && relative.back() == '\\') relative.pop_back();
+  return relative;
+}
+
+// In a what-if run the same paths make nothing, and the list names exactly
+// the directories the real creation makes. The what-if switch and what it
+// would have made are the whole process's: each row runs in a child of its
+// own.
+TEST_F(CreateDirectoryTest, AWhatIfRunListsTheDirectoriesItWouldMakeAndMakesNone) {
+  for (const Row& row : Rows()) {
+    std::vector<std::string> made;
+    std::set_difference(row.after.begin(), row.after.end(), row.before.begin(), row.before.end(),
+                        std::back_inserter(made));
+    std::sort(made.begin(), made.end());
+    std::vector<std::string> before = row.before;
+    std::sort(before.begin(), before.end());
+    EXPECT_EXIT(
+        {
+          Clear();
+          for (const std::string& dir : row.before) fs::create_directory(base_ + "\\" + dir);
+          StartWhatIf();
+          CreateDirectoryPath(Expand(row.path, base_).c_str());
+          std::vector<std::string> listed;
+          for (const std::string& line : WhatIfChanges())
+            listed.push_back(ListedDirectory(line, base_));
+          std::sort(listed.begin(), listed.end());
+          std::fprintf(stderr, "listed %s, on disk %s\n", Join(listed).c_str(),
+                       Join(Existing()).c_str());
+          std::exit(listed == made && Existing() == before ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "path [" << row.path << "] with " << Join(row.before) << " made first: expected "
+        << Join(made) << " listed and " << Join(before) << " on disk";
   }
 }
 

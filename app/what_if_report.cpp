@@ -1,0 +1,64 @@
+// The what-if list: logged, printed, or shown.
+#include "app/what_if_report.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "core/messages.h"
+#include "core/run_log.h"
+#include "core/what_if.h"
+
+namespace {
+
+std::vector<std::string> ListLines(const InstallOptions& options) {
+  const std::string run = options.remove ? "removal" : "configuration";
+  std::vector<std::string> lines = {
+      "What-if run (/WHATIF): the changes this " + run +
+      " would make, in the order it would make them. Nothing has been changed. Whether each "
+      "write succeeds (a delete the platform refuses, a full disk) cannot be known before it "
+      "is made."};
+  for (const std::string& change : WhatIfChanges()) lines.push_back(OneLine(change));
+  lines.push_back("End of the what-if run: nothing has been changed.");
+  return lines;
+}
+
+// The handle the run inherited as its standard output, or the console of
+// the program that started it: a program of the Windows subsystem has none
+// of its own.
+HANDLE StandardOutput() {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output != nullptr && output != INVALID_HANDLE_VALUE) return output;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return INVALID_HANDLE_VALUE;
+  return CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void Print(const std::string& text) {
+  const HANDLE output = StandardOutput();
+  if (output == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+// The box's text: the heading and the last line set apart by a blank line.
+std::string BoxText(const std::vector<std::string>& lines) {
+  std::string text = lines.front() + "\n\n";
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) text += lines[i] + "\n";
+  return text + "\n" + lines.back();
+}
+
+}  // namespace
+
+void ReportWhatIf(const InstallOptions& options) {
+  const std::vector<std::string> lines = ListLines(options);
+  for (const std::string& line : lines) LogEvent(line);
+  if (!options.silent) {
+    ShowMessageBox(nullptr, BoxText(lines), kInstallCaption,
+                   MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+  } else if (options.logPath.empty()) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    Print(text);
+  }
+}

@@ -1,0 +1,575 @@
+// End to end, /WHATIF: a silent what-if install (both design branches) and
+// a silent what-if removal after an install change nothing (the data
+// directory's bytes, the registry values, the platform's settings file),
+// make no platform call that writes, and list the changes that the same run
+// without /WHATIF then logs, in the same order and words; the list on
+// standard output without /LOG; what-if reinstallations; an interactive
+// what-if install and removal with the list's box, and their cancels (exit
+// code 2, nothing written); a what-if refused as the real run is refused.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialog_facts.h"
+#include "driver/machine.h"
+#include "driver/run.h"
+#include "scenario_checks.h"
+#include "workspace.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char kHeading[] = "What-if run (/WHATIF): the changes this ";
+const char kEnd[] = "End of the what-if run: nothing has been changed.";
+
+// The platform's operations that write a database or its settings file
+// (platform/vornel.h); the others only read, or work on a buffer of the
+// caller's.
+const char* const kWritingOperations[] = {
+    "CreateDatabase", "CopyDatabaseAcl", "CopyNoteClasses", "WriteDatabaseInfo",
+    "DeleteNote",     "CopyNote",        "SetTextItem",     "UpdateNote",
+    "SetEnvironmentValue",
+};
+
+// The beginnings of the log lines that report a change, and the ends of
+// those that begin as others do.
+const struct {
+  const char* begins;
+  const char* ends;
+} kChangeLines[] = {
+    {"renamed ", ""},          {"created ", ""},      {"set ", ""},
+    {"EXTMGR_ADDINS was ", ""}, {"platform setting EXTMGR_ADDINS=", ""},
+    {"copied ", ""},           {"deleted ", ""},      {"wrote ", ""},
+    {"saved ", ""},            {"made ", ""},         {"registry value ", " removed"},
+    {"registry key ", " removed"}, {"kept: ", ""},
+};
+
+bool IsChange(const std::string& event) {
+  for (const auto& change : kChangeLines) {
+    const std::string ends = change.ends;
+    if (event.rfind(change.begins, 0) == 0 && event.size() >= ends.size() &&
+        event.compare(event.size() - ends.size(), ends.size(), ends) == 0)
+      return true;
+  }
+  return false;
+}
+
+bool Stamped(const std::string& line) {
+  const char pattern[] = "9999-99-99 99:99:99.999 ";
+  if (line.size() <= sizeof pattern - 1) return false;
+  for (size_t i = 0; i < sizeof pattern - 1; ++i)
+    if (pattern[i] == '9' ? !isdigit(static_cast<unsigned char>(line[i])) : line[i] != pattern[i])
+      return false;
+  return true;
+}
+
+Lines LogEvents(const std::string& path) {
+  Lines events;
+  for (const std::string& line : TextLines(ReadWholeFile(path)))
+    events.push_back(Stamped(line) ? line.substr(24) : "(not stamped) " + line);
+  return events;
+}
+
+// The list in a what-if run's log: the lines between its heading and its end.
+Lines ListOf(const Lines& events) {
+  Lines list;
+  bool in = false;
+  for (const std::string& event : events) {
+    if (event.rfind(kHeading, 0) == 0) in = true;
+    else if (event == kEnd) in = false;
+    else if (in) list.push_back(event);
+  }
+  return list;
+}
+
+// Every event outside the list: a what-if run logs no change as it goes.
+Lines OutsideTheList(const Lines& events) {
+  Lines outside;
+  bool in = false;
+  for (const std::string& event : events) {
+    if (event.rfind(kHeading, 0) == 0) in = true;
+    else if (event == kEnd) in = false;
+    else if (!in) outside.push_back(event);
+  }
+  return outside;
+}
+
+// The change lines of a real run's log, in order. A database made from a
+// template ends with its size, which only the made file tells.
+Lines ChangesOf(const Lines& events) {
+  Lines changes;
+  for (std::string event : events) {
+    if (!IsChange(event)) continue;
+    const size_t size = event.rfind(": ");
+    if (event.rfind("made ", 0) == 0 && size != std::string::npos &&
+        event.compare(event.size() - 6, 6, " bytes") == 0)
+      event.resize(size);
+    changes.push_back(event);
+  }
+  return changes;
+}
+
+std::string Listed(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "  " + line + "\n";
+  return text;
+}
+
+// What a what-if run must leave as it found it: every file of the workspace
+// (the data directory, the installation directory and what else is there)
+// but the log, the answer file and the trace, every registry value the
+// product and its status word use, and the platform's settings file.
+std::map<std::string, std::string> Snapshot(const Workspace& workspace) {
+  std::map<std::string, std::string> state;
+  const std::string skipped[] = {"WHATIF.LOG", "REAL.LOG", "WHATIF.INI", "REAL.INI",
+                                 Upper(workspace.trace.substr(workspace.root.size() + 1))};
+  std::vector<std::string> folders = {workspace.root};
+  while (!folders.empty()) {
+    const std::string folder = folders.back();
+    folders.pop_back();
+    for (const std::string& name : ListDirectory(folder)) {
+      const std::string path = folder + "\\" + name;
+      bool skip = false;
+      for (const std::string& other : skipped) skip = skip || Upper(name) == other;
+      if (skip) continue;
+      if (DirectoryExists(path)) {
+        state["dir " + path] = "";
+        folders.push_back(path);
+      } else {
+        state["file " + path] = ReadWholeFile(path);
+      }
+    }
+  }
+  const struct {
+    HKEY root;
+    const char* key;
+    const char* name;
+  } values[] = {{HKEY_LOCAL_MACHINE, kStatusKey, kStatusValue},
+                {HKEY_LOCAL_MACHINE, kProductKey, "WD"},
+                {HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"},
+                {HKEY_USERS, kDefaultEnvironmentKey, "Temp"}};
+  for (const auto& value : values) {
+    const RegValue read = ReadRegValue(value.root, value.key, value.name);
+    state[std::string("value ") + value.key + " " + value.name] =
+        read.present ? RegTypeName(read.type) + " " + read.data : "(absent)";
+  }
+  for (const char* key : {"SOFTWARE\\Ostrel", "SOFTWARE\\Ostrel\\Kestrune", kProductKey}) {
+    HKEY opened;
+    const bool there = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &opened) == 0;
+    if (there) RegCloseKey(opened);
+    state[std::string("key ") + key] = there ? "there" : "(absent)";
+  }
+  state["settings"] = FileExists(workspace.settings) ? ReadWholeFile(workspace.settings)
+                                                     : "(no settings file)";
+  return state;
+}
+
+std::string CompareSnapshots(const std::map<std::string, std::string>& shown,
+                             const std::map<std::string, std::string>& before) {
+  std::string differences;
+  for (const auto& entry : before) {
+    auto it = shown.find(entry.first);
+    if (it == shown.end()) differences += entry.first + " is gone\n";
+    else if (it->second != entry.second) differences += entry.first + " changed\n";
+  }
+  for (const auto& entry : shown)
+    if (!before.count(entry.first)) differences += entry.first + " is new\n";
+  return differences;
+}
+
+// The writing operations of the trace.
+Lines WritesIn(const std::vector<std::string>& calls) {
+  Lines writes;
+  for (const std::string& call : calls)
+    for (const char* operation : kWritingOperations)
+      if (call.rfind(std::string(operation) + " = ", 0) == 0) writes.push_back(call);
+  return writes;
+}
+
+// The parts the list must name, each in some line of it.
+std::string Unnamed(const Lines& list, const Lines& parts) {
+  std::string missing;
+  for (const std::string& part : parts) {
+    bool named = false;
+    for (const std::string& line : list) named = named || line.find(part) != std::string::npos;
+    if (!named) missing += "the list names no " + part + "\n";
+  }
+  return missing;
+}
+
+std::string Options(const std::string& options, const std::string& log, const std::string& inf) {
+  return options + (log.empty() ? "" : " /LOG=\"" + log + "\"") +
+         (inf.empty() ? "" : " /SAVEINF=\"" + inf + "\"");
+}
+
+// A silent run without /LOG, as a console program runs it: its standard
+// output in a pipe.
+ToolRun RunPrinting(const Launch& launch) {
+  for (const auto& variable : launch.environment)
+    SetEnvironmentVariableA(variable.first.c_str(), variable.second.c_str());
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  SetCurrentDirectoryA(launch.workDir.c_str());
+  ToolRun run = RunTool(launch.program, launch.argument);
+  SetCurrentDirectoryA(current);
+  for (const auto& variable : launch.environment)
+    SetEnvironmentVariableA(variable.first.c_str(), nullptr);
+  return run;
+}
+
+class WhatIf : public testing::Test {
+ protected:
+  void TearDown() override { ResetRegistry(); }
+};
+
+// The data directory of a server before any installation of the product:
+// the address-book template is the platform's own.
+std::vector<DataFile> FreshDataDir() {
+  std::vector<DataFile> files = DataDirWithout("PUBNAMES.VPL");
+  files.push_back({"PUBNAMES-platform.txt", "PUBNAMES.VPL"});
+  return files;
+}
+
+// ------------------------------------------------------- a silent install
+
+struct InstallRow {
+  const char* name;
+  const char* admin;
+  const char* before;  // the options of an install made first; nullptr for none
+  Lines named;  // besides what a fresh install names; "<data>" is the data directory
+};
+
+std::string InData(std::string text, const std::string& data) {
+  const std::string mark = "<data>";
+  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+    text.replace(at, mark.size(), data);
+  return text;
+}
+
+void PrintTo(const InstallRow& row, std::ostream* out) { *out << row.name; }
+
+class WhatIfInstall : public testing::TestWithParam<InstallRow> {
+ protected:
+  void TearDown() override { ResetRegistry(); }
+};
+
+TEST_P(WhatIfInstall, ChangesNothingAndListsWhatTheRealRunThenLogs) {
+  const InstallRow& row = GetParam();
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace(std::string("WhatIf") + row.name, FreshDataDir(), &workspace,
+                               &error))
+      << error;
+  ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=OTHER.DLL\r\nKeep=1\r\n"));
+  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  if (row.before) {
+    ASSERT_EQ(RegText(RunScript(WithOptions(launch, row.before), {}).end.status), "SUCCESS");
+    // The setup program copies the product's templates again.
+    for (const char* name : {"krmail4", "krnames5", "krnamesi4"}) {
+      ASSERT_TRUE(MakeDataFile(workspace, std::string(name) + ".vpl",
+                               FixtureText((std::string(name) + ".txt").c_str()), &error))
+          << error;
+    }
+    DeleteFileA(workspace.trace.c_str());
+  }
+  const auto before = Snapshot(workspace);
+  const std::string options = std::string("/SILENT /ADMIN=") + row.admin;
+  const std::string whatIfLog = workspace.root + "\\whatif.log";
+  const std::string whatIfInf = workspace.root + "\\whatif.ini";
+
+  ScriptResult whatIf =
+      RunScript(WithOptions(launch, Options(options + " /WHATIF", whatIfLog, whatIfInf)), {});
+  EXPECT_EQ(whatIf.end.exitCode, 0u);
+  EXPECT_EQ(RegText(whatIf.end.status), row.before ? "SUCCESS" : "")
+      << "a what-if run wrote the status word";
+  EXPECT_EQ(CompareSilent(whatIf), "");
+  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  EXPECT_EQ(Listed(WritesIn(TraceCalls(workspace))), "");
+
+  const Lines events = LogEvents(whatIfLog);
+  const Lines list = ListOf(events);
+  Lines named = {"value KRN_Install REG_SZ \"ERROR\"", "value KRN_Install REG_SZ \"SUCCESS\"",
+                 "value WD ", "value KRRA_IPXSPX_MAX_CLIENTS ", "value Temp ",
+                 "\"KRN CMC\" (note ID", "\"KRN User Filter\" (note ID",
+                 "\"KRN CMC Gateway\" (note ID", "to " + workspace.data + "\\MAIL4.VPL",
+                 "to " + workspace.data + "\\MAILBOX.VPL",
+                 "made " + workspace.data + "\\MAILVPL.BAK from template " + workspace.data +
+                     "\\MAIL4.VPL",
+                 "made " + workspace.data + "\\MAILBVPL.BAK from template " + workspace.data +
+                     "\\MAILBOX.VPL"};
+  const Lines fresh = {"renamed " + workspace.data + "\\krmail4.vpl",
+                       "created " + workspace.data + "\\KRLOG.VDB",
+                       "created directory " + workspace.installDir,
+                       "EXTMGR_ADDINS was \"OTHER.DLL\"; it becomes \"OTHER.DLL,KRVORNCO.DLL\""};
+  if (!row.before) named.insert(named.end(), fresh.begin(), fresh.end());
+  for (const std::string& part : row.named) named.push_back(InData(part, workspace.data));
+  EXPECT_EQ(Unnamed(list, named), "") << Listed(list);
+  Lines outside;
+  for (const std::string& event : OutsideTheList(events))
+    if (IsChange(event)) outside.push_back(event);
+  EXPECT_EQ(Listed(outside), "") << "changes logged as they were made";
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "exit code 0 (what-if run: nothing was changed)");
+
+  // Without /LOG, on standard output: the same list, between its heading and
+  // its end.
+  ToolRun printed = RunPrinting(WithOptions(launch, options + " /WHATIF"));
+  ASSERT_TRUE(printed.started);
+  EXPECT_EQ(printed.exitCode, 0u);
+  Lines expected = {kHeading};
+  expected.insert(expected.end(), list.begin(), list.end());
+  expected.push_back(kEnd);
+  Lines shown = TextLines(printed.output);
+  if (!shown.empty() && shown[0].rfind(kHeading, 0) == 0) shown[0] = kHeading;
+  EXPECT_EQ(Listed(shown), Listed(expected));
+  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+
+  // The real run: its log's changes are the list.
+  const std::string realLog = workspace.root + "\\real.log";
+  const std::string realInf = workspace.root + "\\real.ini";
+  ScriptResult real = RunScript(WithOptions(launch, Options(options, realLog, realInf)), {});
+  ASSERT_EQ(RegText(real.end.status), "SUCCESS") << Joined(real.problems);
+  EXPECT_EQ(Listed(ChangesOf(LogEvents(realLog))), Listed(list));
+  // The answer file of the values the run would use, as the real run writes it.
+  EXPECT_EQ(ReadWholeFile(whatIfInf), ReadWholeFile(realInf));
+  EXPECT_NE(ReadWholeFile(realInf), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Branches, WhatIfInstall,
+    testing::Values(
+        InstallRow{"copy", "copy", nullptr,
+                   {"made <data>\\PUBVPL.BAK from template <data>\\PUBNAMES.VPL",
+                    "\"Person\" (note ID", "from <data>\\KRNAMESI.VPL to <data>\\PUBNAMES.VPL",
+                    "deleted file <data>\\KRNAMES.VPL", "deleted file <data>\\KRNAMESI.VPL"}},
+        InstallRow{"separate", "separate", nullptr,
+                   {"made <data>\\KRNAMES.VDB from template <data>\\KRNAMES.VPL",
+                    "wrote the database information of <data>\\KRNAMES.VDB",
+                    "saved note 0xFFFF0010 in <data>\\KRNAMES.VDB",
+                    "deleted file <data>\\KRNAMESI.VPL"}},
+        // A reinstallation: values replaced, the log database retitled, the
+        // product's earlier elements deleted before their copies.
+        InstallRow{"reinstallCopy", "copy", "/SILENT /ADMIN=copy /CONNECTIONS=7",
+                   {"REG_DWORD 50 (0x00000032), replacing REG_DWORD 7 (0x00000007)",
+                    "EXTMGR_ADDINS was \"OTHER.DLL,KRVORNCO.DLL\"; it becomes "
+                    "\"OTHER.DLL,KRVORNCO.DLL\"",
+                    "REG_SZ \"ERROR\", replacing REG_SZ \"SUCCESS\"",
+                    "wrote the database information of <data>\\KRLOG.VDB",
+                    "deleted design element \"KRN CMC\" (note ID",
+                    "deleted design element \"IMServers\" (note ID",
+                    "deleted design element \"KRN Configuration Group\" (note ID",
+                    "made <data>\\PUBVPL.BAK from template <data>\\PUBNAMES.VPL"}},
+        InstallRow{"reinstallSeparate", "separate", "/SILENT /ADMIN=separate",
+                   {"REG_SZ \"ERROR\", replacing REG_SZ \"SUCCESS\""}}),
+    [](const testing::TestParamInfo<InstallRow>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------- a silent removal
+
+TEST_F(WhatIf, SilentRemovalAfterAnInstallChangesNothingAndListsWhatTheRealRemovalLogs) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("WhatIfRemoval", FreshDataDir(), &workspace, &error)) << error;
+  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT /ADMIN=copy"), {}).end.status),
+            "SUCCESS");
+  DeleteFileA(workspace.trace.c_str());
+  const auto before = Snapshot(workspace);
+  const std::string whatIfLog = workspace.root + "\\whatif.log";
+
+  ScriptResult whatIf =
+      RunScript(WithOptions(launch, Options("/REMOVE /SILENT /WHATIF", whatIfLog, "")), {});
+  EXPECT_EQ(whatIf.end.exitCode, 0u);
+  EXPECT_EQ(CompareSilent(whatIf), "");
+  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  EXPECT_EQ(Listed(WritesIn(TraceCalls(workspace))), "");
+
+  const Lines events = LogEvents(whatIfLog);
+  const Lines list = ListOf(events);
+  const std::string data = workspace.data;
+  EXPECT_EQ(Unnamed(list, {"\"KRN CMC\" (note ID", "\"KRN User Filter\" (note ID",
+                           "\"KRN CMC Gateway\" (note ID", "\"IMServers\" (note ID",
+                           "from " + data + "\\MAIL4.VPL", "from " + data + "\\MAILBOX.VPL",
+                           "from " + data + "\\PUBNAMES.VPL",
+                           "made " + data + "\\MAILVPL.BAK from template " + data + "\\MAIL4.VPL",
+                           "made " + data + "\\MAILBVPL.BAK from template " + data +
+                               "\\MAILBOX.VPL",
+                           "made " + data + "\\PUBVPL.BAK from template " + data +
+                               "\\PUBNAMES.VPL",
+                           "EXTMGR_ADDINS was \"KRVORNCO.DLL\"; it becomes \"\"",
+                           "registry value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 WD "
+                           "removed",
+                           "KRRA_IPXSPX_MAX_CLIENTS removed",
+                           "registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel removed",
+                           "value KRN_Install REG_SZ \"SUCCESS\"",
+                           "kept: " + data + "\\KRLOG.VDB, the KRN Error & Event Log"}),
+            "")
+      << Listed(list);
+  Lines outside;
+  for (const std::string& event : OutsideTheList(events))
+    if (IsChange(event)) outside.push_back(event);
+  EXPECT_EQ(Listed(outside), "");
+
+  const std::string realLog = workspace.root + "\\real.log";
+  ScriptResult real = RunScript(WithOptions(launch, Options("/REMOVE /SILENT", realLog, "")), {});
+  ASSERT_EQ(RegText(real.end.status), "SUCCESS") << Joined(real.problems);
+  EXPECT_EQ(Listed(ChangesOf(LogEvents(realLog))), Listed(list));
+}
+
+// ------------------------------------------------- interactive, and cancels
+
+struct InteractiveRow {
+  const char* name;
+  const char* options;  // "/REMOVE": after an install
+  const char* run;      // as the heading names it
+  std::vector<Action> script;
+  size_t boxesBefore;   // the boxes before the list's: the removal's question
+};
+
+void PrintTo(const InteractiveRow& row, std::ostream* out) { *out << row.name; }
+
+class WhatIfInteractive : public testing::TestWithParam<InteractiveRow> {
+ protected:
+  void TearDown() override { ResetRegistry(); }
+};
+
+TEST_P(WhatIfInteractive, ShowsTheListInOneBoxWhereTheClosingNoticeWouldBe) {
+  const InteractiveRow& row = GetParam();
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace(std::string("WhatIfInteractive") + row.name, FreshDataDir(),
+                               &workspace, &error))
+      << error;
+  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const bool removal = std::string(row.options) == "/REMOVE";
+  if (removal) {
+    ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT"), {}).end.status), "SUCCESS");
+  }
+  const auto before = Snapshot(workspace);
+  const std::string log = workspace.root + "\\whatif.log";
+  ScriptResult run = RunScript(
+      WithOptions(launch, Options(std::string(row.options) + " /WHATIF", log, "")), row.script);
+  EXPECT_EQ(run.end.exitCode, 0u);
+  EXPECT_EQ(RegText(run.end.status), removal ? "SUCCESS" : "");
+  EXPECT_TRUE(run.end.hostMaximised);
+  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+
+  // One box of the list, the last: no closing notice.
+  ASSERT_EQ(run.boxes.size(), row.boxesBefore + 1) << Joined(run.problems);
+  const BoxRecord& box = run.boxes.back();
+  EXPECT_EQ(box.caption, kCaption);
+  EXPECT_EQ(box.buttons, Lines{"1 OK"});
+  EXPECT_FALSE(box.dialogVisible);
+  const Lines list = ListOf(LogEvents(log));
+  ASSERT_FALSE(list.empty());
+  std::string text = std::string(kHeading) + row.run +
+                     " would make, in the order it would make them. Nothing has been changed. "
+                     "Whether each write succeeds (a delete the platform refuses, a full disk) "
+                     "cannot be known before it is made.\n\n";
+  for (const std::string& line : list) text += line + "\n";
+  EXPECT_EQ(box.text, text + "\n" + kEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WhatIfInteractive,
+    testing::Values(InteractiveRow{"Install", "", "configuration", {{Step::Click, IDOK}}, 0},
+                    InteractiveRow{"Removal", "/REMOVE", "removal", {{Step::Answer, IDYES}}, 1}),
+    [](const testing::TestParamInfo<InteractiveRow>& info) {
+      return std::string(info.param.name);
+    });
+
+struct CancelRow {
+  const char* name;
+  std::string options;
+  std::vector<Action> script;
+  Lines answers;  // the boxes' buttons pressed, in order
+};
+
+void PrintTo(const CancelRow& row, std::ostream* out) { *out << row.name; }
+
+class WhatIfCancel : public testing::TestWithParam<CancelRow> {
+ protected:
+  void TearDown() override { ResetRegistry(); }
+};
+
+TEST_P(WhatIfCancel, WritesNothingAndEndsWithExitCodeTwo) {
+  const CancelRow& row = GetParam();
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace(std::string("WhatIfCancel") + row.name, FreshDataDir(),
+                               &workspace, &error))
+      << error;
+  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  if (row.options.find("/REMOVE") != std::string::npos) {
+    ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT"), {}).end.status), "SUCCESS");
+  }
+  const auto before = Snapshot(workspace);
+  const std::string inf = workspace.root + "\\whatif.ini";
+  const std::string log = workspace.root + "\\whatif.log";
+  ScriptResult run = RunScript(
+      WithOptions(launch, Options(row.options + " /WHATIF", log,
+                                  row.options.empty() ? inf : "")),
+      row.script);
+  EXPECT_EQ(run.end.exitCode, 2u);
+  // Untouched: none on a fresh server, the install's after it.
+  EXPECT_EQ(RegText(run.end.status), row.options.empty() ? "" : "SUCCESS");
+  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  EXPECT_FALSE(FileExists(inf));
+  Lines answers;
+  for (const BoxRecord& box : run.boxes) answers.push_back(std::to_string(box.answer));
+  EXPECT_EQ(answers, row.answers) << Joined(run.problems);
+  const Lines events = LogEvents(log);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "exit code 2 (what-if run: nothing was changed)");
+  EXPECT_EQ(ListOf(events), Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cancels, WhatIfCancel,
+    testing::Values(
+        CancelRow{"Dialog", "", {{Step::Click, IDCANCEL}, {Step::Answer, IDCANCEL}}, {"2"}},
+        CancelRow{"RemovalQuestion", "/REMOVE", {{Step::Answer, IDNO}}, {"7"}}),
+    [](const testing::TestParamInfo<CancelRow>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ refused
+
+TEST_F(WhatIf, RefusedWhereTheRealRunIsRefusedWithTheSameMessage) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("WhatIfRefused", FreshDataDir(), &workspace, &error)) << error;
+  ASSERT_TRUE(WriteWholeFile(workspace.data + "\\KRLOG.VPL", "not a database"));
+  const auto before = Snapshot(workspace);
+  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const std::string whatIfLog = workspace.root + "\\whatif.log";
+  ScriptResult whatIf =
+      RunScript(WithOptions(launch, Options("/SILENT /WHATIF", whatIfLog, "")), {});
+  EXPECT_EQ(whatIf.end.exitCode, 1u);
+  EXPECT_FALSE(whatIf.end.status.present);
+  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+
+  const std::string realLog = workspace.root + "\\real.log";
+  ScriptResult real = RunScript(WithOptions(launch, Options("/SILENT", realLog, "")), {});
+  EXPECT_EQ(real.end.exitCode, 1u);
+  EXPECT_EQ(RegText(real.end.status), "ERROR");
+
+  // The same refusal, the last box of each run.
+  const std::string refusal = "message box, not shown (silent run) \"Kestrune Install\": Error "
+                              "opening " + workspace.data + "\\KRLOG.VPL";
+  Lines refusals;
+  for (const std::string& path : {whatIfLog, realLog}) {
+    std::string last = "(no box)";
+    for (const std::string& event : LogEvents(path))
+      if (event.rfind("message box", 0) == 0) last = event;
+    refusals.push_back(last);
+  }
+  EXPECT_EQ(refusals, (Lines{refusal, refusal}));
+  EXPECT_EQ(LogEvents(whatIfLog).back(), "exit code 1 (what-if run: nothing was changed)");
+  EXPECT_EQ(LogEvents(realLog).back(), "exit code 1");
+}
+
+}  // namespace
