@@ -181,7 +181,7 @@ Plan ReadPlan(int dialogId, const PlatformReach& reach) {
     plan.notReached.push_back(std::string(kProductAddin) + " in the platform setting " +
                               kAddinSetting + ": " + LibraryGone(reach) +
                               ", and the platform's settings file is found only through it");
-  for (const std::string& line : plan.notReached) LogEvent("not reached: " + line);
+  for (const std::string& line : plan.notReached) LogChange("not reached: " + line);
   if (plan.addinStep) {
     const VSTATUS status = platform::GetEnvironmentValue(kAddinSetting, &plan.addinList);
     if (status != 0 && status != VERR_NOT_FOUND)
