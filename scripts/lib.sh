@@ -149,6 +149,8 @@ krn_wine_tests() (
   exit $failed
 )
 
+# Prefix `index` of krn_wine_tests, in folder `dir`: copied, started, its
+# CTest run, then ended and removed (also when the run is ended from outside).
 krn_wine_shard() (
   local dir=$1 template=$2 index=$3 count=$4 only=() ctest_pid= status
   [ "$index" = 0 ] || only=(-L '^gtest$')
