@@ -7,6 +7,7 @@ namespace {
 const DWORD kPollMs = 20;
 const DWORD kFocusSettleMs = 3000;
 const DWORD kBoxGoneMs = 10000;
+const DWORD kHandledMs = 10000;
 
 bool Seen(const DriverRun& run, HWND window) {
   for (HWND seen : run.seenBoxes) {
@@ -45,6 +46,15 @@ void SettleFocus(HWND dialog) {
       return;
     Sleep(kPollMs);
   }
+}
+
+// Returns once the dialog's thread has done what it was doing: a message
+// sent to it is answered from its message loop, so a look after a box sees
+// what the code after the box's return did (the focus put back on a refused
+// entry), not the moment the box went away.
+void AwaitHandled(HWND dialog) {
+  DWORD_PTR result;
+  SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kHandledMs, &result);
 }
 
 }  // namespace
@@ -205,6 +215,7 @@ ScriptResult RunScript(const Launch& launch, const std::vector<Action>& steps,
     // or noticed on the way.
     bool firstLookTaken = false;
     auto takeLook = [&]() {
+      AwaitHandled(run.dialog);
       DialogLook look = {ReadWindow(run.dialog), ReadStatusWord()};
       result.looks.push_back(look);
     };

@@ -39,23 +39,35 @@ krn_build() {
   return "${PIPESTATUS[0]}"
 }
 
+# A private display: Xvfb on a free number, which it names itself once it
+# takes connections, so that runs started at the same time never share one.
+krn_display_start() {
+  local named
+  named=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$named" >/dev/null 2>&1 &
+  KRN_XVFB_PID=$!
+  for _ in $(seq 100); do grep -q . "$named" && break; sleep 0.1; done
+  export DISPLAY=":$(head -1 "$named")"
+  rm -f "$named"
+}
+
 # A private, throw-away Wine prefix on its own display with one persistent
-# wineserver. krn_wine_stop ends all of it.
+# wineserver. krn_wine_stop ends all of it. With "prepared", WINEPREFIX is a
+# copy of a prefix that krn_wine_start has set up (krn_wine_copy_prefix).
 krn_wine_start() {
   export WINEPREFIX=${WINEPREFIX:-$(mktemp -d /tmp/krn-wine.XXXXXX)}
   export WINEDEBUG=${WINEDEBUG:--all}
   export WINEDLLOVERRIDES="mscoree,mshtml="
   if [ -z "${KRN_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
-    local n
-    for n in $(seq 90 140); do [ -e /tmp/.X$n-lock ] || break; done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    KRN_XVFB_PID=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    krn_display_start
   fi
   wineserver -p >/dev/null 2>&1 </dev/null
   # The first Wine process starts Wine's services, which keep its output
   # open: run it here, with its output going nowhere.
+  if [ "${1:-}" = prepared ]; then
+    wine wineboot >/dev/null 2>&1 </dev/null
+    return 0
+  fi
   wine wineboot -i >/dev/null 2>&1 </dev/null
   # Wine's own fonts (fonts-wine), Marlett among them, which draws the caption
   # buttons: this Wine looks for them at <datadir>\../fonts, a path its file
@@ -69,9 +81,89 @@ krn_wine_start() {
   wine reg add 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' /f >/dev/null 2>&1 </dev/null
 }
 
-krn_wine_stop() {
+# Ends the prefix's wineserver, which writes the registry out, and the
+# display; the prefix stays.
+krn_wine_halt() {
   wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
   [ -n "${KRN_XVFB_PID:-}" ] && kill "$KRN_XVFB_PID" 2>/dev/null
-  case ${WINEPREFIX:-} in /tmp/krn-wine.*) rm -rf "$WINEPREFIX" ;; esac
   return 0
 }
+
+krn_wine_stop() {
+  krn_wine_halt
+  case ${WINEPREFIX:-} in /tmp/krn-wine.*) krn_wine_remove "$WINEPREFIX" ;; esac
+  return 0
+}
+
+# Removes a prefix, and the folder where its wineserver kept its socket (the
+# prefix's "wineserver" file names it).
+krn_wine_remove() {
+  local server
+  server=$(cat "$1/wineserver" 2>/dev/null)
+  case $server in wine-?*) rm -rf "/tmp/$server" ;; esac
+  rm -rf "$1"
+}
+
+# Copies a prefix that krn_wine_start set up, once its server has ended.
+# Wine's own programs and libraries, most of a prefix's gigabyte, are hard
+# links: no run writes them. The copy's wineserver will be its own, not the
+# one the source names.
+krn_wine_copy_prefix() {
+  python3 - "$1" "$2" <<'PY'
+import os, shutil, sys
+source, target = sys.argv[1:]
+def copy(src, dst):
+    if src.lower().endswith((".dll", ".exe")):
+        os.link(src, dst)
+    else:
+        shutil.copy2(src, dst)
+shutil.copytree(source, target, symlinks=True, copy_function=copy,
+                ignore=lambda folder, names: ["wineserver"] if folder == source else [])
+PY
+}
+
+# The number of prefixes the Windows tests run in at once: one per core this
+# process may use (nproc follows taskset), or KRN_PREFIXES.
+krn_prefix_count() { echo "${KRN_PREFIXES:-$(nproc)}"; }
+
+# Runs the Windows tests of the build in `build` in `count` prefixes at once,
+# each a copy of `template` (set up by krn_wine_start, its server ended) on
+# a display and a wineserver of its own. Every prefix runs the tests in
+# CTest's order, one at a time, as a single prefix does: each GoogleTest
+# program (label gtest) runs its share of the cases (GoogleTest's sharding:
+# case k in prefix k mod count), every other test runs whole in the first
+# prefix only. Under `out`/i are prefix i's CTest output (ctest.log), its
+# exit status (status) and its Testing/ folder. Fails when a CTest failed.
+krn_wine_tests() (
+  local build=$1 template=$2 count=$3 out=$4 i pids=() failed=0 pid
+  trap '[ ${#pids[@]} -gt 0 ] && kill "${pids[@]}" 2>/dev/null; wait; exit 143' TERM INT
+  for ((i = 0; i < count; i++)); do
+    mkdir -p "$out/$i"
+    # CTest writes its Testing/ folder where it runs: one for each prefix.
+    printf 'subdirs("%s")\n' "$build" >"$out/$i/CTestTestfile.cmake"
+    krn_wine_shard "$out/$i" "$template" "$i" "$count" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+  exit $failed
+)
+
+# Prefix `index` of krn_wine_tests, in folder `dir`: copied, started, its
+# CTest run, then ended and removed (also when the run is ended from outside).
+krn_wine_shard() (
+  local dir=$1 template=$2 index=$3 count=$4 only=() ctest_pid= status
+  [ "$index" = 0 ] || only=(-L '^gtest$')
+  export WINEPREFIX=$dir/prefix GTEST_TOTAL_SHARDS=$count GTEST_SHARD_INDEX=$index
+  trap 'exit 143' TERM
+  trap '[ -n "$ctest_pid" ] && kill "$ctest_pid" 2>/dev/null; krn_wine_halt; krn_wine_remove "$WINEPREFIX"' EXIT
+  krn_wine_copy_prefix "$template" "$WINEPREFIX" || exit 1
+  krn_wine_start prepared
+  ctest --test-dir "$dir" --output-on-failure "${only[@]}" >"$dir/ctest.log" 2>&1 </dev/null &
+  ctest_pid=$!
+  wait "$ctest_pid"
+  status=$?
+  ctest_pid=
+  echo "$status" >"$dir/status"
+  exit "$status"
+)

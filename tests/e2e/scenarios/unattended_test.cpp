@@ -676,9 +676,13 @@ TEST_F(Unattended, ASecondRunWhileTheFirstSitsAtItsDialogIsRefusedAndTheFirstGoe
 
 // ---------------------------------------------------------- answer files
 
-// Outside the workspaces, which are cleared before each run.
+// Outside the workspaces, which are cleared before each run: in
+// <temp>\krn-e2e, made here, since a test may write its answer file before
+// any workspace has made the folder.
 std::string AnswerPath(const std::string& name) {
-  return SystemTempPath() + "krn-e2e\\" + name + ".ini";
+  const std::string folder = SystemTempPath() + "krn-e2e";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder + "\\" + name + ".ini";
 }
 
 TEST_F(Unattended, AnAnswerFileRecordedOnceReplaysTheSameConfiguration) {
