@@ -43,12 +43,21 @@ bool StartChild(const char* test, const std::vector<std::pair<const char*, std::
                         "\" --gtest_also_run_disabled_tests --gtest_filter=" + test;
   for (const auto& variable : environment)
     SetEnvironmentVariableA(variable.first, variable.second.c_str());
+  // The child runs the one test named, whatever share of the cases this
+  // run was given: a sharded child would run nothing.
+  char shards[16] = {}, shard[16] = {};
+  GetEnvironmentVariableA("GTEST_TOTAL_SHARDS", shards, sizeof shards);
+  GetEnvironmentVariableA("GTEST_SHARD_INDEX", shard, sizeof shard);
+  SetEnvironmentVariableA("GTEST_TOTAL_SHARDS", nullptr);
+  SetEnvironmentVariableA("GTEST_SHARD_INDEX", nullptr);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   const bool started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
                                       nullptr, &startup, child) != 0;
   for (const auto& variable : environment) SetEnvironmentVariableA(variable.first, nullptr);
+  if (shards[0]) SetEnvironmentVariableA("GTEST_TOTAL_SHARDS", shards);
+  if (shard[0]) SetEnvironmentVariableA("GTEST_SHARD_INDEX", shard);
   return started;
 }
 
