@@ -14,6 +14,7 @@
 #include "core/fatal.h"
 #include "core/install_params.h"
 #include "core/seams.h"
+#include "design/design_elements.h"
 #include "design/install_designs.h"
 #include "platform/vornel.h"
 #include "vornel/codec.h"
@@ -83,8 +84,11 @@ bool MakeDatabase(const std::string& path, const char* idTag, const std::vector<
 
 bool MakeDataDirectory(const std::string& dir, uint32_t scale) {
   std::vector<Design> addressBook = {{1, 0x0004, "Person"}, {2, 0x0008, "People"}};
-  for (int i = 0; i < 16; ++i)
-    addressBook.push_back({static_cast<uint32_t>(3 + i), 0x0008, adminDesignElements[i]});
+  // Every element the install replaces one of.
+  for (const DesignElement& element : kDesignElements)
+    if (element.install == InstallAction::replacedByDesignCopy)
+      addressBook.push_back(
+          {static_cast<uint32_t>(addressBook.size() + 1), 0x0008, element.name});
   for (uint32_t i = 0; i < 3; ++i) addressBook.push_back({19 + i, 0x0004, "KRN Configuration Group"});
   const std::vector<Design> product = {{1, 0x0008, "IMServers"}, {2, 0x0004, "IMServer"},
                                        {3, 0x0004, "KRN Configuration Group"},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "configuration/configuration.h"
+#include "configuration/removal_plan.h"
 #include "core/fatal.h"
 #include "core/install_params.h"
 #include "core/messages.h"
@@ -18,8 +19,8 @@
 #include "core/what_if.h"
 #include "design/create_from_template.h"
 #include "design/data_paths.h"
-#include "design/install_designs.h"
-#include "design/mail_views.h"
+#include "design/design_elements.h"
+#include "design/design_files.h"
 #include "platform/platform_calls.h"
 #include "platform/vornel.h"
 #include "settings/addin_list.h"
@@ -28,41 +29,26 @@
 
 namespace {
 
-constexpr int kAdminElementsRemoved = 16;       // entries 0 to 15, every class
-constexpr int kConfigurationGroupEntry = 17;  // forms only
-constexpr int kMaxLookups = 10000;  // a deletion that never takes effect ends there
-
-struct Element {
-  const char* name;
-  uint16_t classMask;
-};
-
 // A template the removal takes design elements out of.
 struct TemplatePlan {
   std::string path;
-  std::string fileName;    // as the texts name it
   std::string backupPath;
-  std::string backupName;
+  DesignTemplate kind;  // which of the design-element table's rows it is looked up for
   bool mayBeMissing;  // nothing of the product can be in a template that is not there
-  std::vector<Element> elements;  // what is looked for
-  std::vector<std::string> found;  // the names of those it holds
+  TemplateFindings seen;  // what it holds
   bool present = true;
 };
 
 struct Plan {
   std::vector<TemplatePlan> templates;
-  std::vector<std::string> notReached;  // what the removal cannot reach, and why
   bool addinStep = false;  // the core server's add-in
   bool addinSet = false;
   std::string addinList;
-  bool addinListed = false;
   bool registryStep = false;
   bool workingDir = false;  // the values the flags name
   bool maxClients = false;
   ProductRegistry registry;
-  bool registryWork = false;
-  bool designs = false;
-  bool admin = false;
+  RemovalFindings findings;  // what the texts tell of the above
 };
 
 std::string FileNameOf(const std::string& path) {
@@ -81,49 +67,22 @@ bool FileThere(const std::string& path) {
             openHandles);
 }
 
-TemplatePlan MailTemplatePlan(MailViewTarget target) {
+TemplatePlan TemplatePlanOf(DesignTemplate kind, const std::string& fileName,
+                           const std::string& backupName) {
   TemplatePlan plan;
-  if (target == MailViewTarget::mailTemplate) {
-    plan.path = DataFilePath(installParams.mailTemplateName);
-    plan.backupPath = DataPath("\\MAILVPL.BAK");
-  } else {
-    plan.path = DataPath("\\MAILBOX.VPL");
-    plan.backupPath = DataPath("\\MAILBVPL.BAK");
-  }
-  plan.mayBeMissing = false;
-  for (const MailView& view : productMailViews)
-    if (view.target == target) plan.elements.push_back({view.name, kAllNoteClasses});
-  return plan;
-}
-
-// A mail template the start-up did not choose, newer or older: the
-// product's views may be there from an install before a platform upgrade.
-// Its backup is named after it, MAIL4.VPL.BAK, so that no backup of one
-// template takes the place of another's, nor of the backups of fixed names.
-TemplatePlan OtherMailTemplatePlan(const std::string& fileName) {
-  TemplatePlan plan = MailTemplatePlan(MailViewTarget::mailTemplate);
   plan.path = DataFilePath(fileName);
-  plan.backupPath = DataFilePath(fileName + ".BAK");
-  return plan;
-}
-
-TemplatePlan AddressBookTemplatePlan() {
-  TemplatePlan plan;
-  plan.path = DataPath("\\PUBNAMES.VPL");
-  plan.backupPath = DataPath("\\PUBVPL.BAK");
+  plan.backupPath = DataFilePath(backupName);
+  plan.kind = kind;
   // The separate administration database needs no address-book template.
-  plan.mayBeMissing = true;
-  for (int i = 0; i < kAdminElementsRemoved; ++i)
-    plan.elements.push_back({adminDesignElements[i], kAllNoteClasses});
-  plan.elements.push_back({adminDesignElements[kConfigurationGroupEntry], VNOTE_CLASS_FORM});
+  plan.mayBeMissing = kind == DesignTemplate::addressBookTemplate;
   return plan;
 }
 
 // Opens the template and looks up each element; a template that cannot be
 // opened or read refuses the removal before anything has changed.
 void SurveyTemplate(TemplatePlan* plan) {
-  plan->fileName = FileNameOf(plan->path);
-  plan->backupName = FileNameOf(plan->backupPath);
+  plan->seen.fileName = FileNameOf(plan->path);
+  plan->seen.backupName = FileNameOf(plan->backupPath);
   DBHANDLE db = 0;
   const VSTATUS opened = platform::OpenDatabase(plan->path, &db);
   if (opened == VERR_NO_SUCH_FILE && plan->mayBeMissing) {
@@ -132,155 +91,107 @@ void SurveyTemplate(TemplatePlan* plan) {
     return;
   }
   if (opened != 0) Refuse(plan->path + " cannot be opened", opened);
-  for (const Element& element : plan->elements) {
+  for (const DesignElement& element : kDesignElements) {
+    if (!RemovalTakes(element, plan->kind)) continue;
     NOTEID id = 0;
-    const VSTATUS status = platform::FindDesignNote(db, element.name, element.classMask, &id);
-    if (status == 0) plan->found.push_back(element.name);
+    const VSTATUS status = platform::FindDesignNote(db, element.name, element.removalClass, &id);
+    if (status == 0) plan->seen.found.push_back(element.name);
     else if (status != VERR_NOT_FOUND) Refuse(plan->path + " cannot be read", status, {db});
   }
   const VSTATUS closed = platform::CloseDatabase(db);
   if (closed != 0) Refuse(plan->path + " cannot be closed", closed);
   std::string names;
-  for (const std::string& name : plan->found) names += (names.empty() ? "" : ", ") + Quoted(name);
-  LogEvent(plan->path + (plan->found.empty() ? " holds nothing of KRN" : " holds " + names));
-}
-
-std::string LibraryGone(const PlatformReach& reach) {
-  return "the Vornel client library nvornel.dll cannot be loaded: " + reach.libraryFault;
+  for (const std::string& name : plan->seen.found)
+    names += (names.empty() ? "" : ", ") + Quoted(name);
+  LogEvent(plan->path + (plan->seen.found.empty() ? " holds nothing of KRN" : " holds " + names));
 }
 
 // Step 1: everything the removal will change, read before anything changes.
 Plan ReadPlan(int dialogId, const PlatformReach& reach) {
   Plan plan;
+  RemovalFindings& findings = plan.findings;
   const bool core = IsSet(installParams.coreServerFlag);
   const bool agent = IsSet(installParams.requestAgentFlag);
   const bool library = reach.libraryFault.empty();
-  plan.designs = DialogInstallsDesigns(dialogId);
-  plan.admin = plan.designs && IsSet(installParams.adminTemplatesFlag);
-  if (plan.designs && (!reach.dataDir || !library)) {
-    plan.notReached.push_back(
-        std::string("the KRN views in the mail templates") +
-        (plan.admin ? " and the administration design in PUBNAMES.VPL" : "") + ": " +
-        (reach.dataDir ? LibraryGone(reach)
-                       : "the Vornel data directory " + installParams.dataDir + " does not exist"));
-  } else if (plan.designs) {
+  const bool settings = DialogAppliesSettings(dialogId);
+  RemovalScope scope;
+  scope.designs = DialogInstallsDesigns(dialogId);
+  scope.admin = scope.designs && IsSet(installParams.adminTemplatesFlag);
+  scope.addin = settings && core;
+  findings.notReached = NotReachedLines(scope, reach, installParams.dataDir);
+  if (scope.designs && reach.dataDir && library) {
     // The one the start-up found first, then every other one, old or new.
-    plan.templates.push_back(MailTemplatePlan(MailViewTarget::mailTemplate));
+    plan.templates.push_back(TemplatePlanOf(DesignTemplate::mailTemplate,
+                                            installParams.mailTemplateName,
+                                            kMailTemplateBackupFile));
+    // A mail template the start-up did not choose, newer or older: the
+    // product's views may be there from an install before a platform upgrade.
     for (const std::string& name : installParams.mailTemplates)
       if (name != installParams.mailTemplateName)
-        plan.templates.push_back(OtherMailTemplatePlan(name));
-    plan.templates.push_back(MailTemplatePlan(MailViewTarget::mailboxTemplate));
-    if (plan.admin) plan.templates.push_back(AddressBookTemplatePlan());
+        plan.templates.push_back(
+            TemplatePlanOf(DesignTemplate::mailTemplate, name, OtherTemplateBackupFile(name)));
+    plan.templates.push_back(TemplatePlanOf(DesignTemplate::mailboxTemplate,
+                                            kMailboxTemplateFile, kMailboxBackupFile));
+    if (scope.admin)
+      plan.templates.push_back(TemplatePlanOf(DesignTemplate::addressBookTemplate,
+                                              kAddressBookTemplateFile, kAddressBookBackupFile));
   }
-  for (TemplatePlan& target : plan.templates) SurveyTemplate(&target);
+  for (TemplatePlan& target : plan.templates) {
+    SurveyTemplate(&target);
+    findings.templates.push_back(target.seen);
+  }
 
-  const bool settings = DialogAppliesSettings(dialogId);
-  plan.addinStep = settings && core && library;
-  // The platform's settings file is found only through its library.
-  if (settings && core && !library)
-    plan.notReached.push_back(std::string(kProductAddin) + " in the platform setting " +
-                              kAddinSetting + ": " + LibraryGone(reach) +
-                              ", and the platform's settings file is found only through it");
-  for (const std::string& line : plan.notReached) LogChange("not reached: " + line);
+  plan.addinStep = scope.addin && library;
+  for (const std::string& line : findings.notReached) LogChange("not reached: " + line);
   if (plan.addinStep) {
     const VSTATUS status = platform::GetEnvironmentValue(kAddinSetting, &plan.addinList);
     if (status != 0 && status != VERR_NOT_FOUND)
       Refuse(std::string("the platform setting ") + kAddinSetting + " cannot be read", status);
     plan.addinSet = status == 0;
-    plan.addinListed = ListsAddin(plan.addinList, kProductAddin);
+    findings.addinListed = ListsAddin(plan.addinList, kProductAddin);
   }
   plan.registryStep = settings;
   plan.workingDir = settings && core;
   plan.maxClients = settings && agent;
   plan.registry = ReadProductRegistry();
-  plan.registryWork =
+  findings.registryWork =
       settings && RegistryHasWork(plan.registry, plan.workingDir, plan.maxClients);
-  return plan;
-}
+  if (plan.workingDir && plan.registry.workingDir) findings.registryValues.push_back("WD");
+  if (plan.maxClients && plan.registry.maxClients)
+    findings.registryValues.push_back("KRRA_IPXSPX_MAX_CLIENTS");
+  findings.productKey = kProductKeyPath;
 
-bool AnythingToRemove(const Plan& plan) {
-  for (const TemplatePlan& target : plan.templates)
-    if (!target.found.empty()) return true;
-  return plan.addinListed || plan.registryWork;
-}
-
-std::string Listed(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
-}
-
-// What goes, a line each: the same lines in the question and the notice.
-std::string RemovedLines(const Plan& plan) {
-  std::string lines;
-  for (const TemplatePlan& target : plan.templates)
-    if (!target.found.empty())
-      lines += "- from " + target.fileName + ": " + Listed(target.found) + " (backup first in " +
-               target.backupName + ")\n";
-  if (plan.addinListed)
-    lines += std::string("- ") + kProductAddin + " from the platform setting " + kAddinSetting +
-             "\n";
-  if (plan.registryWork) {
-    std::vector<std::string> values;
-    if (plan.workingDir && plan.registry.workingDir) values.push_back("WD");
-    if (plan.maxClients && plan.registry.maxClients) values.push_back("KRRA_IPXSPX_MAX_CLIENTS");
-    lines += "- " + (values.empty() ? std::string("the empty product keys") : Listed(values)) +
-             " in " + kProductKeyPath + (values.empty() ? "" : ", and its keys once empty") + "\n";
+  // What stays, and why: the product's data and the system's settings.
+  if (scope.designs) {
+    const std::string log = DataFilePath(kLogDatabaseFile);
+    if (FileThere(log)) findings.logDatabase = log;
   }
-  return lines;
-}
-
-// What stays, and why: the product's data and the system's settings.
-std::string KeptLines(const Plan& plan) {
-  std::string lines;
-  if (plan.designs) {
-    const std::string log = DataPath("\\KRLOG.VDB");
-    if (FileThere(log))
-      lines += "- " + log + ", the KRN Error & Event Log: the product's data, to archive or "
-               "delete by hand\n";
-  }
-  if (plan.admin) {
-    const std::string admin = DataPath("\\KRNAMES.VDB");
-    if (FileThere(admin))
-      lines += "- " + admin + ", the KRN administration database: the product's data, to "
-               "archive or delete by hand\n";
+  if (scope.admin) {
+    const std::string admin = DataFilePath(kAdminDatabaseFile);
+    if (FileThere(admin)) findings.adminDatabase = admin;
   }
   if (plan.workingDir && plan.registry.workingDir)
-    lines += "- the state directory " + plan.registry.workingDirText +
-             ", with the state databases\n";
-  if (plan.registryStep && plan.registry.temp)
-    lines += std::string("- Temp in ") + kDefaultTempPath + " (" + plan.registry.tempText +
-             "): a system setting other software uses, and the temporary directory\n";
-  return lines;
+    findings.stateDir = plan.registry.workingDirText;
+  if (plan.registryStep && plan.registry.temp) findings.temp = plan.registry.tempText;
+  findings.tempKey = kDefaultTempPath;
+  return plan;
 }
 
 // Steps 2 and 3 for one template: the backup, then every element of each
 // name, the template saved at its close. Every failure is fatal.
 void RemoveFromTemplate(const TemplatePlan& target) {
-  if (target.found.empty()) {
+  if (target.seen.found.empty()) {
     if (target.present) LogEvent(target.path + " is not touched");
     return;
   }
   CreateDatabaseFromTemplate(target.path, target.backupPath);
-  DBHANDLE db = 0;
-  if (platform::OpenDatabase(target.path, &db) != 0) FatalExit("Error opening " + target.path);
-  for (const Element& element : target.elements) {
-    for (int lookups = 0; lookups < kMaxLookups; ++lookups) {
-      NOTEID id = 0;
-      const VSTATUS status = platform::FindDesignNote(db, element.name, element.classMask, &id);
-      if (status == VERR_NOT_FOUND) break;
-      if (status != 0) FatalExit("Error reading " + target.path, {db});
-      if (platform::DeleteNote(db, id, 0) != 0)
-        FatalExit("Error deleting " + std::string(element.name) + " from " + target.path, {db});
-    }
-  }
-  if (platform::CloseDatabase(db) != 0) FatalExit("Error closing " + target.path);
+  RemoveDesignElements(target.path, target.kind);
 }
 
 // Step 4: the product's entry out of the list, the others as they were.
 void RemoveProductAddin(const Plan& plan) {
   if (!plan.addinStep) return;
-  if (!plan.addinListed) {
+  if (!plan.findings.addinListed) {
     LogEvent(std::string(kAddinSetting) + " does not list " + kProductAddin + ": not touched");
     return;
   }
@@ -295,13 +206,8 @@ void RemoveProductAddin(const Plan& plan) {
 
 // What stays, a line each in the log (and in a what-if run's list), after
 // what went.
-void LogKept(const std::string& keptLines) {
-  std::size_t start = 0;
-  while (start < keptLines.size()) {
-    const std::size_t end = keptLines.find('\n', start);
-    LogChange("kept: " + keptLines.substr(start + 2, end - start - 2));
-    start = end + 1;
-  }
+void LogKept(const RemovalFindings& findings) {
+  for (const std::string& line : KeptLines(findings)) LogChange("kept: " + line);
 }
 
 }  // namespace
@@ -311,26 +217,19 @@ void RunRemoval(int dialogId, bool silent, const PlatformReach& reach) {
   LogEvent("removing the KRN configuration");
   BeginConfiguration();  // the status word "ERROR", the cursors
   const Plan plan = ReadPlan(dialogId, reach);
-  const std::string kept = KeptLines(plan);
-  const std::string keptText = kept.empty() ? "" : "\nKept on this server:\n" + kept;
-  std::string notReached;
-  for (const std::string& line : plan.notReached) notReached += "- " + line + "\n";
-  const std::string otherText =
-      (notReached.empty() ? "" : "\nNot reached on this server:\n" + notReached) + keptText;
+  const RemovalFindings& findings = plan.findings;
+  const bool allReached = findings.notReached.empty();
 
-  if (!AnythingToRemove(plan)) {
-    const std::string reached = notReached.empty() ? "" : "that Install can reach ";
-    LogEvent("nothing of KRN " + reached + "is configured on this server: nothing is changed");
-    LogKept(kept);
-    ShowInstallNotice("Nothing of the KRN configuration " + reached +
-                      "is on this server; nothing has been changed.\n" + otherText);
+  if (!AnythingToRemove(findings)) {
+    LogEvent(std::string("nothing of KRN ") + (allReached ? "" : "that Install can reach ") +
+             "is configured on this server: nothing is changed");
+    LogKept(findings);
+    ShowInstallNotice(RemovalNotice(findings));
     WriteInstallStatus(kStatusSuccess);
     return;
   }
 
-  const std::string removed = RemovedLines(plan);
-  const std::string question = "Install will remove the KRN configuration from this server:\n" +
-                               removed + otherText + "\nRemove the KRN configuration now?";
+  const std::string question = RemovalQuestion(findings);
   if (silent) {
     LogEvent("silent run: " + question + " Yes");
   } else if (AskYesNo(question) != IDYES) {
@@ -343,20 +242,14 @@ void RunRemoval(int dialogId, bool silent, const PlatformReach& reach) {
   for (const TemplatePlan& target : plan.templates) RemoveFromTemplate(target);
   RemoveProductAddin(plan);
   if (plan.registryStep) {
-    if (plan.registryWork) RemoveProductRegistry(plan.workingDir, plan.maxClients);
+    if (findings.registryWork) RemoveProductRegistry(plan.workingDir, plan.maxClients);
     if (plan.registry.temp)
       LogEvent(std::string("Temp in ") + kDefaultTempPath + " is kept: a system setting");
   }
-  LogKept(kept);
-  if (notReached.empty()) {
-    LogEvent("the KRN configuration is removed");
-    ShowInstallNotice("The KRN configuration has been removed from this server:\n" + removed +
-                      otherText);
-  } else {
-    LogEvent("the KRN configuration is removed, but for what could not be reached");
-    ShowInstallNotice("What Install could reach of the KRN configuration has been removed from "
-                      "this server:\n" + removed + otherText);
-  }
+  LogKept(findings);
+  LogEvent(allReached ? "the KRN configuration is removed"
+                      : "the KRN configuration is removed, but for what could not be reached");
+  ShowInstallNotice(RemovalNotice(findings));
   SetCursor(savedCursor);
   WriteInstallStatus(kStatusSuccess);
 }

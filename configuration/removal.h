@@ -6,16 +6,7 @@
 #ifndef KRN_CONFIGURATION_REMOVAL_H
 #define KRN_CONFIGURATION_REMOVAL_H
 
-#include <string>
-
-// What of the platform the removal can reach. A server being decommissioned
-// (/DECOMMISSION) may have lost its data directory or its client library;
-// the removal then takes what lies outside the platform and says what it
-// could not reach, and why.
-struct PlatformReach {
-  bool dataDir = true;       // the data directory is there
-  std::string libraryFault;  // why the client library cannot be loaded; "" when it is loaded
-};
+#include "configuration/removal_plan.h"
 
 // The removal for the components of the mode of `dialogId`: with `silent`
 // no box, the question and the notice go to the log. A mode without a

@@ -8,10 +8,7 @@
 
 #include "platform/vornel.h"
 
-// dataDir followed by `literal`, which begins with a backslash.
-std::string DataPath(const char* literal,
-                     std::initializer_list<DBHANDLE> openHandles = {});
-// dataDir, a backslash and `fileName` (the mail template, the address book).
+// dataDir, a backslash and `fileName`.
 std::string DataFilePath(const std::string& fileName,
                          std::initializer_list<DBHANDLE> openHandles = {});
 

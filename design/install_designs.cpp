@@ -9,40 +9,16 @@
 #include "core/messages.h"
 #include "design/create_from_template.h"
 #include "design/data_paths.h"
+#include "design/design_elements.h"
+#include "design/design_files.h"
 #include "design/log_database.h"
 #include "design/mail_views.h"
 #include "framework/afxwin.h"
 #include "platform/platform_calls.h"
 #include "res/resource.h"
 
-const char* const adminDesignElements[18] = {
-    "IMServers",
-    "IMSynchronizers",
-    "IMGateways",
-    "IMUsersBySync",
-    "IMGatewaysBySync",
-    "IMUsersByVMS",
-    "IMUsersByEMS",
-    "IMEmailSystems",
-    "IMVoiceMailSystems",
-    "IMVornelSystems",
-    "IMServer",
-    "IMSynchronizer",
-    "IMGateway",
-    "$IntegratedMessagingPersonFormSubform",
-    "KRN Upgrade",
-    "Configuration Lists",
-    "Person",
-    "KRN Configuration Group",
-};
-
 namespace {
 
-constexpr int kRemovedFromTargetCount = 16;  // entries 0 to 15
-constexpr int kPersonEntry = 16;
-constexpr int kConfigurationGroupEntry = 17;
-constexpr int kMaxGroupLookups = 10000;
-constexpr uint16_t kFormClass = VNOTE_CLASS_FORM;
 constexpr uint16_t kViewsAndForms = 0x020C;
 constexpr uint16_t kTemplateNameField = 2;
 constexpr uint16_t kInheritedTemplateField = 3;
@@ -59,9 +35,9 @@ bool Opens(const std::string& path) {
 
 void CheckStandardFiles(int adminChoice) {
   const std::string paths[3] = {DataFilePath(installParams.mailTemplateName),
-                                DataPath("\\MAILBOX.VPL"),
+                                DataFilePath(kMailboxTemplateFile),
                                 DataFilePath(installParams.addressBookFile)};
-  const std::string pubnamesPath = DataPath("\\PUBNAMES.VPL");
+  const std::string pubnamesPath = DataFilePath(kAddressBookTemplateFile);
 
   // All three opens are attempted before any is closed.
   DBHANDLE handles[3] = {};
@@ -77,15 +53,15 @@ void CheckStandardFiles(int adminChoice) {
   FatalExit("The Vornel data directory does not contain all the standard Vornel files "
             "required by KRN. Close the Install program, check that the data directory "
             "contains " +
-            installParams.addressBookFile + ", MAILBOX.VPL " +
+            installParams.addressBookFile + ", " + kMailboxTemplateFile + " " +
             installParams.mailTemplateName + " and restart Install");
 }
 
 // The separate administration database; true when it was there already and
 // its design must be refreshed.
 bool InstallSeparateDatabase() {
-  const std::string databasePath = DataPath("\\KRNAMES.VDB");
-  const std::string templatePath = DataPath("\\KRNAMES.VPL");
+  const std::string databasePath = DataFilePath(kAdminDatabaseFile);
+  const std::string templatePath = DataFilePath(kAdminDatabaseTemplateFile);
   bool designRefreshNeeded = false;
 
   DBHANDLE target = 0;
@@ -132,16 +108,16 @@ bool InstallSeparateDatabase() {
     platform::CloseDatabase(templateDb);
   }
 
-  DeleteDataFile(DataPath("\\KRNAMESI.VPL"));
+  DeleteDataFile(DataFilePath(kAdminDesignSourceFile));
   return designRefreshNeeded;
 }
 
 // The address-book template branch; the design always needs a refresh after.
 bool InstallIntoAddressBookTemplate() {
-  const std::string sourcePath = DataPath("\\KRNAMESI.VPL");
-  const std::string targetPath = DataPath("\\PUBNAMES.VPL");
-  const std::string backupPath = DataPath("\\PUBVPL.BAK");
-  const std::string separateTemplatePath = DataPath("\\KRNAMES.VPL");
+  const std::string sourcePath = DataFilePath(kAdminDesignSourceFile);
+  const std::string targetPath = DataFilePath(kAddressBookTemplateFile);
+  const std::string backupPath = DataFilePath(kAddressBookBackupFile);
+  const std::string separateTemplatePath = DataFilePath(kAdminDatabaseTemplateFile);
 
   DBHANDLE source = 0;
   DBHANDLE target = 0;
@@ -151,23 +127,27 @@ bool InstallIntoAddressBookTemplate() {
     FatalExit("Error opening " + targetPath, {source});
   CreateDatabaseFromTemplate(targetPath, backupPath);
 
+  // The template's elements that the copy below replaces go first; the
+  // product's source gives up those the template keeps.
   NOTEID noteId = 0;
-  for (int i = 0; i < kRemovedFromTargetCount; ++i)
-    if (platform::FindDesignNote(target, adminDesignElements[i], kAllNoteClasses, &noteId) == 0)
-      platform::DeleteNote(target, noteId, 0);
-
-  // Every element of that name goes; the bound ends a deletion that never
-  // takes effect.
-  for (int lookups = 0; lookups < kMaxGroupLookups; ++lookups) {
-    if (platform::FindDesignNote(target, adminDesignElements[kConfigurationGroupEntry], kFormClass,
-                       &noteId) != 0)
-      break;
-    platform::DeleteNote(target, noteId, 0);
+  for (const DesignElement& element : kDesignElements) {
+    if (element.into != DesignTemplate::addressBookTemplate) continue;
+    if (element.install == InstallAction::replacedByDesignCopy) {
+      if (platform::FindDesignNote(target, element.name, element.lookupClass, &noteId) == 0)
+        platform::DeleteNote(target, noteId, 0);
+    } else if (element.install == InstallAction::everyReplacedByDesignCopy) {
+      // Every element of that name goes; the bound ends a deletion that never
+      // takes effect.
+      for (int lookups = 0; lookups < kMaxDesignLookups; ++lookups) {
+        if (platform::FindDesignNote(target, element.name, element.lookupClass, &noteId) != 0)
+          break;
+        platform::DeleteNote(target, noteId, 0);
+      }
+    } else if (element.install == InstallAction::keptInTemplate) {
+      if (platform::FindDesignNote(source, element.name, element.lookupClass, &noteId) == 0)
+        platform::DeleteNote(source, noteId, 0);
+    }
   }
-
-  // The address-book template keeps its own "Person".
-  if (platform::FindDesignNote(source, adminDesignElements[kPersonEntry], kAllNoteClasses, &noteId) == 0)
-    platform::DeleteNote(source, noteId, 0);
 
   if (platform::CopyNoteClasses(source, target, SinceTheBeginning(), kViewsAndForms) != 0)
     FatalExit("Error copying views and forms to pubnames.vpl.", {source, target});

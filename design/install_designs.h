@@ -3,10 +3,6 @@
 #ifndef KRN_DESIGN_INSTALL_DESIGNS_H
 #define KRN_DESIGN_INSTALL_DESIGNS_H
 
-// The design elements the address-book branch removes (entries 0 to 15 and
-// 17 from the address-book template, entry 16 from the product's source).
-extern const char* const adminDesignElements[18];
-
 // adminChoice 0 puts the administration design into the address-book
 // template, any other value into a separate database. Returns after the
 // closing notice; every failure ends the run.

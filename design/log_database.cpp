@@ -4,6 +4,7 @@
 #include "core/fatal.h"
 #include "design/create_from_template.h"
 #include "design/data_paths.h"
+#include "design/design_files.h"
 #include "platform/platform_calls.h"
 
 namespace {
@@ -13,12 +14,12 @@ const char kLogTitle[] = "Kestrune Log File";
 void CreateLogDatabase(int* logDatabaseExisted) {
   *logDatabaseExisted = 0;
 
-  const std::string templatePath = DataPath("\\KRLOG.VPL");
+  const std::string templatePath = DataFilePath(kLogDatabaseTemplateFile);
   DBHANDLE templateDb = 0;
   if (platform::OpenDatabase(templatePath, &templateDb) != 0)
     FatalExit("Error opening " + templatePath);
 
-  const std::string logPath = DataPath("\\KRLOG.VDB", {templateDb});
+  const std::string logPath = DataFilePath(kLogDatabaseFile, {templateDb});
   DBHANDLE logDb = 0;
   const VSTATUS probe = platform::OpenDatabase(logPath, &logDb);
   if (probe == 0) {

@@ -5,16 +5,12 @@
 #include "core/install_params.h"
 #include "design/create_from_template.h"
 #include "design/data_paths.h"
+#include "design/design_elements.h"
+#include "design/design_files.h"
 #include "platform/platform_calls.h"
 
-const MailView productMailViews[3] = {
-    {"KRN CMC", MailViewTarget::mailTemplate},
-    {"KRN User Filter", MailViewTarget::mailTemplate},
-    {"KRN CMC Gateway", MailViewTarget::mailboxTemplate},
-};
-
 void InstallMailTemplateViews() {
-  const std::string sourcePath = DataPath("\\KRMAIL.VPL");
+  const std::string sourcePath = DataFilePath(kProductMailDesignFile);
   DBHANDLE source = 0;
   DBHANDLE target = 0;
   if (platform::OpenDatabase(sourcePath, &source) != 0)
@@ -23,7 +19,7 @@ void InstallMailTemplateViews() {
   const std::string mailPath = DataFilePath(installParams.mailTemplateName, {source});
   if (platform::OpenDatabase(mailPath, &target) != 0)
     FatalExit("Error opening " + mailPath, {source});
-  CreateDatabaseFromTemplate(mailPath, DataPath("\\MAILVPL.BAK", {source, target}));
+  CreateDatabaseFromTemplate(mailPath, DataFilePath(kMailTemplateBackupFile, {source, target}));
 
   VDBID sourceId = {};
   VDBID targetId = {};
@@ -32,28 +28,29 @@ void InstallMailTemplateViews() {
   if (platform::GetDatabaseId(target, &targetId) != 0)
     FatalExit("Error getting ID from mail.vpl database.", {source, target});
 
-  MailViewTarget current = MailViewTarget::mailTemplate;
-  for (const MailView& view : productMailViews) {
-    if (view.target != current) {
+  DesignTemplate current = DesignTemplate::mailTemplate;
+  for (const DesignElement& view : kDesignElements) {
+    if (view.install != InstallAction::copiedFromMailDesign) continue;
+    if (view.into != current) {
       // The mail template is closed before the mailbox template is opened.
       if (platform::CloseDatabase(target) != 0)
         FatalExit("Error closing " + installParams.mailTemplateName + " daatabase.",
                   {source});
-      const std::string mailboxPath = DataPath("\\MAILBOX.VPL", {source});
+      const std::string mailboxPath = DataFilePath(kMailboxTemplateFile, {source});
       if (platform::OpenDatabase(mailboxPath, &target) != 0)
         FatalExit("Error opening " + mailboxPath, {source});
-      CreateDatabaseFromTemplate(mailboxPath, DataPath("\\MAILBVPL.BAK", {source, target}));
+      CreateDatabaseFromTemplate(mailboxPath, DataFilePath(kMailboxBackupFile, {source, target}));
       if (platform::GetDatabaseId(target, &targetId) != 0)
         FatalExit("Error getting ID from mailbox.vpl database.", {source, target});
-      current = view.target;
+      current = view.into;
     }
 
     // An earlier copy of the view goes first; a target without one is fine.
     NOTEID noteId = 0;
-    if (platform::FindDesignNote(target, view.name, kAllNoteClasses, &noteId) == 0)
+    if (platform::FindDesignNote(target, view.name, view.lookupClass, &noteId) == 0)
       platform::DeleteNote(target, noteId, 0);
 
-    if (platform::FindDesignNote(source, view.name, kAllNoteClasses, &noteId) != 0)
+    if (platform::FindDesignNote(source, view.name, view.lookupClass, &noteId) != 0)
       FatalExit("Error getting note ID from a view inside krmail.vpl.", {source, target});
 
     VREPLICAINFO sourceReplica = {};
@@ -65,7 +62,7 @@ void InstallMailTemplateViews() {
 
     if (platform::CopyNote(source, &sourceId, &sourceReplica, noteId, target, &targetId,
                  &targetReplica, nullptr, nullptr) != 0)
-      FatalExit(view.target == MailViewTarget::mailboxTemplate
+      FatalExit(view.into == DesignTemplate::mailboxTemplate
                     ? "Error copying a view from krmail.vpl to mailbox.vpl."
                     : "Error copying a view from krmail.vpl to mail.vpl.",
                 {source, target});

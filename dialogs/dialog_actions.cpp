@@ -8,6 +8,7 @@
 #include "core/install_params.h"
 #include "core/messages.h"
 #include "core/run_log.h"
+#include "design/design_files.h"
 #include "res/resource.h"
 #include "settings/install_status.h"
 
@@ -44,15 +45,16 @@ void InitializeConfigDialog(CWnd& dialog, bool backupNotices) {
     }
   }
   if (backupNotices) {
-    const std::string& mail = installParams.mailTemplateName;
-    dialog.SetDlgItemText(
-        IDC_NOTICE_COPY,
-        ("Install program backs up these files:  PUBVPL.BAK for PUBNAMES.VPL;  "
-         "MAILVPL.BAK for " + mail + "; and MAILBVPL.BAK for MAILBOX.VPL.").c_str());
-    dialog.SetDlgItemText(
-        IDC_NOTICE_SEPARATE,
-        ("Install program backs up these files:  MAILVPL.BAK for " + mail +
-         "; and MAILBVPL.BAK for MAILBOX.VPL.").c_str());
+    // The backups the install makes, as the two administration choices make them.
+    const std::string mail = std::string(kMailTemplateBackupFile) + " for " +
+                             installParams.mailTemplateName + "; and " + kMailboxBackupFile +
+                             " for " + kMailboxTemplateFile + ".";
+    dialog.SetDlgItemText(IDC_NOTICE_COPY,
+                          (std::string("Install program backs up these files:  ") +
+                           kAddressBookBackupFile + " for " + kAddressBookTemplateFile + ";  " +
+                           mail).c_str());
+    dialog.SetDlgItemText(IDC_NOTICE_SEPARATE,
+                          ("Install program backs up these files:  " + mail).c_str());
   }
   dialog.CenterWindow();
 }

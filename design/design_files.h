@@ -1,0 +1,37 @@
+// The names of the files the design installation and the removal work on in
+// the platform data directory, and of the backups made of them. Every text
+// that names one of them is built from here. No Win32 here: this also builds
+// for the host, under the sanitizers.
+#ifndef KRN_DESIGN_DESIGN_FILES_H
+#define KRN_DESIGN_DESIGN_FILES_H
+
+#include <string>
+
+// The platform's templates the product changes (the mail template is the one
+// the start-up found, installParams.mailTemplateName).
+inline constexpr char kMailboxTemplateFile[] = "MAILBOX.VPL";
+inline constexpr char kAddressBookTemplateFile[] = "PUBNAMES.VPL";
+
+// The backup of each before it changes.
+inline constexpr char kMailTemplateBackupFile[] = "MAILVPL.BAK";
+inline constexpr char kMailboxBackupFile[] = "MAILBVPL.BAK";
+inline constexpr char kAddressBookBackupFile[] = "PUBVPL.BAK";
+
+// The product's templates, as the start-up's renames leave them.
+inline constexpr char kProductMailDesignFile[] = "KRMAIL.VPL";
+inline constexpr char kAdminDatabaseTemplateFile[] = "KRNAMES.VPL";
+inline constexpr char kAdminDesignSourceFile[] = "KRNAMESI.VPL";
+inline constexpr char kLogDatabaseTemplateFile[] = "KRLOG.VPL";
+
+// The product's databases, which hold its data.
+inline constexpr char kLogDatabaseFile[] = "KRLOG.VDB";
+inline constexpr char kAdminDatabaseFile[] = "KRNAMES.VDB";
+
+// The backup of a mail template other than the one the start-up found: its
+// own file name and ".BAK" (MAIL4.VPL.BAK), so that no backup takes the
+// place of another's, nor of the backups of fixed names.
+inline std::string OtherTemplateBackupFile(const std::string& templateFile) {
+  return templateFile + ".BAK";
+}
+
+#endif
