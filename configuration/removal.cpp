@@ -24,6 +24,7 @@
 #include "platform/vornel.h"
 #include "settings/addin_list.h"
 #include "settings/install_status.h"
+#include "settings/product_registry.h"
 #include "settings/remove_registry.h"
 
 namespace {
@@ -222,10 +223,10 @@ std::string RemovedLines(const Plan& plan) {
              "\n";
   if (plan.registryWork) {
     std::vector<std::string> values;
-    if (plan.workingDir && plan.registry.workingDir) values.push_back("WD");
-    if (plan.maxClients && plan.registry.maxClients) values.push_back("KRRA_IPXSPX_MAX_CLIENTS");
+    if (plan.workingDir && plan.registry.workingDir) values.push_back(kWorkingDirValue);
+    if (plan.maxClients && plan.registry.maxClients) values.push_back(kMaxClientsValue);
     lines += "- " + (values.empty() ? std::string("the empty product keys") : Listed(values)) +
-             " in " + kProductKeyPath + (values.empty() ? "" : ", and its keys once empty") + "\n";
+             " in " + VersionKeyPath() + (values.empty() ? "" : ", and its keys once empty") + "\n";
   }
   return lines;
 }

@@ -10,15 +10,12 @@
 #include "core/run_log.h"
 #include "core/seams.h"
 #include "core/what_if.h"
+#include "settings/product_registry.h"
 #include "settings/registry_keys.h"
 
-const char kProductKeyPath[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2";
 const char kDefaultTempPath[] = "HKEY_USERS\\.DEFAULT\\Environment";
 
 namespace {
-
-const char kWorkingDir[] = "WD";
-const char kMaxClients[] = "KRRA_IPXSPX_MAX_CLIENTS";
 
 // A REG_SZ value's text, or false when it is not there or cannot be read.
 bool ReadValue(HKEY root, const char* subkey, const char* name, std::string* text) {
@@ -56,15 +53,16 @@ bool CountEntries(const char* subkey, DWORD* subkeys, DWORD* values) {
 
 ProductRegistry ReadProductRegistry() {
   ProductRegistry found;
-  const char product[] = "SOFTWARE\\Ostrel\\Kestrune\\1.2";
-  found.workingDir = ReadValue(HKEY_LOCAL_MACHINE, product, kWorkingDir, &found.workingDirText);
-  found.maxClients = ReadValue(HKEY_LOCAL_MACHINE, product, kMaxClients, nullptr);
+  const std::string version = VersionSubkey();
+  found.workingDir =
+      ReadValue(HKEY_LOCAL_MACHINE, version.c_str(), kWorkingDirValue, &found.workingDirText);
+  found.maxClients = ReadValue(HKEY_LOCAL_MACHINE, version.c_str(), kMaxClientsValue, nullptr);
   found.temp = ReadValue(HKEY_USERS, ".DEFAULT\\Environment", "Temp", &found.tempText);
   DWORD subkeys = 0, values = 0;
-  if (CountEntries("SOFTWARE\\Ostrel\\Kestrune", &subkeys, &values) && values == 0 &&
+  if (CountEntries(ProductSubkey().c_str(), &subkeys, &values) && values == 0 &&
       subkeys <= 1) {
     DWORD versionSubkeys = 0, versionValues = 0;
-    if (!CountEntries(product, &versionSubkeys, &versionValues)) {
+    if (!CountEntries(version.c_str(), &versionSubkeys, &versionValues)) {
       found.keysOnlyProducts = subkeys == 0;
     } else {
       found.keysOnlyProducts = versionSubkeys == 0;
@@ -86,10 +84,10 @@ void RemoveProductRegistry(bool workingDir, bool maxClients) {
   const struct {
     const char* name;
     REGSAM access;
-  } steps[] = {{"SOFTWARE", KEY_READ},
-               {"Ostrel", KEY_ALL_ACCESS},
-               {"Kestrune", KEY_ALL_ACCESS},
-               {"1.2", KEY_ALL_ACCESS}};
+  } steps[] = {{kSoftwareKey, KEY_READ},
+               {kVendorKey, KEY_ALL_ACCESS},
+               {kProductKey, KEY_ALL_ACCESS},
+               {kVersionKey, KEY_ALL_ACCESS}};
   std::vector<ChainKey> chain;
   HKEY parent = HKEY_LOCAL_MACHINE;
   std::string path = "HKEY_LOCAL_MACHINE";
@@ -116,8 +114,8 @@ void RemoveProductRegistry(bool workingDir, bool maxClients) {
 
   if (chain.size() == 4) {
     const HKEY version = chain.back().key;
-    for (const char* value : {kWorkingDir, kMaxClients}) {
-      if (value == kWorkingDir ? !workingDir : !maxClients) continue;
+    for (const char* value : {kWorkingDirValue, kMaxClientsValue}) {
+      if (value == kWorkingDirValue ? !workingDir : !maxClients) continue;
       const LONG result = DeleteRegistryValue(version, value);
       if (result == ERROR_SUCCESS) {
         LogChange("registry value " + chain.back().path + " " + value + " removed");

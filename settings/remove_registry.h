@@ -6,7 +6,6 @@
 
 #include <string>
 
-extern const char kProductKeyPath[];  // HKEY_LOCAL_MACHINE\SOFTWARE\Ostrel\Kestrune\1.2
 extern const char kDefaultTempPath[];  // HKEY_USERS\.DEFAULT\Environment
 
 struct ProductRegistry {
