@@ -54,12 +54,11 @@ struct Plan {
   std::vector<TemplatePlan> templates;
   std::vector<std::string> notReached;  // what the removal cannot reach, and why
   bool addinStep = false;  // the core server's add-in
-  bool addinSet = false;
   std::string addinList;
   bool addinListed = false;
   bool registryStep = false;
-  bool workingDir = false;  // the values the flags name
-  bool maxClients = false;
+  bool removesWorkingDir = false;  // the values the flags name
+  bool removesMaxClients = false;
   ProductRegistry registry;
   bool registryWork = false;
   bool designs = false;
@@ -187,15 +186,14 @@ Plan ReadPlan(int dialogId, const PlatformReach& reach) {
     const VSTATUS status = platform::GetEnvironmentValue(kAddinSetting, &plan.addinList);
     if (status != 0 && status != VERR_NOT_FOUND)
       Refuse(std::string("the platform setting ") + kAddinSetting + " cannot be read", status);
-    plan.addinSet = status == 0;
     plan.addinListed = ListsAddin(plan.addinList, kProductAddin);
   }
   plan.registryStep = settings;
-  plan.workingDir = settings && core;
-  plan.maxClients = settings && agent;
+  plan.removesWorkingDir = settings && core;
+  plan.removesMaxClients = settings && agent;
   plan.registry = ReadProductRegistry();
   plan.registryWork =
-      settings && RegistryHasWork(plan.registry, plan.workingDir, plan.maxClients);
+      settings && RegistryHasWork(plan.registry, plan.removesWorkingDir, plan.removesMaxClients);
   return plan;
 }
 
@@ -223,8 +221,8 @@ std::string RemovedLines(const Plan& plan) {
              "\n";
   if (plan.registryWork) {
     std::vector<std::string> values;
-    if (plan.workingDir && plan.registry.workingDir) values.push_back(kWorkingDirValue);
-    if (plan.maxClients && plan.registry.maxClients) values.push_back(kMaxClientsValue);
+    if (plan.removesWorkingDir && plan.registry.hasWorkingDir) values.push_back(kWorkingDirValue);
+    if (plan.removesMaxClients && plan.registry.hasMaxClients) values.push_back(kMaxClientsValue);
     lines += "- " + (values.empty() ? std::string("the empty product keys") : Listed(values)) +
              " in " + VersionKeyPath() + (values.empty() ? "" : ", and its keys once empty") + "\n";
   }
@@ -246,7 +244,7 @@ std::string KeptLines(const Plan& plan) {
       lines += "- " + admin + ", the KRN administration database: the product's data, to "
                "archive or delete by hand\n";
   }
-  if (plan.workingDir && plan.registry.workingDir)
+  if (plan.removesWorkingDir && plan.registry.hasWorkingDir)
     lines += "- the state directory " + plan.registry.workingDirText +
              ", with the state databases\n";
   if (plan.registryStep && plan.registry.temp)
@@ -344,7 +342,7 @@ void RunRemoval(int dialogId, bool silent, const PlatformReach& reach) {
   for (const TemplatePlan& target : plan.templates) RemoveFromTemplate(target);
   RemoveProductAddin(plan);
   if (plan.registryStep) {
-    if (plan.registryWork) RemoveProductRegistry(plan.workingDir, plan.maxClients);
+    if (plan.registryWork) RemoveProductRegistry(plan.removesWorkingDir, plan.removesMaxClients);
     if (plan.registry.temp)
       LogEvent(std::string("Temp in ") + kDefaultTempPath + " is kept: a system setting");
   }

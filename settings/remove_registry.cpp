@@ -50,9 +50,9 @@ bool CountEntries(const char* subkey, DWORD* subkeys, DWORD* values) {
 ProductRegistry ReadProductRegistry() {
   ProductRegistry found;
   const std::string version = VersionSubkey();
-  found.workingDir =
+  found.hasWorkingDir =
       ReadValue(HKEY_LOCAL_MACHINE, version.c_str(), kWorkingDirValue, &found.workingDirText);
-  found.maxClients = ReadValue(HKEY_LOCAL_MACHINE, version.c_str(), kMaxClientsValue, nullptr);
+  found.hasMaxClients = ReadValue(HKEY_LOCAL_MACHINE, version.c_str(), kMaxClientsValue, nullptr);
   found.temp = ReadValue(HKEY_USERS, ".DEFAULT\\Environment", "Temp", &found.tempText);
   DWORD subkeys = 0, values = 0;
   if (CountEntries(ProductSubkey().c_str(), &subkeys, &values) && values == 0 &&
@@ -68,9 +68,9 @@ ProductRegistry ReadProductRegistry() {
   return found;
 }
 
-bool RegistryHasWork(const ProductRegistry& found, bool workingDir, bool maxClients) {
-  const unsigned deleted = (workingDir && found.workingDir ? 1u : 0u) +
-                           (maxClients && found.maxClients ? 1u : 0u);
+bool RegistryHasWork(const ProductRegistry& found, bool removeWorkingDir, bool removeMaxClients) {
+  const unsigned deleted = (removeWorkingDir && found.hasWorkingDir ? 1u : 0u) +
+                           (removeMaxClients && found.hasMaxClients ? 1u : 0u);
   return deleted > 0 || (found.keysOnlyProducts && found.versionValues == 0);
 }
 
@@ -118,11 +118,11 @@ bool OpenProductChain(std::vector<ChainKey>& chain) {
   return true;
 }
 
-// Deletes WD (with `workingDir`) and KRRA_IPXSPX_MAX_CLIENTS (with
-// `maxClients`) from the version key, each when it is there.
-void DeleteProductValues(const ChainKey& version, bool workingDir, bool maxClients) {
+// Deletes WD (with `removeWorkingDir`) and KRRA_IPXSPX_MAX_CLIENTS (with
+// `removeMaxClients`) from the version key, each when it is there.
+void DeleteProductValues(const ChainKey& version, bool removeWorkingDir, bool removeMaxClients) {
   for (const char* value : {kWorkingDirValue, kMaxClientsValue}) {
-    if (value == kWorkingDirValue ? !workingDir : !maxClients) continue;
+    if (value == kWorkingDirValue ? !removeWorkingDir : !removeMaxClients) continue;
     const LONG result = DeleteRegistryValue(version.key.get(), value);
     if (result == ERROR_SUCCESS) {
       LogChange("registry value " + version.path + " " + value + " removed");
@@ -163,10 +163,10 @@ void RemoveEmptyKeys(std::vector<ChainKey>& chain, bool removing) {
 
 }  // namespace
 
-void RemoveProductRegistry(bool workingDir, bool maxClients) {
+void RemoveProductRegistry(bool removeWorkingDir, bool removeMaxClients) {
   std::vector<ChainKey> chain;
   const bool removing = OpenProductChain(chain);
   if (chain.size() == std::size(kProductChain))
-    DeleteProductValues(chain.back(), workingDir, maxClients);
+    DeleteProductValues(chain.back(), removeWorkingDir, removeMaxClients);
   RemoveEmptyKeys(chain, removing);
 }
