@@ -29,7 +29,7 @@ BOOL CConfigApp::InitInstance() {
   // Nothing else happens before an argument or an option that cannot be
   // read is refused. Without options the argument is the whole command line.
   InstallOptions options;
-  const std::string argument = BeginOptions(m_lpCmdLine ? m_lpCmdLine : "", &options);
+  const std::string argument = ReadOptionsAndOpenLog(m_lpCmdLine ? m_lpCmdLine : "", &options);
   if (options.whatIf) StartWhatIf();
   if (options.help) {
     ShowUsage();
@@ -37,7 +37,7 @@ BOOL CConfigApp::InitInstance() {
   }
   if (!ParseInstallArguments(argument, installParams)) FatalExit(kArgumentRefused);
   const int dialog = ChooseModeDialog(installParams);
-  if (options.given) presetValues = ModeValues(options);
+  if (options.given) presetValues = LogModeAndReadValues(options);
   if (options.silent && !options.remove) CheckSilentValues();
   TakeConfigurationLock();
 

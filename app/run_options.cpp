@@ -1,5 +1,5 @@
-// Options at start-up: the refusals, the log, the usage, and the values for
-// the mode.
+// Options at start-up: the option line's refusals, the log, the usage, and
+// the values for the mode.
 #include "app/run_options.h"
 
 #include <windows.h>
@@ -86,9 +86,23 @@ void OpenLog(const InstallOptions& options) {
   }
 }
 
+// A removal takes no option that configures.
+std::string RemovalRefusal(const InstallOptions& options) {
+  if (!options.remove || ConfiguringOption(options).empty()) return "";
+  return "Install cannot use the option " + ConfiguringOption(options) +
+         " with /REMOVE: a removal takes the configuration off and configures nothing.";
+}
+
+void LogMode(const InstallOptions& options) {
+  LogEvent("mode: flags " + Quoted(installParams.coreServerFlag) + " " +
+           Quoted(installParams.requestAgentFlag) + " " + Quoted(installParams.adminTemplatesFlag) +
+           ", dialog " + std::to_string(ChooseModeDialog(installParams)) +
+           (options.silent ? ", silent" : ""));
+}
+
 }  // namespace
 
-std::string BeginOptions(const std::string& commandLine, InstallOptions* options) {
+std::string ReadOptionsAndOpenLog(const std::string& commandLine, InstallOptions* options) {
   std::string argument, optionText;
   SplitCommandLine(commandLine, &argument, &optionText);
   if (optionText.empty()) return argument;
@@ -104,9 +118,7 @@ std::string BeginOptions(const std::string& commandLine, InstallOptions* options
   NoteRunStart(start);
   if (!options->logPath.empty()) OpenLog(*options);
   LogEvent(start);
-  if (refusal.empty() && options->remove && !ConfiguringOption(*options).empty())
-    refusal = "Install cannot use the option " + ConfiguringOption(*options) +
-              " with /REMOVE: a removal takes the configuration off and configures nothing.";
+  if (refusal.empty()) refusal = RemovalRefusal(*options);
   if (!refusal.empty()) FatalExit(refusal);
   return argument;
 }
@@ -116,11 +128,8 @@ void ShowUsage() {
   LogEvent("exit code 0");
 }
 
-PresetValues ModeValues(const InstallOptions& options) {
-  LogEvent("mode: flags " + Quoted(installParams.coreServerFlag) + " " +
-           Quoted(installParams.requestAgentFlag) + " " + Quoted(installParams.adminTemplatesFlag) +
-           ", dialog " + std::to_string(ChooseModeDialog(installParams)) +
-           (options.silent ? ", silent" : ""));
+PresetValues LogModeAndReadValues(const InstallOptions& options) {
+  LogMode(options);
   const std::string unusable = UnusableOption(options.values, installParams);
   if (!unusable.empty())
     FatalExit("Install cannot use the option " + unusable + ".");

@@ -21,8 +21,9 @@ std::vector<const Field*> ModeFields();
 // proposal or default, or its preset value.
 ConfigValues BeginConfiguration();
 
-// Steps 3 to 7 of the OK action of dialog `dialogId`: the directories, the
-// system settings, the design installation, the saved cursor and "SUCCESS".
+// The OK action of dialog `dialogId` once its values are read and checked:
+// the directories, the system settings, the design installation, the saved
+// cursor and "SUCCESS".
 void ConfigureInstallation(int dialogId, const ConfigValues& values);
 
 // Whether the OK action of dialog `dialogId` writes the system settings, and

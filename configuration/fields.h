@@ -67,17 +67,17 @@ struct Field {
   FieldKind kind;
   unsigned components;  // the mode has the field when it installs any of them
   const char* notInstalled;  // why a mode without them cannot use it
-  const char* refusal;  // a number or choice it cannot take
-  const char* choices[2];  // a choice's words, for the values 0 and 1
+  const char* refusal = nullptr;  // a number or choice it cannot take
+  const char* choices[2] = {};  // a choice's words, for the values 0 and 1
   int control;  // the dialog's box, or the first of its radio buttons, one per choice
   Proposal proposal;
-  const char* proposedText;
-  int proposedNumber;
+  const char* proposedText = nullptr;
+  int proposedNumber = 0;
   // Where its value is kept: a text for a directory, a number otherwise.
-  std::optional<std::string> PresetValues::*presetText;
-  std::optional<int> PresetValues::*presetNumber;
-  std::string ConfigValues::*text;
-  int ConfigValues::*number;
+  std::optional<std::string> PresetValues::*presetText = nullptr;
+  std::optional<int> PresetValues::*presetNumber = nullptr;
+  std::string ConfigValues::*text = nullptr;
+  int ConfigValues::*number = nullptr;
 };
 
 // Every field, in the table's order.

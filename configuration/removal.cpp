@@ -25,6 +25,7 @@
 #include "platform/vornel.h"
 #include "settings/addin_list.h"
 #include "settings/install_status.h"
+#include "settings/product_registry.h"
 #include "settings/remove_registry.h"
 
 namespace {
@@ -42,11 +43,10 @@ struct TemplatePlan {
 struct Plan {
   std::vector<TemplatePlan> templates;
   bool addinStep = false;  // the core server's add-in
-  bool addinSet = false;
   std::string addinList;
   bool registryStep = false;
-  bool workingDir = false;  // the values the flags name
-  bool maxClients = false;
+  bool removesWorkingDir = false;  // the values the flags name
+  bool removesMaxClients = false;
   ProductRegistry registry;
   RemovalFindings findings;  // what the texts tell of the above
 };
@@ -147,19 +147,19 @@ Plan ReadPlan(int dialogId, const PlatformReach& reach) {
     const VSTATUS status = platform::GetEnvironmentValue(kAddinSetting, &plan.addinList);
     if (status != 0 && status != VERR_NOT_FOUND)
       Refuse(std::string("the platform setting ") + kAddinSetting + " cannot be read", status);
-    plan.addinSet = status == 0;
-    findings.addinListed = ListsAddin(plan.addinList, kProductAddin);
+      findings.addinListed = ListsAddin(plan.addinList, kProductAddin);
   }
   plan.registryStep = settings;
-  plan.workingDir = settings && core;
-  plan.maxClients = settings && agent;
+  plan.removesWorkingDir = settings && core;
+  plan.removesMaxClients = settings && agent;
   plan.registry = ReadProductRegistry();
   findings.registryWork =
-      settings && RegistryHasWork(plan.registry, plan.workingDir, plan.maxClients);
-  if (plan.workingDir && plan.registry.workingDir) findings.registryValues.push_back("WD");
-  if (plan.maxClients && plan.registry.maxClients)
-    findings.registryValues.push_back("KRRA_IPXSPX_MAX_CLIENTS");
-  findings.productKey = kProductKeyPath;
+      settings && RegistryHasWork(plan.registry, plan.removesWorkingDir, plan.removesMaxClients);
+  if (plan.removesWorkingDir && plan.registry.hasWorkingDir)
+    findings.registryValues.push_back(kWorkingDirValue);
+  if (plan.removesMaxClients && plan.registry.hasMaxClients)
+    findings.registryValues.push_back(kMaxClientsValue);
+  findings.productKey = VersionKeyPath();
 
   // What stays, and why: the product's data and the system's settings.
   if (scope.designs) {
@@ -170,7 +170,7 @@ Plan ReadPlan(int dialogId, const PlatformReach& reach) {
     const std::string admin = DataFilePath(kAdminDatabaseFile);
     if (FileThere(admin)) findings.adminDatabase = admin;
   }
-  if (plan.workingDir && plan.registry.workingDir)
+  if (plan.removesWorkingDir && plan.registry.hasWorkingDir)
     findings.stateDir = plan.registry.workingDirText;
   if (plan.registryStep && plan.registry.temp) findings.temp = plan.registry.tempText;
   findings.tempKey = kDefaultTempPath;
@@ -242,7 +242,7 @@ void RunRemoval(int dialogId, bool silent, const PlatformReach& reach) {
   for (const TemplatePlan& target : plan.templates) RemoveFromTemplate(target);
   RemoveProductAddin(plan);
   if (plan.registryStep) {
-    if (findings.registryWork) RemoveProductRegistry(plan.workingDir, plan.maxClients);
+    if (findings.registryWork) RemoveProductRegistry(plan.removesWorkingDir, plan.removesMaxClients);
     if (plan.registry.temp)
       LogEvent(std::string("Temp in ") + kDefaultTempPath + " is kept: a system setting");
   }

@@ -1,7 +1,8 @@
-// Owning handles for handles whose lifetime is one scope and whose close
-// nothing reports: a file opened to be checked, a directory search, a key
-// opened to read one value. Where the order of closes matters, the closes
-// stay explicit calls.
+// Owning handles for handles whose close nothing reports: a file opened to
+// be checked, a directory search, a key opened to read one value, the run's
+// log. One can be moved to a new owner, or released to a caller that closes
+// it itself. Where the order of closes matters, the closes stay explicit
+// calls.
 #ifndef KRN_CORE_HANDLES_H
 #define KRN_CORE_HANDLES_H
 
@@ -17,6 +18,15 @@ class UniqueHandle {
   ~UniqueHandle() { reset(); }
   UniqueHandle(const UniqueHandle&) = delete;
   UniqueHandle& operator=(const UniqueHandle&) = delete;
+  // Moved: the handle changes owner, and the one moved from holds none.
+  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      handle_ = other.release();
+    }
+    return *this;
+  }
 
   Handle get() const { return handle_; }
   // For a call that stores a new handle; the one held is closed first.
@@ -28,6 +38,12 @@ class UniqueHandle {
   void reset() {
     if (*this) Traits::Close(handle_);
     handle_ = Traits::Invalid();
+  }
+  // Gives the handle up unclosed: its caller closes it now.
+  Handle release() {
+    const Handle handle = handle_;
+    handle_ = Traits::Invalid();
+    return handle;
   }
 
  private:

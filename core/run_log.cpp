@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/handles.h"
 #include "core/seams.h"
 #include "core/what_if.h"
 #include "platform/platform_calls.h"
 
 namespace {
 
-HANDLE logFile = INVALID_HANDLE_VALUE;
+UniqueFile logFile;
 std::string logPath;
 std::string lastLine;     // the last line this run wrote whole, without its line end
 bool logStopped = false;  // a line could not be written: the rest are not
@@ -46,12 +47,12 @@ class LineLock {
 
 // Opens `path` for appending as a log, creating it when missing; an
 // existing file is taken only when it is empty or begins with a log line.
-LogOpening OpenLogFile(const std::string& path, HANDLE* opened, DWORD* error) {
+LogOpening OpenLogFile(const std::string& path, UniqueFile* opened, DWORD* error) {
   *error = 0;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | FILE_APPEND_DATA,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     *error = GetLastError();
     return LogOpening::Failed;
   }
@@ -60,20 +61,16 @@ LogOpening OpenLogFile(const std::string& path, HANDLE* opened, DWORD* error) {
     DWORD read = 0;
     BOOL readOk;
     {
-      LineLock lock(file);
-      readOk = ReadFile(file, first, kStampSize, &read, nullptr);
+      LineLock lock(file.get());
+      readOk = ReadFile(file.get(), first, kStampSize, &read, nullptr);
     }
     if (!readOk) {
       *error = GetLastError();
-      CloseHandle(file);
       return LogOpening::Failed;
     }
-    if (read > 0 && !BeginsWithLogLine(first, read)) {
-      CloseHandle(file);
-      return LogOpening::NotALog;
-    }
+    if (read > 0 && !BeginsWithLogLine(first, read)) return LogOpening::NotALog;
   }
-  *opened = file;
+  *opened = std::move(file);
   return LogOpening::Opened;
 }
 
@@ -108,7 +105,7 @@ bool WriteLine(HANDLE file, const std::string& line, DWORD* error) {
 // which the log ends, so that a log without its last line is explained.
 void TraceLogStop(DWORD error) {
   const std::string path = RefusalTracePath();
-  HANDLE trace = INVALID_HANDLE_VALUE;
+  UniqueFile trace;
   DWORD opening = 0;
   if (path.empty() || lstrcmpiA(path.c_str(), logPath.c_str()) == 0 ||
       OpenLogFile(path, &trace, &opening) != LogOpening::Opened)
@@ -117,13 +114,12 @@ void TraceLogStop(DWORD error) {
                                 ? "before this run's first line"
                                 : "after this run's line \"" + lastLine + "\"";
   DWORD ignored = 0;
-  if (!runStart.empty()) WriteLine(trace, StampedLine(runStart), &ignored);
-  WriteLine(trace,
+  if (!runStart.empty()) WriteLine(trace.get(), StampedLine(runStart), &ignored);
+  WriteLine(trace.get(),
             StampedLine("the log " + logPath + " stopped " + where + ": " +
                         WindowsErrorText(error) +
                         "; the run goes on, and its later lines are not written"),
             &ignored);
-  CloseHandle(trace);
 }
 
 }  // namespace
@@ -138,22 +134,22 @@ bool BeginsWithLogLine(const char* text, std::size_t size) {
 }
 
 LogOpening OpenRunLog(const std::string& path, DWORD* error) {
-  HANDLE file = INVALID_HANDLE_VALUE;
+  UniqueFile file;
   const LogOpening opening = OpenLogFile(path, &file, error);
   if (opening != LogOpening::Opened) return opening;
-  logFile = file;
+  logFile = std::move(file);
   logPath = path;
   platform::SetEventSink(LogEvent);
   return LogOpening::Opened;
 }
 
-bool RunLogged() { return logFile != INVALID_HANDLE_VALUE; }
+bool RunLogged() { return static_cast<bool>(logFile); }
 
 void LogEvent(const std::string& text) {
-  if (logFile == INVALID_HANDLE_VALUE || logStopped) return;
+  if (!logFile || logStopped) return;
   std::string line = StampedLine(text);
   DWORD error = 0;
-  if (WriteLine(logFile, line, &error)) {
+  if (WriteLine(logFile.get(), line, &error)) {
     lastLine = std::move(line);
     return;
   }

@@ -8,10 +8,17 @@ void ExitProcessNow(int code) { std::exit(code); }
 }  // namespace
 
 const SystemCalls realSystemCalls = {
-    MessageBoxA,     ExitProcessNow,   RegOpenKeyExA,
-    RegCreateKeyExA, RegSetValueExA,   RegQueryValueExA,
-    RegCloseKey,     RegDeleteValueA,  RegDeleteKeyA,
-    RegQueryInfoKeyA, WriteFile,
+    .messageBox = MessageBoxA,
+    .exitProcess = ExitProcessNow,
+    .regOpenKeyEx = RegOpenKeyExA,
+    .regCreateKeyEx = RegCreateKeyExA,
+    .regSetValueEx = RegSetValueExA,
+    .regQueryValueEx = RegQueryValueExA,
+    .regCloseKey = RegCloseKey,
+    .regDeleteValue = RegDeleteValueA,
+    .regDeleteKey = RegDeleteKeyA,
+    .regQueryInfoKey = RegQueryInfoKeyA,
+    .writeFile = WriteFile,
 };
 
 SystemCalls sys = realSystemCalls;

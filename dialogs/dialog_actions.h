@@ -8,10 +8,10 @@
 #include "configuration/fields.h"
 #include "framework/afxwin.h"
 
-// Steps 2 to 8 of the initialisation: the configuration's start, each field's
-// control set to the value it starts from, the backup notices when the
-// dialog has them, the dialog centred. The class calls CDialog::OnInitDialog
-// before and returns TRUE after.
+// The dialog's initialisation between CDialog::OnInitDialog, which the class
+// calls before, and the TRUE it returns after: the configuration's start,
+// each field's control set to the value it starts from, the backup notices
+// when the dialog has them, the dialog centred.
 void InitializeConfigDialog(CWnd& dialog, bool backupNotices);
 
 // The OK action of dialog `dialogId`: the wait cursor, the fields read back,

@@ -86,6 +86,10 @@ std::string CurrentValue(HKEY key, const char* name) {
 
 }  // namespace
 
+void LogRegistryFailure(const char* call, const std::string& path, LONG error) {
+  LogEvent(std::string(call) + " " + path + " failed: " + WindowsErrorText(error));
+}
+
 bool OpenKeyChain(HKEY root, const KeyStep* steps, std::size_t count,
                   std::vector<OpenedKey>& opened) {
   HKEY parent = root;
@@ -111,9 +115,8 @@ bool OpenKeyChain(HKEY root, const KeyStep* steps, std::size_t count,
     }
     const std::string path = KeyPath(parent) + "\\" + step.subkey;
     if (result != ERROR_SUCCESS) {
-      LogEvent(std::string(step.action == KeyAction::Create ? "RegCreateKeyExA "
-                                                            : "RegOpenKeyExA ") +
-               path + " failed: " + WindowsErrorText(result));
+      LogRegistryFailure(step.action == KeyAction::Create ? "RegCreateKeyExA" : "RegOpenKeyExA",
+                         path, result);
       ShowInstallError(step.failMessage);
       return false;
     }
@@ -131,7 +134,7 @@ void CloseKeys(std::vector<OpenedKey>& opened) {
     const LONG result = Absent(last.key) ? ERROR_SUCCESS : sys.regCloseKey(last.key);
     absentKeys.erase(last.key);
     if (result != ERROR_SUCCESS) {
-      LogEvent("RegCloseKey " + KeyPath(last.key) + " failed: " + WindowsErrorText(result));
+      LogRegistryFailure("RegCloseKey", KeyPath(last.key), result);
       ShowInstallError(last.closeMessage);
     }
     keyPaths.erase(last.key);
@@ -155,7 +158,7 @@ void SetRegistryValue(HKEY key, const char* name, DWORD type, const void* data,
     LogChange("set " + what + ", " + before);
     return;
   }
-  LogEvent("RegSetValueExA " + what + " failed: " + WindowsErrorText(result));
+  LogRegistryFailure("RegSetValueExA", what, result);
   ShowInstallError(failMessage);
 }
 

@@ -29,6 +29,11 @@ struct OpenedKey {
   const char* closeMessage;
 };
 
+// Logs a registry call that failed: the call, the key (and value) it was
+// made on, and Windows' text for the error, as "RegOpenKeyExA <path>
+// failed: Windows error 5 (Access is denied.)".
+void LogRegistryFailure(const char* call, const std::string& path, LONG error);
+
 // Opens the steps in order, adding each key opened to `opened` (outermost
 // first). A failing step shows its message and ends the walk; returns
 // whether every step succeeded.

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "core/handles.h"
@@ -10,15 +12,12 @@
 #include "core/run_log.h"
 #include "core/seams.h"
 #include "core/what_if.h"
+#include "settings/product_registry.h"
 #include "settings/registry_keys.h"
 
-const char kProductKeyPath[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2";
 const char kDefaultTempPath[] = "HKEY_USERS\\.DEFAULT\\Environment";
 
 namespace {
-
-const char kWorkingDir[] = "WD";
-const char kMaxClients[] = "KRRA_IPXSPX_MAX_CLIENTS";
 
 // A REG_SZ value's text, or false when it is not there or cannot be read.
 bool ReadValue(HKEY root, const char* subkey, const char* name, std::string* text) {
@@ -37,12 +36,6 @@ bool ReadValue(HKEY root, const char* subkey, const char* name, std::string* tex
   return true;
 }
 
-struct ChainKey {
-  const char* name;
-  std::string path;
-  HKEY key;
-};
-
 // The subkeys and values `subkey` holds; false when it is not there.
 bool CountEntries(const char* subkey, DWORD* subkeys, DWORD* values) {
   UniqueKey key;
@@ -56,15 +49,16 @@ bool CountEntries(const char* subkey, DWORD* subkeys, DWORD* values) {
 
 ProductRegistry ReadProductRegistry() {
   ProductRegistry found;
-  const char product[] = "SOFTWARE\\Ostrel\\Kestrune\\1.2";
-  found.workingDir = ReadValue(HKEY_LOCAL_MACHINE, product, kWorkingDir, &found.workingDirText);
-  found.maxClients = ReadValue(HKEY_LOCAL_MACHINE, product, kMaxClients, nullptr);
+  const std::string version = VersionSubkey();
+  found.hasWorkingDir =
+      ReadValue(HKEY_LOCAL_MACHINE, version.c_str(), kWorkingDirValue, &found.workingDirText);
+  found.hasMaxClients = ReadValue(HKEY_LOCAL_MACHINE, version.c_str(), kMaxClientsValue, nullptr);
   found.temp = ReadValue(HKEY_USERS, ".DEFAULT\\Environment", "Temp", &found.tempText);
   DWORD subkeys = 0, values = 0;
-  if (CountEntries("SOFTWARE\\Ostrel\\Kestrune", &subkeys, &values) && values == 0 &&
+  if (CountEntries(ProductSubkey().c_str(), &subkeys, &values) && values == 0 &&
       subkeys <= 1) {
     DWORD versionSubkeys = 0, versionValues = 0;
-    if (!CountEntries(product, &versionSubkeys, &versionValues)) {
+    if (!CountEntries(version.c_str(), &versionSubkeys, &versionValues)) {
       found.keysOnlyProducts = subkeys == 0;
     } else {
       found.keysOnlyProducts = versionSubkeys == 0;
@@ -74,83 +68,105 @@ ProductRegistry ReadProductRegistry() {
   return found;
 }
 
-bool RegistryHasWork(const ProductRegistry& found, bool workingDir, bool maxClients) {
-  const unsigned deleted = (workingDir && found.workingDir ? 1u : 0u) +
-                           (maxClients && found.maxClients ? 1u : 0u);
+bool RegistryHasWork(const ProductRegistry& found, bool removeWorkingDir, bool removeMaxClients) {
+  const unsigned deleted = (removeWorkingDir && found.hasWorkingDir ? 1u : 0u) +
+                           (removeMaxClients && found.hasMaxClients ? 1u : 0u);
   return deleted > 0 || (found.keysOnlyProducts && found.versionValues == 0);
 }
 
-void RemoveProductRegistry(bool workingDir, bool maxClients) {
-  // SOFTWARE, Ostrel, Kestrune, 1.2: opened, never created. SOFTWARE is the
-  // system's: read only, and never removed.
-  const struct {
-    const char* name;
-    REGSAM access;
-  } steps[] = {{"SOFTWARE", KEY_READ},
-               {"Ostrel", KEY_ALL_ACCESS},
-               {"Kestrune", KEY_ALL_ACCESS},
-               {"1.2", KEY_ALL_ACCESS}};
-  std::vector<ChainKey> chain;
+namespace {
+
+// SOFTWARE, Ostrel, Kestrune, 1.2: opened, never created. SOFTWARE is the
+// system's: read only, and never removed.
+const struct {
+  const char* name;
+  REGSAM access;
+} kProductChain[] = {{kSoftwareKey, KEY_READ},
+                     {kVendorKey, KEY_ALL_ACCESS},
+                     {kProductKey, KEY_ALL_ACCESS},
+                     {kVersionKey, KEY_ALL_ACCESS}};
+
+struct ChainKey {
+  const char* name;
+  std::string path;
+  UniqueKey key;
+};
+
+// Opens the product's chain outermost first, as far as its keys are there.
+// A key that is missing leaves nothing below it to remove; one that cannot
+// be opened leaves everything above it as it is: false then.
+bool OpenProductChain(std::vector<ChainKey>& chain) {
   HKEY parent = HKEY_LOCAL_MACHINE;
   std::string path = "HKEY_LOCAL_MACHINE";
-  // A key that is missing leaves nothing below it to remove; one that cannot
-  // be opened leaves everything above it as it is.
-  bool removing = true;
-  for (const auto& step : steps) {
+  for (const auto& step : kProductChain) {
+    // Owned once opened: a failed open leaves nothing to close.
     HKEY key = nullptr;
     path += std::string("\\") + step.name;
     const LONG result = sys.regOpenKeyEx(parent, step.name, 0, step.access, &key);
     if (result == ERROR_FILE_NOT_FOUND) {
       LogEvent("registry key " + path + " is not there");
-      break;
+      return true;
     }
     if (result != ERROR_SUCCESS) {
-      LogEvent("RegOpenKeyExA " + path + " failed: " + WindowsErrorText(result));
+      LogRegistryFailure("RegOpenKeyExA", path, result);
       ShowInstallError("Error opening " + path + " in the Registry.");
-      removing = false;
-      break;
+      return false;
     }
-    chain.push_back({step.name, path, key});
+    chain.push_back({step.name, path, UniqueKey(key)});
     parent = key;
   }
+  return true;
+}
 
-  if (chain.size() == 4) {
-    const HKEY version = chain.back().key;
-    for (const char* value : {kWorkingDir, kMaxClients}) {
-      if (value == kWorkingDir ? !workingDir : !maxClients) continue;
-      const LONG result = DeleteRegistryValue(version, value);
-      if (result == ERROR_SUCCESS) {
-        LogChange("registry value " + chain.back().path + " " + value + " removed");
-      } else if (result == ERROR_FILE_NOT_FOUND) {
-        LogEvent("registry value " + chain.back().path + " " + value + " is not there");
-      } else {
-        LogEvent("RegDeleteValueA " + chain.back().path + " " + value + " failed: " +
-                 WindowsErrorText(result));
-        ShowInstallError("Error deleting the " + std::string(value) + " value in the Registry.");
-      }
+// Deletes WD (with `removeWorkingDir`) and KRRA_IPXSPX_MAX_CLIENTS (with
+// `removeMaxClients`) from the version key, each when it is there.
+void DeleteProductValues(const ChainKey& version, bool removeWorkingDir, bool removeMaxClients) {
+  for (const char* value : {kWorkingDirValue, kMaxClientsValue}) {
+    if (value == kWorkingDirValue ? !removeWorkingDir : !removeMaxClients) continue;
+    const LONG result = DeleteRegistryValue(version.key.get(), value);
+    if (result == ERROR_SUCCESS) {
+      LogChange("registry value " + version.path + " " + value + " removed");
+    } else if (result == ERROR_FILE_NOT_FOUND) {
+      LogEvent("registry value " + version.path + " " + value + " is not there");
+    } else {
+      LogRegistryFailure("RegDeleteValueA", version.path + " " + value, result);
+      ShowInstallError("Error deleting the " + std::string(value) + " value in the Registry.");
     }
   }
+}
 
-  // Innermost first: a key that holds nothing goes, and the key above is
-  // asked the same; a key that holds something stays, and so do those above.
+// Closes the chain innermost first: a key that holds nothing goes, and the
+// key above is asked the same; a key that holds something stays, and so do
+// those above. Each key is closed before its parent deletes it.
+void RemoveEmptyKeys(std::vector<ChainKey>& chain, bool removing) {
   while (!chain.empty()) {
-    const ChainKey last = chain.back();
+    ChainKey last = std::move(chain.back());
     chain.pop_back();
-    const bool empty = removing && !chain.empty() && KeyHoldsNothing(last.key);
-    sys.regCloseKey(last.key);
+    const bool empty = removing && !chain.empty() && KeyHoldsNothing(last.key.get());
+    last.key.reset();
     if (chain.empty()) break;
     if (!empty) {
       if (removing) LogEvent("registry key " + last.path + " holds other entries: kept");
       removing = false;
       continue;
     }
-    const LONG result = DeleteRegistryKey(chain.back().key, last.name);
+    const LONG result = DeleteRegistryKey(chain.back().key.get(), last.name);
     if (result == ERROR_SUCCESS) {
       LogChange("registry key " + last.path + " removed");
     } else {
-      LogEvent("RegDeleteKeyA " + last.path + " failed: " + WindowsErrorText(result));
+      LogRegistryFailure("RegDeleteKeyA", last.path, result);
       ShowInstallError("Error deleting the key " + last.path + " in the Registry.");
       removing = false;
     }
   }
+}
+
+}  // namespace
+
+void RemoveProductRegistry(bool removeWorkingDir, bool removeMaxClients) {
+  std::vector<ChainKey> chain;
+  const bool removing = OpenProductChain(chain);
+  if (chain.size() == std::size(kProductChain))
+    DeleteProductValues(chain.back(), removeWorkingDir, removeMaxClients);
+  RemoveEmptyKeys(chain, removing);
 }

@@ -6,13 +6,12 @@
 
 #include <string>
 
-extern const char kProductKeyPath[];  // HKEY_LOCAL_MACHINE\SOFTWARE\Ostrel\Kestrune\1.2
 extern const char kDefaultTempPath[];  // HKEY_USERS\.DEFAULT\Environment
 
 struct ProductRegistry {
-  bool workingDir = false;  // WD is there; its text:
+  bool hasWorkingDir = false;  // WD is there; its text:
   std::string workingDirText;
-  bool maxClients = false;  // KRRA_IPXSPX_MAX_CLIENTS is there
+  bool hasMaxClients = false;  // KRRA_IPXSPX_MAX_CLIENTS is there
   bool temp = false;        // Temp of the default profile is there; its text:
   std::string tempText;
   // The product's key, Ostrel\Kestrune, is there and holds nothing but 1.2,
@@ -24,14 +23,14 @@ struct ProductRegistry {
 // Reads what is there; a key or value that cannot be read counts as absent.
 ProductRegistry ReadProductRegistry();
 
-// Whether RemoveProductRegistry(workingDir, maxClients) would change
+// Whether RemoveProductRegistry(removeWorkingDir, removeMaxClients) would change
 // anything in `found`: a value to delete, or a product key left empty.
-bool RegistryHasWork(const ProductRegistry& found, bool workingDir, bool maxClients);
+bool RegistryHasWork(const ProductRegistry& found, bool removeWorkingDir, bool removeMaxClients);
 
-// Deletes WD (with `workingDir`) and KRRA_IPXSPX_MAX_CLIENTS (with
-// `maxClients`) when they are there, then 1.2, Kestrune and Ostrel, each
+// Deletes WD (with `removeWorkingDir`) and KRRA_IPXSPX_MAX_CLIENTS (with
+// `removeMaxClients`) when they are there, then 1.2, Kestrune and Ostrel, each
 // only when it holds no value and no subkey. Each failure is shown and
 // passed over, as the install's registry failures are.
-void RemoveProductRegistry(bool workingDir, bool maxClients);
+void RemoveProductRegistry(bool removeWorkingDir, bool removeMaxClients);
 
 #endif

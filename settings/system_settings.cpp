@@ -10,22 +10,28 @@
 #include "platform/platform_calls.h"
 #include "platform/vornel.h"
 #include "settings/addin_list.h"
+#include "settings/product_registry.h"
 #include "settings/registry_keys.h"
 
 namespace {
 
+const std::string kCreateVendorKeyFailed =
+    std::string("Error creating ") + kVendorKey + " key in the Registry.";
+const std::string kCloseVendorKeyFailed =
+    std::string("Error closing ") + kVendorKey + " key in the Registry.";
+const std::string kCloseProductKeyFailed =
+    std::string("Error closing ") + kProductKey + " key in the Registry.";
+
 // SOFTWARE\Ostrel\Kestrune\1.2: opened afresh by each block that needs it.
 const KeyStep kVersionKeyChain[] = {
-    {"SOFTWARE", KeyAction::Open, KEY_CREATE_SUB_KEY,
+    {kSoftwareKey, KeyAction::Open, KEY_CREATE_SUB_KEY,
      "Error opening HKEY_LOCAL_MACHINE\\SOFTWARE.",
      "Error closing SOFTWARE key in the Registry."},
-    {"Ostrel", KeyAction::Create, KEY_ALL_ACCESS,
-     "Error creating Ostrel key in the Registry.",
-     "Error closing Ostrel key in the Registry."},
-    {"Kestrune", KeyAction::Create, KEY_ALL_ACCESS,
-     "Error creating the product key.",
-     "Error closing Kestrune key in the Registry."},
-    {"1.2", KeyAction::Create, KEY_ALL_ACCESS,
+    {kVendorKey, KeyAction::Create, KEY_ALL_ACCESS, kCreateVendorKeyFailed.c_str(),
+     kCloseVendorKeyFailed.c_str()},
+    {kProductKey, KeyAction::Create, KEY_ALL_ACCESS,
+     "Error creating the product key.", kCloseProductKeyFailed.c_str()},
+    {kVersionKey, KeyAction::Create, KEY_ALL_ACCESS,
      "Error creating the version key.",
      "Error closing Version key in the Registry."},
 };
@@ -40,7 +46,8 @@ const KeyStep kDefaultEnvironmentChain[] = {
      "Error closing HKEY_USERS\\DEFAULT\\Environment key in the Registry."},
 };
 
-const char kSetWorkingDirFailed[] = "Error setting WD  path in the Registry";
+const std::string kSetWorkingDirFailed =
+    std::string("Error setting ") + kWorkingDirValue + "  path in the Registry";
 const char kSetMaxClientsFailed[] =
     "Error setting the Maximum connections key.";
 const char kSetTempDirFailed[] = "Error setting Temp  path in the Registry";
@@ -91,14 +98,14 @@ void ApplySystemSettings(std::string stateDir, std::string tempDir,
     WithKeyChain(HKEY_LOCAL_MACHINE, kVersionKeyChain, [&](HKEY version) {
       // An empty state directory names no working directory.
       if (!stateDir.empty())
-        SetDirectoryValue(version, "WD", stateDir, kSetWorkingDirFailed);
+        SetDirectoryValue(version, kWorkingDirValue, stateDir, kSetWorkingDirFailed.c_str());
     });
   }
 
   if (requestAgent) {
     WithKeyChain(HKEY_LOCAL_MACHINE, kVersionKeyChain, [&](HKEY version) {
       DWORD value = static_cast<DWORD>(maxConnections);
-      SetRegistryValue(version, "KRRA_IPXSPX_MAX_CLIENTS", REG_DWORD, &value,
+      SetRegistryValue(version, kMaxClientsValue, REG_DWORD, &value,
                        sizeof value, kSetMaxClientsFailed);
     });
   }

@@ -68,128 +68,148 @@ TEST(SplitCommandLine, TheLengthLimitCountsTheSixFieldsOnly) {
   EXPECT_FALSE(ParseInstallArguments(argument, params));
 }
 
+constexpr int kNoNumber = -999;
+
+// A row names only what differs from an option line that sets nothing.
 struct OptionRow {
   const char* text;
   bool accepted;
-  const char* error;  // a part of the message that names the option
-  bool silent, help;
-  const char* log;
-  const char* loadInf;
-  const char* saveInf;
-  const char* stateDir;  // nullptr: not given
-  const char* tempDir;
-  int connections;       // -999: not given
-  int admin;             // -1: not given
+  const char* error = "";  // a part of the message that names the option
+  bool silent = false;
+  bool help = false;
+  const char* log = "";
+  const char* loadInf = "";
+  const char* saveInf = "";
+  const char* stateDir = nullptr;  // nullptr: not given
+  const char* tempDir = nullptr;
+  int connections = kNoNumber;  // not given
+  int admin = -1;               // not given
 };
 
-constexpr int kNoNumber = -999;
-
 const OptionRow kOptionRows[] = {
-    {"", true, "", false, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
-    {"/SILENT", true, "", true, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
-    {"/silent", true, "", true, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
-    {"/Silent /Log=C:\\krn.log", true, "", true, false, "C:\\krn.log", "", "", nullptr, nullptr,
-     kNoNumber, -1},
-    {"/LOG=\"C:\\Install Logs\\krn.log\"", true, "", false, false, "C:\\Install Logs\\krn.log",
-     "", "", nullptr, nullptr, kNoNumber, -1},
-    {"/STATEDIR=\"D:\\Kestrune State\" /TEMPDIR=E:\\T", true, "", false, false, "", "", "",
-     "D:\\Kestrune State", "E:\\T", kNoNumber, -1},
+    {.text = "", .accepted = true},
+    {.text = "/SILENT", .accepted = true, .silent = true},
+    {.text = "/silent", .accepted = true, .silent = true},
+    {.text = "/Silent /Log=C:\\krn.log", .accepted = true, .silent = true, .log = "C:\\krn.log"},
+    {.text = "/LOG=\"C:\\Install Logs\\krn.log\"",
+     .accepted = true,
+     .log = "C:\\Install Logs\\krn.log"},
+    {.text = "/STATEDIR=\"D:\\Kestrune State\" /TEMPDIR=E:\\T",
+     .accepted = true,
+     .stateDir = "D:\\Kestrune State",
+     .tempDir = "E:\\T"},
     // An empty directory is a value the dialog takes too.
-    {"/STATEDIR=\"\"", true, "", false, false, "", "", "", "", nullptr, kNoNumber, -1},
-    {"/CONNECTIONS=120", true, "", false, false, "", "", "", nullptr, nullptr, 120, -1},
-    {"/CONNECTIONS=-5", true, "", false, false, "", "", "", nullptr, nullptr, -5, -1},
-    {"/CONNECTIONS=\" 7 \"", true, "", false, false, "", "", "", nullptr, nullptr, 7, -1},
-    {"/ADMIN=copy", true, "", false, false, "", "", "", nullptr, nullptr, kNoNumber, 0},
-    {"/admin=SEPARATE", true, "", false, false, "", "", "", nullptr, nullptr, kNoNumber, 1},
-    {"/LOADINF=a.ini /SAVEINF=\"b c.ini\"", true, "", false, false, "", "a.ini", "b c.ini",
-     nullptr, nullptr, kNoNumber, -1},
-    {"/?", true, "", false, true, "", "", "", nullptr, nullptr, kNoNumber, -1},
-    {"/help /SILENT", true, "", true, true, "", "", "", nullptr, nullptr, kNoNumber, -1},
+    {.text = "/STATEDIR=\"\"", .accepted = true, .stateDir = ""},
+    {.text = "/CONNECTIONS=120", .accepted = true, .connections = 120},
+    {.text = "/CONNECTIONS=-5", .accepted = true, .connections = -5},
+    {.text = "/CONNECTIONS=\" 7 \"", .accepted = true, .connections = 7},
+    {.text = "/ADMIN=copy", .accepted = true, .admin = 0},
+    {.text = "/admin=SEPARATE", .accepted = true, .admin = 1},
+    {.text = "/LOADINF=a.ini /SAVEINF=\"b c.ini\"",
+     .accepted = true,
+     .loadInf = "a.ini",
+     .saveInf = "b c.ini"},
+    {.text = "/?", .accepted = true, .help = true},
+    {.text = "/help /SILENT", .accepted = true, .silent = true, .help = true},
     // Refused: the message names the option as written.
-    {"/QUIET", false, "/QUIET: Install does not know it", false, false, "", "", "", nullptr,
-     nullptr, kNoNumber, -1},
-    {"/SILENT /silent", false, "/silent: it is given more than once", true, false, "", "", "",
-     nullptr, nullptr, kNoNumber, -1},
-    {"/LOG", false, "/LOG: it needs the log file", false, false, "", "", "", nullptr, nullptr,
-     kNoNumber, -1},
-    {"/LOG=", false, "/LOG=: it needs the log file", false, false, "", "", "", nullptr, nullptr,
-     kNoNumber, -1},
+    {.text = "/QUIET", .accepted = false, .error = "/QUIET: Install does not know it"},
+    {.text = "/SILENT /silent",
+     .accepted = false,
+     .error = "/silent: it is given more than once",
+     .silent = true},
+    {.text = "/LOG", .accepted = false, .error = "/LOG: it needs the log file"},
+    {.text = "/LOG=", .accepted = false, .error = "/LOG=: it needs the log file"},
     // Nothing after '=', as an unset variable in a script leaves it.
-    {"/TEMPDIR= /SILENT", false, "/TEMPDIR=: it needs the temporary-files directory", true, false,
-     "", "", "", nullptr, nullptr, kNoNumber, -1},
-    {"/CONNECTIONS=", false, "/CONNECTIONS=: it needs the maximum number of connections", false,
-     false, "", "", "", nullptr, nullptr, kNoNumber, -1},
-    {"/LOG=\"\"", false, "/LOG=\"\": it needs the log file", false, false, "", "", "", nullptr,
-     nullptr, kNoNumber, -1},
+    {.text = "/TEMPDIR= /SILENT",
+     .accepted = false,
+     .error = "/TEMPDIR=: it needs the temporary-files directory",
+     .silent = true},
+    {.text = "/CONNECTIONS=",
+     .accepted = false,
+     .error = "/CONNECTIONS=: it needs the maximum number of connections"},
+    {.text = "/LOG=\"\"", .accepted = false, .error = "/LOG=\"\": it needs the log file"},
     // A refused option that asks for silence in any form still makes the run
     // silent, so that its refusal never waits at a box.
-    {"/SILENT=yes", false, "/SILENT=yes: it takes no value", true, false, "", "", "", nullptr,
-     nullptr, kNoNumber, -1},
-    {"/silent=1 /LOG=x.log", false, "/silent=1: it takes no value", true, false, "x.log", "", "",
-     nullptr, nullptr, kNoNumber, -1},
-    {"/HELP=1", false, "/HELP=1: it takes no value", false, false, "", "", "", nullptr, nullptr,
-     kNoNumber, -1},
-    {"/LOG=\"C:\\Logs\\krn.log /SILENT", false, "its quotation mark is not closed", true, false,
-     "", "", "", nullptr, nullptr, kNoNumber, -1},
-    {"\"/SILENT", false, "its quotation mark is not closed", true, false, "", "", "", nullptr,
-     nullptr, kNoNumber, -1},
-    {"\"/SILENT /LOG=x.log\"", false, "Install does not know it", true, false, "", "", "",
-     nullptr, nullptr, kNoNumber, -1},
-    {"/SILENT\" /LOG=x.log", false, "/SILENT\": Install does not know it", true, false, "x.log",
-     "", "", nullptr, nullptr, kNoNumber, -1},
-    {"/SILENTLY", false, "/SILENTLY: Install does not know it", false, false, "", "", "", nullptr,
-     nullptr, kNoNumber, -1},
+    {.text = "/SILENT=yes",
+     .accepted = false,
+     .error = "/SILENT=yes: it takes no value",
+     .silent = true},
+    {.text = "/silent=1 /LOG=x.log",
+     .accepted = false,
+     .error = "/silent=1: it takes no value",
+     .silent = true,
+     .log = "x.log"},
+    {.text = "/HELP=1", .accepted = false, .error = "/HELP=1: it takes no value"},
+    {.text = "/LOG=\"C:\\Logs\\krn.log /SILENT",
+     .accepted = false,
+     .error = "its quotation mark is not closed",
+     .silent = true},
+    {.text = "\"/SILENT",
+     .accepted = false,
+     .error = "its quotation mark is not closed",
+     .silent = true},
+    {.text = "\"/SILENT /LOG=x.log\"",
+     .accepted = false,
+     .error = "Install does not know it",
+     .silent = true},
+    {.text = "/SILENT\" /LOG=x.log",
+     .accepted = false,
+     .error = "/SILENT\": Install does not know it",
+     .silent = true,
+     .log = "x.log"},
+    {.text = "/SILENTLY", .accepted = false, .error = "/SILENTLY: Install does not know it"},
     // Inside a closed quotation mark it is a value like any other.
-    {"/LOG=\"C:\\a /SILENT b\"", true, "", false, false, "C:\\a /SILENT b", "", "", nullptr,
-     nullptr, kNoNumber, -1},
+    {.text = "/LOG=\"C:\\a /SILENT b\"", .accepted = true, .log = "C:\\a /SILENT b"},
     // CR and LF are blanks; a refusal shows none of them.
-    {"/SILENT\r\n", true, "", true, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
-    {"/LOG=C:\\k.log\r\n/SILENT\r\n", true, "", true, false, "C:\\k.log", "", "", nullptr,
-     nullptr, kNoNumber, -1},
-    {"/ADMIN=\"co\r\npy\"", false, "/ADMIN=\"copy\": it must be copy or separate", false, false,
-     "", "", "", nullptr, nullptr, kNoNumber, -1},
+    {.text = "/SILENT\r\n", .accepted = true, .silent = true},
+    {.text = "/LOG=C:\\k.log\r\n/SILENT\r\n", .accepted = true, .silent = true, .log = "C:\\k.log"},
+    {.text = "/ADMIN=\"co\r\npy\"",
+     .accepted = false,
+     .error = "/ADMIN=\"copy\": it must be copy or separate"},
     // Wholly in quotes: read as the option inside them.
-    {"\"/LOG=C:\\Install Logs\\krn.log\"", true, "", false, false, "C:\\Install Logs\\krn.log",
-     "", "", nullptr, nullptr, kNoNumber, -1},
-    {"\"/SILENT\" \"/STATEDIR=D:\\K S\"", true, "", true, false, "", "", "",
-     "D:\\K S", nullptr, kNoNumber, -1},
-    {"\"/TEMPDIR=\"", false, "it needs the temporary-files directory", false, false, "", "", "",
-     nullptr, nullptr, kNoNumber, -1},
-    {"\"/LOG=a\"b\"\"", false, "text follows its closing quotation mark", false, false, "", "", "",
-     nullptr, nullptr, kNoNumber, -1},
-    {"\"C:\\x.log\"", false, "\"C:\\x.log\": it is no option", false, false, "", "", "",
-     nullptr, nullptr, kNoNumber, -1},
-    {"\"/\"", false, "it has no name", false, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
-    {"/CONNECTIONS=abc", false, "/CONNECTIONS=abc: the connection limit must be a whole number",
-     false, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
+    {.text = "\"/LOG=C:\\Install Logs\\krn.log\"",
+     .accepted = true,
+     .log = "C:\\Install Logs\\krn.log"},
+    {.text = "\"/SILENT\" \"/STATEDIR=D:\\K S\"",
+     .accepted = true,
+     .silent = true,
+     .stateDir = "D:\\K S"},
+    {.text = "\"/TEMPDIR=\"", .accepted = false, .error = "it needs the temporary-files directory"},
+    {.text = "\"/LOG=a\"b\"\"",
+     .accepted = false,
+     .error = "text follows its closing quotation mark"},
+    {.text = "\"C:\\x.log\"", .accepted = false, .error = "\"C:\\x.log\": it is no option"},
+    {.text = "\"/\"", .accepted = false, .error = "it has no name"},
+    {.text = "/CONNECTIONS=abc",
+     .accepted = false,
+     .error = "/CONNECTIONS=abc: the connection limit must be a whole number"},
     // A whole number outside the range says so.
-    {"/CONNECTIONS=2147483648", false,
-     "/CONNECTIONS=2147483648: the maximum number of connections is out of range (a whole number "
-     "from -2147483648 to 2147483647)",
-     false, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
-    {"/CONNECTIONS=\" -99999999999 \"", false, "is out of range", false, false, "", "", "", nullptr,
-     nullptr, kNoNumber, -1},
-    {"/CONNECTIONS=-2147483648", true, "", false, false, "", "", "", nullptr, nullptr,
-     -2147483647 - 1, -1},
-    {"/CONNECTIONS=+", false, "the connection limit must be a whole number", false, false, "", "",
-     "", nullptr, nullptr, kNoNumber, -1},
-    {"/CONNECTIONS=99999999999x", false, "the connection limit must be a whole number", false,
-     false, "", "", "", nullptr, nullptr, kNoNumber, -1},
-    {"/ADMIN=both", false, "/ADMIN=both: it must be copy or separate", false, false, "", "", "",
-     nullptr, nullptr, kNoNumber, -1},
-    {"/LOG=\"C:\\open", false, "its quotation mark is not closed", false, false, "", "", "",
-     nullptr, nullptr, kNoNumber, -1},
-    {"/LOG=\"a\"b", false, "text follows its closing quotation mark", false, false, "", "", "",
-     nullptr, nullptr, kNoNumber, -1},
-    {"/LOG=a\"b\"", false, "a quotation mark stands inside its value", false, false, "", "", "",
-     nullptr, nullptr, kNoNumber, -1},
-    {"/", false, "/: it has no name", false, false, "", "", "", nullptr, nullptr, kNoNumber, -1},
-    {"/SILENT extra", false, "extra: it is no option", true, false, "", "", "", nullptr, nullptr,
-     kNoNumber, -1},
+    {.text = "/CONNECTIONS=2147483648",
+     .accepted = false,
+     .error = "/CONNECTIONS=2147483648: the maximum number of connections is out of range (a whole "
+              "number "
+              "from -2147483648 to 2147483647)"},
+    {.text = "/CONNECTIONS=\" -99999999999 \"", .accepted = false, .error = "is out of range"},
+    {.text = "/CONNECTIONS=-2147483648", .accepted = true, .connections = -2147483647 - 1},
+    {.text = "/CONNECTIONS=+",
+     .accepted = false,
+     .error = "the connection limit must be a whole number"},
+    {.text = "/CONNECTIONS=99999999999x",
+     .accepted = false,
+     .error = "the connection limit must be a whole number"},
+    {.text = "/ADMIN=both", .accepted = false, .error = "/ADMIN=both: it must be copy or separate"},
+    {.text = "/LOG=\"C:\\open", .accepted = false, .error = "its quotation mark is not closed"},
+    {.text = "/LOG=\"a\"b", .accepted = false, .error = "text follows its closing quotation mark"},
+    {.text = "/LOG=a\"b\"", .accepted = false, .error = "a quotation mark stands inside its value"},
+    {.text = "/", .accepted = false, .error = "/: it has no name"},
+    {.text = "/SILENT extra", .accepted = false, .error = "extra: it is no option", .silent = true},
     // The sound options around a refused one are still read, so that the
     // refusal goes to the log of a silent run.
-    {"/SILENT /BAD /LOG=x.log", false, "/BAD", true, false, "x.log", "", "", nullptr, nullptr,
-     kNoNumber, -1},
+    {.text = "/SILENT /BAD /LOG=x.log",
+     .accepted = false,
+     .error = "/BAD",
+     .silent = true,
+     .log = "x.log"},
 };
 
 TEST(ParseOptions, EachOptionItsEffectAndEveryRefusedForm) {

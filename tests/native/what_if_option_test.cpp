@@ -13,24 +13,48 @@ TEST(WhatIfOption, IsAFlagForAnInstallAndARemoval) {
     const char* line;
     bool parsed;
     bool whatIf;
-    bool silent, remove;
-    const char* error;        // a part of the refusal
-    const char* configuring;  // what a removal beside it refuses
+    bool silent = false;
+    bool remove = false;
+    const char* error = "";        // a part of the refusal
+    const char* configuring = "";  // what a removal beside it refuses
   } rows[] = {
-      {"/WHATIF", true, true, false, false, "", ""},
-      {"/whatif", true, true, false, false, "", ""},
-      {"/WhatIf /SILENT /LOG=x.log", true, true, true, false, "", ""},
-      {"\"/WHATIF\"", true, true, false, false, "", ""},
-      {"/WHATIF /SAVEINF=\"answers.ini\"", true, true, false, false, "", "/SAVEINF"},
-      {"/REMOVE /WHATIF", true, true, false, true, "", ""},
-      {"/SILENT /REMOVE /WHATIF /LOG=r.log", true, true, true, true, "", ""},
-      {"/SILENT", true, false, true, false, "", ""},
+      {.line = "/WHATIF", .parsed = true, .whatIf = true},
+      {.line = "/whatif", .parsed = true, .whatIf = true},
+      {.line = "/WhatIf /SILENT /LOG=x.log", .parsed = true, .whatIf = true, .silent = true},
+      {.line = "\"/WHATIF\"", .parsed = true, .whatIf = true},
+      {.line = "/WHATIF /SAVEINF=\"answers.ini\"",
+       .parsed = true,
+       .whatIf = true,
+       .configuring = "/SAVEINF"},
+      {.line = "/REMOVE /WHATIF", .parsed = true, .whatIf = true, .remove = true},
+      {.line = "/SILENT /REMOVE /WHATIF /LOG=r.log",
+       .parsed = true,
+       .whatIf = true,
+       .silent = true,
+       .remove = true},
+      {.line = "/SILENT", .parsed = true, .whatIf = false, .silent = true},
       // A value, however plain, is refused: a what-if is asked for or not.
-      {"/WHATIF=1", false, false, false, false, "/WHATIF=1: it takes no value", ""},
-      {"/WHATIF=\"\"", false, false, false, false, "/WHATIF=\"\": it takes no value", ""},
-      {"/WHATIF /whatif", false, true, false, false, "/whatif: it is given more than once", ""},
-      {"/WHAT-IF", false, false, false, false, "/WHAT-IF: Install does not know it", ""},
-      {"/WHATIF=yes /SILENT", false, false, true, false, "/WHATIF=yes: it takes no value", ""},
+      {.line = "/WHATIF=1",
+       .parsed = false,
+       .whatIf = false,
+       .error = "/WHATIF=1: it takes no value"},
+      {.line = "/WHATIF=\"\"",
+       .parsed = false,
+       .whatIf = false,
+       .error = "/WHATIF=\"\": it takes no value"},
+      {.line = "/WHATIF /whatif",
+       .parsed = false,
+       .whatIf = true,
+       .error = "/whatif: it is given more than once"},
+      {.line = "/WHAT-IF",
+       .parsed = false,
+       .whatIf = false,
+       .error = "/WHAT-IF: Install does not know it"},
+      {.line = "/WHATIF=yes /SILENT",
+       .parsed = false,
+       .whatIf = false,
+       .silent = true,
+       .error = "/WHATIF=yes: it takes no value"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.line);

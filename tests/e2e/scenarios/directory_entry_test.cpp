@@ -38,12 +38,21 @@ std::vector<EntryRow> Rows() {
       size_t length;
       bool finalBackslash;
       bool accepted;
-    } cases[] = {{248, false, true},  {248, true, true},   {249, false, false},
-                 {249, true, false},  {258, false, false}, {259, false, false},
-                 {259, true, false}};
+    } cases[] = {
+        {.length = 248, .finalBackslash = false, .accepted = true},
+        {.length = 248, .finalBackslash = true, .accepted = true},
+        {.length = 249, .finalBackslash = false, .accepted = false},
+        {.length = 249, .finalBackslash = true, .accepted = false},
+        {.length = 258, .finalBackslash = false, .accepted = false},
+        {.length = 259, .finalBackslash = false, .accepted = false},
+        {.length = 259, .finalBackslash = true, .accepted = false},
+    };
     for (const auto& c : cases)
-      rows.push_back({prefix + std::to_string(c.length) + (c.finalBackslash ? "Slash" : ""), box,
-                      c.length, c.finalBackslash, c.accepted});
+      rows.push_back({.name = prefix + std::to_string(c.length) + (c.finalBackslash ? "Slash" : ""),
+                      .box = box,
+                      .length = c.length,
+                      .finalBackslash = c.finalBackslash,
+                      .accepted = c.accepted});
   }
   return rows;
 }

@@ -197,19 +197,29 @@ std::vector<ModeRow> ModeRows() {
     const char* admin;
     std::string settings;
   } modes[] = {
-      {"RequestAgent101", 101, "", ""},
-      {"ServerAdminCopy102", 102, "copy", "EXTMGR_ADDINS=OTHER.DLL\r\n"},
-      {"CoreServer103", 103, "", ""},
-      {"FullCopy104", 104, "copy", "EXTMGR_ADDINS= A.DLL , B.DLL\r\nKeep=1\r\n"},
-      {"FullSeparate104", 104, "separate", ""},
-      {"ServerAgent105", 105, "", "EXTMGR_ADDINS=\r\n"},
-      {"AgentAdminCopy106", 106, "copy", ""},
-      {"AdminTemplatesCopy107", 107, "copy", ""},
-      {"AdminTemplatesSeparate107", 107, "separate", ""},
+      {.name = "RequestAgent101", .dialog = 101, .admin = "", .settings = ""},
+      {.name = "ServerAdminCopy102",
+       .dialog = 102,
+       .admin = "copy",
+       .settings = "EXTMGR_ADDINS=OTHER.DLL\r\n"},
+      {.name = "CoreServer103", .dialog = 103, .admin = "", .settings = ""},
+      {.name = "FullCopy104",
+       .dialog = 104,
+       .admin = "copy",
+       .settings = "EXTMGR_ADDINS= A.DLL , B.DLL\r\nKeep=1\r\n"},
+      {.name = "FullSeparate104", .dialog = 104, .admin = "separate", .settings = ""},
+      {.name = "ServerAgent105", .dialog = 105, .admin = "", .settings = "EXTMGR_ADDINS=\r\n"},
+      {.name = "AgentAdminCopy106", .dialog = 106, .admin = "copy", .settings = ""},
+      {.name = "AdminTemplatesCopy107", .dialog = 107, .admin = "copy", .settings = ""},
+      {.name = "AdminTemplatesSeparate107", .dialog = 107, .admin = "separate", .settings = ""},
   };
   for (const auto& mode : modes)
     for (bool silent : {false, true})
-      rows.push_back({mode.name, mode.dialog, mode.admin, silent, mode.settings});
+      rows.push_back({.name = mode.name,
+                      .dialog = mode.dialog,
+                      .admin = mode.admin,
+                      .silent = silent,
+                      .settings = mode.settings});
   return rows;
 }
 

@@ -344,29 +344,38 @@ TEST_P(WhatIfInstall, ChangesNothingAndListsWhatTheRealRunThenLogs) {
 INSTANTIATE_TEST_SUITE_P(
     Branches, WhatIfInstall,
     testing::Values(
-        InstallRow{"copy", "copy", nullptr,
-                   {"made <data>\\PUBVPL.BAK from template <data>\\PUBNAMES.VPL",
-                    "\"Person\" (note ID", "from <data>\\KRNAMESI.VPL to <data>\\PUBNAMES.VPL",
-                    "deleted file <data>\\KRNAMES.VPL", "deleted file <data>\\KRNAMESI.VPL"}},
-        InstallRow{"separate", "separate", nullptr,
-                   {"made <data>\\KRNAMES.VDB from template <data>\\KRNAMES.VPL",
-                    "wrote the database information of <data>\\KRNAMES.VDB",
-                    "saved note 0xFFFF0010 in <data>\\KRNAMES.VDB",
-                    "deleted file <data>\\KRNAMESI.VPL"}},
+        InstallRow{
+            .name = "copy",
+            .admin = "copy",
+            .before = nullptr,
+            .named = {"made <data>\\PUBVPL.BAK from template <data>\\PUBNAMES.VPL",
+                      "\"Person\" (note ID", "from <data>\\KRNAMESI.VPL to <data>\\PUBNAMES.VPL",
+                      "deleted file <data>\\KRNAMES.VPL", "deleted file <data>\\KRNAMESI.VPL"}},
+        InstallRow{.name = "separate",
+                   .admin = "separate",
+                   .before = nullptr,
+                   .named = {"made <data>\\KRNAMES.VDB from template <data>\\KRNAMES.VPL",
+                             "wrote the database information of <data>\\KRNAMES.VDB",
+                             "saved note 0xFFFF0010 in <data>\\KRNAMES.VDB",
+                             "deleted file <data>\\KRNAMESI.VPL"}},
         // A reinstallation: values replaced, the log database retitled, the
         // product's earlier elements deleted before their copies.
-        InstallRow{"reinstallCopy", "copy", "/SILENT /ADMIN=copy /CONNECTIONS=7",
-                   {"REG_DWORD 50 (0x00000032), replacing REG_DWORD 7 (0x00000007)",
-                    "EXTMGR_ADDINS was \"OTHER.DLL,KRVORNCO.DLL\"; it becomes "
-                    "\"OTHER.DLL,KRVORNCO.DLL\"",
-                    "REG_SZ \"ERROR\", replacing REG_SZ \"SUCCESS\"",
-                    "wrote the database information of <data>\\KRLOG.VDB",
-                    "deleted design element \"KRN CMC\" (note ID",
-                    "deleted design element \"IMServers\" (note ID",
-                    "deleted design element \"KRN Configuration Group\" (note ID",
-                    "made <data>\\PUBVPL.BAK from template <data>\\PUBNAMES.VPL"}},
-        InstallRow{"reinstallSeparate", "separate", "/SILENT /ADMIN=separate",
-                   {"REG_SZ \"ERROR\", replacing REG_SZ \"SUCCESS\""}}),
+        InstallRow{.name = "reinstallCopy",
+                   .admin = "copy",
+                   .before = "/SILENT /ADMIN=copy /CONNECTIONS=7",
+                   .named = {"REG_DWORD 50 (0x00000032), replacing REG_DWORD 7 (0x00000007)",
+                             "EXTMGR_ADDINS was \"OTHER.DLL,KRVORNCO.DLL\"; it becomes "
+                             "\"OTHER.DLL,KRVORNCO.DLL\"",
+                             "REG_SZ \"ERROR\", replacing REG_SZ \"SUCCESS\"",
+                             "wrote the database information of <data>\\KRLOG.VDB",
+                             "deleted design element \"KRN CMC\" (note ID",
+                             "deleted design element \"IMServers\" (note ID",
+                             "deleted design element \"KRN Configuration Group\" (note ID",
+                             "made <data>\\PUBVPL.BAK from template <data>\\PUBNAMES.VPL"}},
+        InstallRow{.name = "reinstallSeparate",
+                   .admin = "separate",
+                   .before = "/SILENT /ADMIN=separate",
+                   .named = {"REG_SZ \"ERROR\", replacing REG_SZ \"SUCCESS\""}}),
     [](const testing::TestParamInfo<InstallRow>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------- a silent removal
@@ -475,13 +484,20 @@ TEST_P(WhatIfInteractive, ShowsTheListInOneBoxWhereTheClosingNoticeWouldBe) {
   EXPECT_EQ(box.text, text + "\n" + kEnd);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, WhatIfInteractive,
-    testing::Values(InteractiveRow{"Install", "", "configuration", {{Step::Click, IDOK}}, 0},
-                    InteractiveRow{"Removal", "/REMOVE", "removal", {{Step::Answer, IDYES}}, 1}),
-    [](const testing::TestParamInfo<InteractiveRow>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Runs, WhatIfInteractive,
+                         testing::Values(InteractiveRow{.name = "Install",
+                                                        .options = "",
+                                                        .run = "configuration",
+                                                        .script = {{Step::Click, IDOK}},
+                                                        .boxesBefore = 0},
+                                         InteractiveRow{.name = "Removal",
+                                                        .options = "/REMOVE",
+                                                        .run = "removal",
+                                                        .script = {{Step::Answer, IDYES}},
+                                                        .boxesBefore = 1}),
+                         [](const testing::TestParamInfo<InteractiveRow>& info) {
+                           return std::string(info.param.name);
+                         });
 
 struct CancelRow {
   const char* name;
@@ -531,9 +547,14 @@ TEST_P(WhatIfCancel, WritesNothingAndEndsWithExitCodeTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cancels, WhatIfCancel,
-    testing::Values(
-        CancelRow{"Dialog", "", {{Step::Click, IDCANCEL}, {Step::Answer, IDCANCEL}}, {"2"}},
-        CancelRow{"RemovalQuestion", "/REMOVE", {{Step::Answer, IDNO}}, {"7"}}),
+    testing::Values(CancelRow{.name = "Dialog",
+                              .options = "",
+                              .script = {{Step::Click, IDCANCEL}, {Step::Answer, IDCANCEL}},
+                              .answers = {"2"}},
+                    CancelRow{.name = "RemovalQuestion",
+                              .options = "/REMOVE",
+                              .script = {{Step::Answer, IDNO}},
+                              .answers = {"7"}}),
     [](const testing::TestParamInfo<CancelRow>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ refused

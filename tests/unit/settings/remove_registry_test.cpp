@@ -48,7 +48,7 @@ TEST_F(RemoveRegistryTest, TakesOffTheProductsValuesAndOnlyEmptyKeys) {
   struct Row {
     const char* name;
     std::vector<std::pair<const char*, const char*>> before;  // key, value (null: the key)
-    bool workingDir, maxClients;
+    bool removeWorkingDir, removeMaxClients;
     const char* failing;  // a value or key whose deletion fails; "" none
     bool work;            // RegistryHasWork before
     // After: which of these are there.
@@ -82,14 +82,15 @@ TEST_F(RemoveRegistryTest, TakesOffTheProductsValuesAndOnlyEmptyKeys) {
     SCOPED_TRACE(row.name);
     DeleteKeyTree(HKEY_LOCAL_MACHINE, kOstrel);
     for (const auto& entry : row.before) PutValue(entry.first, entry.second);
-    EXPECT_EQ(RegistryHasWork(ReadProductRegistry(), row.workingDir, row.maxClients), row.work);
+    EXPECT_EQ(RegistryHasWork(ReadProductRegistry(), row.removeWorkingDir, row.removeMaxClients),
+              row.work);
     std::vector<std::string> boxes;
     {
       RegistrySpy spy;
       failingName = row.failing;
       sys.regDeleteValue = FailingDeleteValue;
       sys.regDeleteKey = FailingDeleteKey;
-      RemoveProductRegistry(row.workingDir, row.maxClients);
+      RemoveProductRegistry(row.removeWorkingDir, row.removeMaxClients);
       boxes = spy.Boxes();
     }
     EXPECT_EQ(boxes, row.boxes) << JoinLines(boxes);
@@ -101,7 +102,8 @@ TEST_F(RemoveRegistryTest, TakesOffTheProductsValuesAndOnlyEmptyKeys) {
     EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kOstrel), row.ostrel);
     // What the removal left, it leaves again: nothing more to do.
     if (row.boxes.empty()) {
-      EXPECT_FALSE(RegistryHasWork(ReadProductRegistry(), row.workingDir, row.maxClients));
+      EXPECT_FALSE(
+          RegistryHasWork(ReadProductRegistry(), row.removeWorkingDir, row.removeMaxClients));
     }
   }
 }
@@ -114,9 +116,9 @@ TEST_F(RemoveRegistryTest, ReadsTheWorkingDirectoryAndWhatTheVersionKeyHolds) {
   RegSetValueExA(key, "WD", 0, REG_SZ, reinterpret_cast<const BYTE*>("D:\\S\\"), 6);
   RegCloseKey(key);
   const ProductRegistry found = ReadProductRegistry();
-  EXPECT_TRUE(found.workingDir);
+  EXPECT_TRUE(found.hasWorkingDir);
   EXPECT_EQ(found.workingDirText, "D:\\S\\");
-  EXPECT_FALSE(found.maxClients);
+  EXPECT_FALSE(found.hasMaxClients);
   EXPECT_TRUE(found.keysOnlyProducts);
   EXPECT_EQ(found.versionValues, 1u);
 }

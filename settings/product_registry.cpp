@@ -1,0 +1,9 @@
+#include "settings/product_registry.h"
+
+std::string ProductSubkey() {
+  return std::string(kSoftwareKey) + "\\" + kVendorKey + "\\" + kProductKey;
+}
+
+std::string VersionSubkey() { return ProductSubkey() + "\\" + kVersionKey; }
+
+std::string VersionKeyPath() { return "HKEY_LOCAL_MACHINE\\" + VersionSubkey(); }
