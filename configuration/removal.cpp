@@ -147,7 +147,7 @@ Plan ReadPlan(int dialogId, const PlatformReach& reach) {
     const VSTATUS status = platform::GetEnvironmentValue(kAddinSetting, &plan.addinList);
     if (status != 0 && status != VERR_NOT_FOUND)
       Refuse(std::string("the platform setting ") + kAddinSetting + " cannot be read", status);
-      findings.addinListed = ListsAddin(plan.addinList, kProductAddin);
+    findings.addinListed = ListsAddin(plan.addinList, kProductAddin);
   }
   plan.registryStep = settings;
   plan.removesWorkingDir = settings && core;
