@@ -1,3 +1,4 @@
+// The product's registry paths, built from the names in product_registry.h.
 #include "settings/product_registry.h"
 
 std::string ProductSubkey() {
