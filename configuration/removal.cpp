@@ -106,7 +106,7 @@ void SurveyTemplate(TemplatePlan* plan) {
   LogEvent(plan->path + (plan->seen.found.empty() ? " holds nothing of KRN" : " holds " + names));
 }
 
-// Step 1: everything the removal will change, read before anything changes.
+// The plan: everything the removal will change, read before anything changes.
 Plan ReadPlan(int dialogId, const PlatformReach& reach) {
   Plan plan;
   RemovalFindings& findings = plan.findings;
@@ -177,7 +177,7 @@ Plan ReadPlan(int dialogId, const PlatformReach& reach) {
   return plan;
 }
 
-// Steps 2 and 3 for one template: the backup, then every element of each
+// One template: the backup first, then every element of each
 // name, the template saved at its close. Every failure is fatal.
 void RemoveFromTemplate(const TemplatePlan& target) {
   if (target.seen.found.empty()) {
@@ -188,7 +188,7 @@ void RemoveFromTemplate(const TemplatePlan& target) {
   RemoveDesignElements(target.path, target.kind);
 }
 
-// Step 4: the product's entry out of the list, the others as they were.
+// The add-in: the product's entry out of the list, the others as they were.
 void RemoveProductAddin(const Plan& plan) {
   if (!plan.addinStep) return;
   if (!plan.findings.addinListed) {
