@@ -142,3 +142,19 @@ KilledRun RunKilledAtLogLine(const Launch& launch, const std::string& logPath,
   CloseHandle(process.hProcess);
   return run;
 }
+
+bool Stamped(const std::string& line) {
+  const char pattern[] = "9999-99-99 99:99:99.999 ";  // digits where the pattern has 9
+  if (line.size() <= sizeof pattern - 1) return false;
+  for (size_t i = 0; i < sizeof pattern - 1; ++i)
+    if (pattern[i] == '9' ? !isdigit(static_cast<unsigned char>(line[i])) : line[i] != pattern[i])
+      return false;
+  return true;
+}
+
+std::vector<std::string> LogEvents(const std::string& logPath) {
+  std::vector<std::string> events;
+  for (const std::string& line : TextLines(ReadWholeFile(logPath)))
+    events.push_back(Stamped(line) ? line.substr(24) : "(not stamped) " + line);
+  return events;
+}

@@ -45,6 +45,12 @@ std::string CompareSilent(const ScriptResult& result);
 Launch WithOptions(Launch launch, const std::string& options);
 std::string Upper(std::string text);
 
+// Whether `line` begins with a log line's stamp, "2026-12-22 14:23:02.123 ".
+bool Stamped(const std::string& line);
+// The log's events without their timestamps; a line without its stamp
+// stands out as such.
+std::vector<std::string> LogEvents(const std::string& logPath);
+
 // A run started and killed (exit code 9) as soon as its log holds `trigger`.
 struct KilledRun {
   bool started = false;

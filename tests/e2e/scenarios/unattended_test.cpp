@@ -28,25 +28,6 @@ using Lines = std::vector<std::string>;
 
 const std::vector<Action> kAccept = {{Step::Click, IDOK}};
 
-// "2026-12-22 14:23:02.123 ": digits where the pattern has 9.
-bool Stamped(const std::string& line) {
-  const char pattern[] = "9999-99-99 99:99:99.999 ";
-  if (line.size() <= sizeof pattern - 1) return false;
-  for (size_t i = 0; i < sizeof pattern - 1; ++i)
-    if (pattern[i] == '9' ? !isdigit(static_cast<unsigned char>(line[i])) : line[i] != pattern[i])
-      return false;
-  return true;
-}
-
-// The log's events without their timestamps; a line without its stamp
-// stands out as such.
-Lines LogEvents(const std::string& logPath) {
-  Lines events;
-  for (const std::string& line : TextLines(ReadWholeFile(logPath)))
-    events.push_back(Stamped(line) ? line.substr(24) : "(not stamped) " + line);
-  return events;
-}
-
 bool HasEvent(const Lines& events, const std::string& part) {
   for (const std::string& event : events)
     if (event.find(part) != std::string::npos) return true;

@@ -60,22 +60,6 @@ bool IsChange(const std::string& event) {
   return false;
 }
 
-bool Stamped(const std::string& line) {
-  const char pattern[] = "9999-99-99 99:99:99.999 ";
-  if (line.size() <= sizeof pattern - 1) return false;
-  for (size_t i = 0; i < sizeof pattern - 1; ++i)
-    if (pattern[i] == '9' ? !isdigit(static_cast<unsigned char>(line[i])) : line[i] != pattern[i])
-      return false;
-  return true;
-}
-
-Lines LogEvents(const std::string& path) {
-  Lines events;
-  for (const std::string& line : TextLines(ReadWholeFile(path)))
-    events.push_back(Stamped(line) ? line.substr(24) : "(not stamped) " + line);
-  return events;
-}
-
 // The list in a what-if run's log: the lines between its heading and its end.
 Lines ListOf(const Lines& events) {
   Lines list;
