@@ -6,10 +6,6 @@
 // feature changes; and uninstall, on a server whose platform is gone too.
 // The stand-in nvornel.dll is where a platform installation puts it, in the
 // system directory; the package does not carry it.
-//
-// The tests that need a utility option the utility does not have yet are
-// skipped, naming it: the package passes the option once the utility has it
-// (installer/CMakeLists.txt), and UtilityHas() asks the built utility.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <msi.h>
@@ -221,28 +217,6 @@ std::string MachineFolder() {
 std::string AnswersFile() { return MachineFolder() + "\\krnconfig.ini"; }
 std::string DefaultLog() { return MachineFolder() + "\\krnconfig.log"; }
 
-// True when the built utility's usage text names `option` ("/WHATIF").
-bool UtilityHas(const std::string& option) {
-  const std::string log = SystemTempPath() + "krn-usage.log";
-  DeleteFileA(log.c_str());
-  Launch usage;
-  usage.program = ProgramDir() + "\\krnconfig.exe";
-  usage.argument = "/SILENT /LOG=" + Quoted(log) + " /?";
-  usage.workDir = SystemTempPath();
-  PROCESS_INFORMATION process = {};
-  if (!StartProgram(usage, &process)) return false;
-  WaitForSingleObject(process.hProcess, 30000);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  const bool has = Contains(ReadWholeFile(log), option);
-  DeleteFileA(log.c_str());
-  return has;
-}
-
-#define SKIP_WITHOUT(option)                                                         \
-  if (!UtilityHas(option))                                                           \
-  GTEST_SKIP() << "the utility has no " option " yet: the package passes it once it has"
-
 // The configuration's command line: `options`, then the package's answer
 // file, then the log.
 std::string ConfigureLine(const Workspace& workspace, const std::string& flags,
@@ -253,10 +227,7 @@ std::string ConfigureLine(const Workspace& workspace, const std::string& flags,
 // The removal's command line for the features `flags`.
 std::string RemovalLine(const Workspace& workspace, const std::string& flags,
                         const std::string& log) {
-  return CommandLine(workspace, flags,
-                     std::string(" /REMOVE /SILENT") +
-                         (UtilityHas("/DECOMMISSION") ? " /DECOMMISSION" : ""),
-                     log);
+  return CommandLine(workspace, flags, " /REMOVE /SILENT /DECOMMISSION", log);
 }
 
 // An uninstall, logging to the workspace, with the properties `more`.
@@ -652,10 +623,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, MissingProperty,
 
 // ------------------------------------------------------------- full UI
 
-// At full UI the utility shows its dialog; confirming it configures. Once
-// the utility has /WHATIF, the dialog runs in the UI sequence, from the
-// package's Binary table, and writes its answers, and the configuration
-// runs silently with them; before, the dialog shows in the configuration.
+// At full UI the utility shows its dialog, run with /WHATIF from the
+// package's Binary table, which writes its answers and changes nothing;
+// confirming it configures: the configuration runs silently with the
+// answers, and no option of the command line beside them.
 TEST_F(Package, AtFullUiTheUtilityAsksInItsDialog) {
   const Workspace workspace = Prepare("FullUi");
   const MsiRun install = RunMsiexec(InstallArguments(kPackage, workspace, "", ""), workspace);
@@ -664,18 +635,15 @@ TEST_F(Package, AtFullUiTheUtilityAsksInItsDialog) {
   EXPECT_EQ(install.dialogs, Lines{"Kestrune Installation"});
   const std::string stateDir = " /STATEDIR=\"" + workspace.installDir + "\\Mbxstate\"";
   const Lines runs = StartedCommandLines(KrnLog(workspace));
-  if (UtilityHas("/WHATIF")) {
-    const std::string dialogAnswers = SystemTempPath() + "krnconfig-dialog.ini";
-    ASSERT_EQ(runs.size(), 2u) << Joined(runs);
-    EXPECT_EQ(runs[0], CommandLine(workspace, "1|1|1",
-                                   " /WHATIF" + stateDir + " /SAVEINF=" + Quoted(dialogAnswers),
+  const std::string dialogAnswers = SystemTempPath() + "krnconfig-dialog.ini";
+  ASSERT_EQ(runs.size(), 2u) << Joined(runs);
+  EXPECT_EQ(runs[0], CommandLine(workspace, "1|1|1",
+                                 " /WHATIF" + stateDir + " /SAVEINF=" + Quoted(dialogAnswers),
+                                 KrnLog(workspace)));
+  EXPECT_EQ(runs[1], ConfigureLine(workspace, "1|1|1", " /SILENT /LOADINF=" + Quoted(dialogAnswers),
                                    KrnLog(workspace)));
-    EXPECT_EQ(runs[1], ConfigureLine(workspace, "1|1|1",
-                                     " /SILENT /LOADINF=" + Quoted(dialogAnswers) + " ",
-                                     KrnLog(workspace)));
-  } else {
-    EXPECT_EQ(runs, Lines{ConfigureLine(workspace, "1|1|1", stateDir, KrnLog(workspace))});
-  }
+  EXPECT_TRUE(Contains(ReadWholeFile(KrnLog(workspace)),
+                       "exit code 0 (what-if run: nothing was changed)"));
   EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
   EXPECT_TRUE(Contains(ReadWholeFile(AnswersFile()), "StateDir=" + workspace.installDir));
 }
@@ -777,8 +745,8 @@ TEST_F(Package, AMajorUpgradeConfiguresAgainAndADowngradeIsRefused) {
 // -------------------------------------------------------------- removal
 
 // The removal runs the utility with the stored values. Here it fails (the
-// address book is not where it was; and until the utility has /REMOVE, the
-// option itself is refused): the uninstall fails and leaves the product's
+// address book is not where it was, with the platform there, which
+// /DECOMMISSION does not pass over): the uninstall fails and leaves the product's
 // files, its stored values and its configuration as they were, so that it
 // can run again once the cause is mended. Windows Installer also keeps the
 // product registered; Wine's rollback of an uninstall unregisters it (and a
@@ -1028,21 +996,40 @@ class LibraryGone {
 
 // A server being decommissioned: its platform's data directory is gone, and
 // then its client library too. The uninstall still completes: the program
-// and every key of the product go, and the removal's log says what it could
-// not reach.
-class Decommissioned : public Package, public testing::WithParamInterface<bool> {};
+// and every key of the product go, the add-in entry too while the library
+// finds the platform's settings file, and the removal's log says what it
+// could not reach and why.
+struct DecommissionRow {
+  const char* name;
+  bool libraryGone;
+  Lines notReached;  // the start of each "not reached" line of the removal's log
+};
+
+void PrintTo(const DecommissionRow& row, std::ostream* out) { *out << row.name; }
+
+class Decommissioned : public Package, public testing::WithParamInterface<DecommissionRow> {};
+
+// The "not reached" lines of a log, without their time stamps.
+Lines NotReached(const std::string& log) {
+  Lines lines;
+  for (const std::string& line : TextLines(ReadWholeFile(log)))
+    if (line.size() > 24 && line.compare(24, 13, "not reached: ") == 0)
+      lines.push_back(line.substr(24));
+  return lines;
+}
 
 TEST_P(Decommissioned, TheUninstallCompletesWhenThePlatformIsGone) {
-  SKIP_WITHOUT("/DECOMMISSION");
-  const bool libraryGone = GetParam();
-  const Workspace workspace = Prepare(libraryGone ? "NoPlatformLibrary" : "NoDataDirectory");
+  const DecommissionRow& row = GetParam();
+  const Workspace workspace = Prepare(row.name);
   ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, ""), workspace).exitCode, 0u);
+  ASSERT_TRUE(Contains(ReadWholeFile(workspace.settings), kAddin));
   ASSERT_TRUE(RemoveTree(workspace.data));
   std::unique_ptr<LibraryGone> library;
-  if (libraryGone) {
+  if (row.libraryGone) {
     library.reset(new LibraryGone);
     ASSERT_TRUE(library->gone());
   }
+  const std::string installLog = ReadWholeFile(KrnLog(workspace));
 
   const MsiRun uninstall = RunMsiexec(
       UninstallArguments(kPackage, workspace, "KRNLOG=" + Quoted(KrnLog(workspace))), workspace);
@@ -1051,25 +1038,52 @@ TEST_P(Decommissioned, TheUninstallCompletesWhenThePlatformIsGone) {
   EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).back(),
             RemovalLine(workspace, "1|1|1", KrnLog(workspace)));
   EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
+  const std::string removalLog = ReadWholeFile(KrnLog(workspace)).substr(installLog.size());
+  const Lines notReached = NotReached(KrnLog(workspace));
+  ASSERT_EQ(notReached.size(), row.notReached.size()) << removalLog;
+  for (size_t i = 0; i < notReached.size(); ++i)
+    EXPECT_EQ(notReached[i].rfind(row.notReached[i], 0), 0u) << notReached[i];
+  EXPECT_TRUE(Contains(removalLog, "Not reached on this server:")) << removalLog;
   EXPECT_FALSE(Installed(kPackage));
   EXPECT_FALSE(FileExists(workspace.installDir + "\\krnconfig.exe"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
   EXPECT_FALSE(FileExists(AnswersFile()));
+  // The settings file is reached through the library only.
+  EXPECT_EQ(Contains(ReadWholeFile(workspace.settings), kAddin), row.libraryGone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Decommissioned, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "LibraryGoneToo" : "DataDirectoryGone");
-                         });
+const std::string kViewsNotReached =
+    "not reached: the KRN views in the mail templates and the administration design in "
+    "PUBNAMES.VPL: the Vornel data directory ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Decommissioned,
+    testing::Values(
+        DecommissionRow{"DataDirectoryGone", false, {kViewsNotReached}},
+        DecommissionRow{"LibraryGoneToo", true,
+                        {kViewsNotReached,
+                         "not reached: KRVORNCO.DLL in the platform setting EXTMGR_ADDINS: "}}),
+    [](const testing::TestParamInfo<DecommissionRow>& info) {
+      return std::string(info.param.name);
+    });
 
 // ------------------------------------------------------------- full UI
 
-// The dialog cancelled at full UI ends the installation before anything
-// changes, with a non-zero exit: the product is not installed.
+// The dialog cancelled at full UI ends the installation with a non-zero
+// exit before the configuration runs: the product is not installed, and the
+// rollback has taken the package's files back, so that nothing is changed.
 TEST_F(Package, ADialogCancelledAtFullUiEndsTheInstallationWithNothingChanged) {
-  SKIP_WITHOUT("/WHATIF");
-  const Workspace workspace = Prepare("FullUiCancelled");
+  // A first installation's server: no earlier installation's design in
+  // PUBNAMES.VPL. Wine's rollback runs every rollback action of the
+  // script, those placed after the dialog too (Windows Installer runs only
+  // those the script had reached), so there the rollback's removals run
+  // after a cancel and would take such a design away.
+  const Workspace workspace =
+      Prepare("FullUiCancelled", {{"book.txt", "book.vdb"},
+                                  {"MAIL4.txt", "MAIL4.VPL"},
+                                  {"MAILBOX.txt", "MAILBOX.VPL"},
+                                  {"PUBNAMES-platform.txt", "PUBNAMES.VPL"}});
   const auto files = Files(workspace.data);
   Answers cancel;
   cancel.dialogButton = IDCANCEL;
@@ -1079,6 +1093,14 @@ TEST_F(Package, ADialogCancelledAtFullUiEndsTheInstallationWithNothingChanged) {
   ASSERT_TRUE(install.exited);
   EXPECT_NE(install.exitCode, 0u);
   EXPECT_EQ(install.dialogs, Lines{"Kestrune Installation"});
+  // The dialog's run ended as a cancel, and no configuration ran (under
+  // Wine the rollback's removals follow, and find nothing to remove).
+  const Lines runs = StartedCommandLines(KrnLog(workspace));
+  ASSERT_FALSE(runs.empty());
+  EXPECT_TRUE(Contains(runs[0], " /WHATIF ")) << runs[0];
+  for (size_t i = 1; i < runs.size(); ++i) EXPECT_TRUE(Contains(runs[i], " /REMOVE ")) << runs[i];
+  EXPECT_TRUE(Contains(ReadWholeFile(KrnLog(workspace)),
+                       "exit code 2 (what-if run: nothing was changed)"));
   EXPECT_FALSE(Installed(kPackage));
   EXPECT_FALSE(DirectoryExists(workspace.installDir));
   EXPECT_EQ(Files(workspace.data), files);
@@ -1091,7 +1113,6 @@ TEST_F(Package, ADialogCancelledAtFullUiEndsTheInstallationWithNothingChanged) {
 // What the dialog chose at full UI (a state directory, the copy branch) is
 // what a repair configures again.
 TEST_F(Package, ARepairKeepsWhatTheDialogChoseAtFullUi) {
-  SKIP_WITHOUT("/WHATIF");
   const Workspace workspace = Prepare("FullUiChoices");
   const std::string stateDir = workspace.root + "\\Chosen State";
   Answers choose;

@@ -68,23 +68,18 @@ ORDER = [
     (EXECUTE, "RemoveExistingProducts", "InstallValidate", "InstallInitialize"),
 ]
 
-# The same once the utility has /WHATIF: the dialog in the UI sequence,
-# after costing and before the execute sequence; its answers read by the
-# configuration.
-WITH_DIALOG_ORDER = [
-    *[(UI, action, "CostFinalize", "KrnAsk")
-      for action in ("KrnDefaultStateDir", "KrnDialogLogDefault", "KrnDialogLogGiven",
-                     "KrnCoreFlag", "KrnAgentFlag", "KrnAdminFlag", "KrnArgumentText",
-                     "KrnLoadRemembered", "KrnStateDirOption", "KrnTempDirOption",
-                     "KrnConnectionsOption", "KrnAdminOption", "KrnDialogFile")],
-    (UI, "KrnAsk", "CostFinalize", "ExecuteAction"),
-    (EXECUTE, "KrnLoadDialog", "KrnArgumentText", "KrnLoadRemembered"),
-    (EXECUTE, "KrnClearOptions", "KrnLoadDialog", "KrnStateDirOption"),
-]
-# Before it: the dialog in the configuration, at full UI.
-WITHOUT_DIALOG_ORDER = [
-    (EXECUTE, "KrnConfigureWithDialog", "InstallFiles", "InstallFinalize"),
-    (EXECUTE, "KrnConfigureWithDialog", "WriteRegistryValues", "InstallFinalize"),
+# The dialog at full UI: its command line formed after costing, with the
+# configuration's; its run once the package's templates are in place (its
+# checks read them) and before the rollback's actions and the
+# configuration, which reads its answers.
+DIALOG_ORDER = [
+    (EXECUTE, "KrnDialogLogDefault", "CostFinalize", "KrnDialogLogGiven"),
+    (EXECUTE, "KrnDialogLogGiven", "KrnDialogLogDefault", "KrnDefaultLog"),
+    (EXECUTE, "KrnDialogFile", *AFTER_COSTING),
+    (EXECUTE, "KrnValuesGiven", "KrnAdminOption", "InstallInitialize"),
+    (EXECUTE, "KrnValuesAsked", "KrnDialogFile", "InstallInitialize"),
+    (EXECUTE, "KrnAsk", "InstallFiles", "KrnUndoStatus"),
+    (EXECUTE, "KrnAsk", "KrnAdminOption", "KrnConfigure"),
 ]
 
 DEFERRED = 0x400        # msidbCustomActionTypeInScript
@@ -104,11 +99,10 @@ RUNS_PROGRAM = {
     "KrnUndoCoreSettings": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
     "KrnUndoAgentSettings": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
     "KrnKeepAnswers": (PROPERTY_PROGRAM, 0),
+    # The dialog changes nothing, and shows on the installing user's
+    # desktop: impersonated.
+    "KrnAsk": (BINARY_PROGRAM, DEFERRED),
 }
-WITH_DIALOG_PROGRAM = {"KrnAsk": (BINARY_PROGRAM, 0)}
-# Until the utility has /WHATIF, the dialog shows on the installing user's
-# desktop, impersonated.
-WITHOUT_DIALOG_PROGRAM = {"KrnConfigureWithDialog": (INSTALLED_PROGRAM, DEFERRED)}
 
 # The public properties the package takes; wixl's upgrade properties are
 # secure too.
@@ -131,6 +125,10 @@ def table(package, name):
     return [line.split("\t") for line in text.splitlines()[3:] if line]
 
 
+def properties_of(package):
+    return {row[0]: row[1] for row in table(package, "Property")}
+
+
 def public(name):
     return name == name.upper()
 
@@ -146,11 +144,8 @@ def main(package):
             faults.append(fault)
 
     actions = {row[0]: (int(row[1]), row[2], row[3]) for row in table(package, "CustomAction")}
-    with_dialog = "KrnAsk" in actions
-    print("the utility's dialog at full UI:",
-          "in the UI sequence (/WHATIF)" if with_dialog else "in the configuration (no /WHATIF yet)")
-    order = ORDER + (WITH_DIALOG_ORDER if with_dialog else WITHOUT_DIALOG_ORDER)
-    programs = {**RUNS_PROGRAM, **(WITH_DIALOG_PROGRAM if with_dialog else WITHOUT_DIALOG_PROGRAM)}
+    order = ORDER + DIALOG_ORDER
+    programs = RUNS_PROGRAM
 
     sequences = {name: {row[0]: int(row[2]) for row in table(package, name)}
                  for name in (UI, EXECUTE)}
@@ -162,7 +157,20 @@ def main(package):
             check(seq[after] < seq[action] < seq[before],
                   f"{name}: {action} at {seq[action]} is not after {after} ({seq[after]}) "
                   f"and before {before} ({seq[before]})")
-    check(with_dialog or "KrnAsk" not in sequences[UI], "KrnAsk is scheduled but not defined")
+    # The UI sequence changes nothing and runs no program.
+    ui_actions = sorted(set(sequences[UI]) & set(actions))
+    check(ui_actions == sorted(["KrnRecallVornelData", "KrnRecallAddressBook",
+                                "KrnRecallInstallDir", "KrnDataDir"]),
+          f"the UI sequence runs {ui_actions}")
+    # The dialog's run: the utility from the Binary table with /WHATIF, its
+    # answers into KRNDIALOGINF, which the configuration loads at full UI.
+    ask = actions.get("KrnAsk", (0, "", ""))[2]
+    check(" /WHATIF" in ask and '/SAVEINF="[KRNDIALOGINF]"' in ask, f"KrnAsk runs {ask!r}")
+    check(actions.get("KrnValuesAsked", (0, "", ""))[2] == ' /LOADINF="[KRNDIALOGINF]"',
+          "the configuration at full UI does not load the dialog's answers")
+    # Every removal passes /DECOMMISSION.
+    check(properties_of(package).get("KrnRemoveOptions") == " /REMOVE /SILENT /DECOMMISSION",
+          "the removal's options are not /REMOVE /SILENT /DECOMMISSION")
 
     checked = {action for _, action, _, _ in order}
     unplaced = sorted(set(actions) - checked)
@@ -180,7 +188,7 @@ def main(package):
         if source in ("krnconfig.exe", "KrnUtility"):
             check(action in programs, f"{action} runs the utility but is not checked")
 
-    properties = {row[0]: row[1] for row in table(package, "Property")}
+    properties = properties_of(package)
     check(properties.get("UpgradeCode") == UPGRADE_CODE,
           f"upgrade code {properties.get('UpgradeCode')}, expected {UPGRADE_CODE}")
     secure = properties.get("SecureCustomProperties", "").split(";")
