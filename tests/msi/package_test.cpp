@@ -3,10 +3,9 @@
 // line the package must pass; a default installation and its registration;
 // a configuration that fails and is rolled back; the required properties;
 // the utility's dialog at full UI; repair, a major upgrade and a downgrade;
-// and uninstall. The stand-in nvornel.dll is where a platform installation
-// puts it, in the system directory; the package does not carry it.
-//
-// The suite UninstallWithRemove needs the utility's /REMOVE option.
+// feature changes; and uninstall, on a server whose platform is gone too.
+// The stand-in nvornel.dll is where a platform installation puts it, in the
+// system directory; the package does not carry it.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <msi.h>
@@ -15,6 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -43,6 +44,11 @@ const std::string kPackage = WindowsPath(KRN_PACKAGE);
 const std::string kNewerPackage = WindowsPath(KRN_NEWER_PACKAGE);
 const char kStoredKey[] = "SOFTWARE\\Ostrel\\Kestrune\\Setup";
 const DWORD kInstallFailure = 1603;  // ERROR_INSTALL_FAILURE
+const char kAddin[] = "KRVORNCO.DLL";
+// The administration design the copy branch puts into PUBNAMES.VPL (the
+// fixture holds an earlier installation's).
+const Lines kAdminDesignNames = {"IMServers", "IMGateways", "KRN Configuration Group",
+                                 "Configuration Lists"};
 
 // The platform's files of a data directory; the package adds the product's.
 const std::vector<DataFile> kPlatformFiles = {
@@ -118,11 +124,20 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM found) {
   return TRUE;
 }
 
+// How a configuration dialog and the message boxes are answered: by default
+// OK to each; `fill` works the dialog before its button is clicked.
+struct Answers {
+  std::function<void(HWND)> fill;
+  int dialogButton = IDOK;
+  int boxButton = IDOK;
+};
+
 // Runs msiexec with `arguments` and the workspace's trace and settings files
 // (Wine's msiexec hands its environment to the actions it runs), and waits
 // for it; a message box or configuration dialog that shows meanwhile, of
-// msiexec or of the utility it runs, is answered with OK.
-MsiRun RunMsiexec(const std::string& arguments, const Workspace& workspace) {
+// msiexec or of the utility it runs, is answered as `answers` says.
+MsiRun RunMsiexec(const std::string& arguments, const Workspace& workspace,
+                  const Answers& answers = {}) {
   char system[MAX_PATH];
   GetSystemDirectoryA(system, sizeof system);
   Launch launch;
@@ -146,9 +161,14 @@ MsiRun RunMsiexec(const std::string& arguments, const Workspace& workspace) {
     for (HWND window : windows) {
       if (!answered.insert(window).second) continue;
       const WindowState state = ReadWindow(window);
-      if (IsConfigDialog(window)) run.dialogs.push_back(state.caption);
-      else run.boxes.push_back(MessageBoxText(state));
-      ClickButton(window, IDOK);
+      if (IsConfigDialog(window)) {
+        run.dialogs.push_back(state.caption);
+        if (answers.fill) answers.fill(window);
+        ClickButton(window, answers.dialogButton);
+      } else {
+        run.boxes.push_back(MessageBoxText(state));
+        ClickButton(window, answers.boxButton);
+      }
     }
   }
   if (!run.exited) TerminateProcess(process.hProcess, 1);
@@ -182,6 +202,41 @@ std::string CommandLine(const Workspace& workspace, const std::string& flags,
          options + " /LOG=" + Quoted(log);
 }
 
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The package's machine-wide folder: the answer file it keeps and the
+// default log.
+std::string MachineFolder() {
+  char path[MAX_PATH];
+  return SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, path))
+             ? std::string(path) + "\\Ostrel\\Kestrune"
+             : "";
+}
+std::string AnswersFile() { return MachineFolder() + "\\krnconfig.ini"; }
+std::string DefaultLog() { return MachineFolder() + "\\krnconfig.log"; }
+
+// The configuration's command line: `options`, then the package's answer
+// file, then the log.
+std::string ConfigureLine(const Workspace& workspace, const std::string& flags,
+                          const std::string& options, const std::string& log) {
+  return CommandLine(workspace, flags, options + " /SAVEINF=" + Quoted(AnswersFile()), log);
+}
+
+// The removal's command line for the features `flags`.
+std::string RemovalLine(const Workspace& workspace, const std::string& flags,
+                        const std::string& log) {
+  return CommandLine(workspace, flags, " /REMOVE /SILENT /DECOMMISSION", log);
+}
+
+// An uninstall, logging to the workspace, with the properties `more`.
+std::string UninstallArguments(const std::string& package, const Workspace& workspace,
+                               const std::string& more = "") {
+  return "/x " + Quoted(package) + " /qn" + (more.empty() ? "" : " " + more) + " /l*v " +
+         Quoted(MsiLog(workspace));
+}
+
 // The command line of each run of the utility that `log` records, in order.
 Lines StartedCommandLines(const std::string& log) {
   const std::string mark = " started; command line: ";
@@ -199,10 +254,6 @@ std::string LastEvent(const std::string& log) {
   const size_t stamp = 24;  // "2026-12-24 21:03:00.949 "
   if (lines.empty()) return "";
   return lines.back().size() > stamp ? lines.back().substr(stamp) : lines.back();
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 // The return values msiexec's log gives `action`, in order ("1" success).
@@ -268,6 +319,7 @@ std::string ProgramFilesDir() {
 // The installation directory when INSTALLDIR is not given.
 std::string DefaultInstallDir() { return ProgramFilesDir() + "\\Ostrel\\Kestrune"; }
 
+
 // The version record of an executable: its ProductVersion text.
 std::string ProductVersionOf(const std::string& program) {
   DWORD ignored = 0;
@@ -316,6 +368,7 @@ void RemoveEveryVersion() {
                none);
   ResetRegistry();
   RemoveTree(ProgramFilesDir() + "\\Ostrel");
+  RemoveTree(MachineFolder());
   DeleteFileA((SystemTempPath() + "krnconfig.log").c_str());
 }
 
@@ -380,8 +433,10 @@ TEST_P(FeatureSet, ConfiguresAsTheUtilityWithTheMatchingCommandLine) {
   };
   const std::string directLog = workspace.root + "\\direct.log";
   const std::string commandLine =
-      CommandLine(workspace, row.flags, expand(row.options), KrnLog(workspace));
-  CreateDirectoryA(workspace.installDir.c_str(), nullptr);  // where the package puts the program
+      ConfigureLine(workspace, row.flags, expand(row.options), KrnLog(workspace));
+  // Where the package puts the program and keeps the answer file.
+  CreateDirectoryA(workspace.installDir.c_str(), nullptr);
+  SHCreateDirectoryExA(nullptr, MachineFolder().c_str(), nullptr);
   Launch direct;
   direct.program = ProgramDir() + "\\krnconfig.exe";
   direct.argument = Replaced(commandLine, KrnLog(workspace), directLog);
@@ -390,6 +445,8 @@ TEST_P(FeatureSet, ConfiguresAsTheUtilityWithTheMatchingCommandLine) {
   const ScriptResult run = RunScript(direct, {});
   ASSERT_EQ(RegText(run.end.status), "SUCCESS") << Joined(run.problems);
   DeleteFileA(directLog.c_str());
+  const std::string answers = ReadWholeFile(AnswersFile());
+  ASSERT_TRUE(DeleteFileA(AnswersFile().c_str()));
   const Machine expected = ReadMachine(workspace);
 
   workspace = Prepare(row.name);
@@ -400,6 +457,7 @@ TEST_P(FeatureSet, ConfiguresAsTheUtilityWithTheMatchingCommandLine) {
   EXPECT_EQ(StartedCommandLines(KrnLog(workspace)), Lines{commandLine});
   EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
   EXPECT_EQ(Compare(ReadMachine(workspace), expected), "");
+  EXPECT_EQ(ReadWholeFile(AnswersFile()), answers);
   // The package's program and nothing else: the platform's library is not
   // the product's.
   EXPECT_EQ(FileNames(workspace.installDir), Lines{"krnconfig.exe"});
@@ -415,13 +473,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, FeatureSet, testing::ValuesIn(FeatureRows()),
 
 // With only the required properties: the program under the 32-bit program
 // files, the state directory the package proposes (one backslash, where the
-// utility's own proposal would double it), the log in the temporary folder,
-// the values stored for repair and removal, and the product registered with
-// the version of the executable's version record.
+// utility's own proposal would double it), the log and the answer file in
+// the package's machine-wide folder, the argument's fields stored for
+// repair and removal (the log's place is not), and the product registered
+// with the version of the executable's version record.
 TEST_F(Package, ADefaultInstallationIsRegisteredWithTheExecutablesVersion) {
   const Workspace workspace = Prepare("Defaults");
   const std::string installDir = DefaultInstallDir();
-  const std::string log = SystemTempPath() + "krnconfig.log";
+  const std::string log = DefaultLog();
   const MsiRun install = RunMsiexec("/i " + Quoted(kPackage) + " /qn VORNELDATA=" +
                                         Quoted(workspace.data) + " ADDRESSBOOK=" + kAddressBook,
                                     workspace);
@@ -430,7 +489,9 @@ TEST_F(Package, ADefaultInstallationIsRegisteredWithTheExecutablesVersion) {
 
   EXPECT_EQ(StartedCommandLines(log),
             Lines{"1|1|1|" + installDir + "\\|" + workspace.data + "|book.vdb| /SILENT /STATEDIR=\"" +
-                  installDir + "\\Mbxstate\" /LOG=\"" + log + "\""});
+                  installDir + "\\Mbxstate\" /SAVEINF=\"" + AnswersFile() + "\" /LOG=\"" + log +
+                  "\""});
+  EXPECT_TRUE(Contains(ReadWholeFile(AnswersFile()), "StateDir=" + installDir + "\\Mbxstate"));
   EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")),
             installDir + "\\Mbxstate\\");
   EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
@@ -440,13 +501,10 @@ TEST_F(Package, ADefaultInstallationIsRegisteredWithTheExecutablesVersion) {
       {"VORNELDATA", workspace.data},
       {"ADDRESSBOOK", kAddressBook},
       {"INSTALLDIR", installDir + "\\"},
-      {"STATEDIR", installDir + "\\Mbxstate"},
-      {"KRNLOG", log},
-      {"TEMPDIR", ""},
-      {"CONNECTIONS", ""},
-      {"ADMINDESIGN", ""},
   };
   for (const auto& value : stored) EXPECT_EQ(StoredValue(value.first), value.second) << value.first;
+  for (const char* name : {"STATEDIR", "KRNLOG", "TEMPDIR", "CONNECTIONS", "ADMINDESIGN"})
+    EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kStoredKey, name).present) << name;
 
   EXPECT_EQ(PackageProperty(kPackage, "ProductVersion"), KRN_VERSION_TEXT);
   const std::pair<const char*, std::string> registered[] = {
@@ -461,16 +519,30 @@ TEST_F(Package, ADefaultInstallationIsRegisteredWithTheExecutablesVersion) {
 
 // ------------------------------------------------------ what is refused
 
-// A configuration that fails fails the installation: the package's files
-// are rolled back and nothing of it stays registered; the platform's
-// template is as it was and the status word tells the setup "ERROR". The
+// A first installation whose configuration fails fails and leaves the
+// server as it was: the package's files are rolled back and nothing of it
+// stays registered; the rollback's removals take off what the configuration
+// had done before it failed (its registry values and keys, the add-in
+// entry, views) and the status key; the damaged template is as it was. The
 // templates the utility had renamed before it failed are no longer the
 // package's, and stay.
-TEST_F(Package, AFailedConfigurationFailsTheInstallationAndIsRolledBack) {
-  const Workspace workspace = Prepare("DamagedMailTemplate");
-  const std::string mailTemplate = workspace.data + "\\MAIL4.VPL";
-  ASSERT_TRUE(WriteWholeFile(mailTemplate, "not a database"));
-  const MsiRun install = RunMsiexec(InstallArguments(kPackage, workspace, ""), workspace);
+struct DamagedRow {
+  const char* name;
+  const char* file;  // the platform's template made unreadable
+};
+
+void PrintTo(const DamagedRow& row, std::ostream* out) { *out << row.name; }
+
+class FailedInstallation : public Package, public testing::WithParamInterface<DamagedRow> {};
+
+TEST_P(FailedInstallation, LeavesTheServerAsItWas) {
+  const DamagedRow& row = GetParam();
+  const Workspace workspace = Prepare(row.name);
+  const std::string damaged = workspace.data + "\\" + row.file;
+  ASSERT_TRUE(WriteWholeFile(damaged, "not a database"));
+  const auto before = Files(workspace.data);
+  const MsiRun install =
+      RunMsiexec(InstallArguments(kPackage, workspace, "ADMINDESIGN=copy"), workspace);
   ASSERT_TRUE(install.exited);
   // Windows Installer ends with 1603; Wine's msiexec with 1627.
   EXPECT_NE(install.exitCode, 0u);
@@ -478,18 +550,31 @@ TEST_F(Package, AFailedConfigurationFailsTheInstallationAndIsRolledBack) {
   EXPECT_FALSE(Installed(kPackage));
   EXPECT_FALSE(FileExists(workspace.installDir + "\\krnconfig.exe"));
   EXPECT_FALSE(FileExists(workspace.data + "\\KRLOG.VPL"));
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStoredKey));
-  EXPECT_EQ(ReadWholeFile(mailTemplate), "not a database");
-  EXPECT_EQ(RegText(ReadStatusWord()), "ERROR");
+  EXPECT_EQ(ReadWholeFile(damaged), "not a database");
+  for (const auto& file : before) {
+    if (file.first == row.file) continue;
+    EXPECT_EQ(ReadWholeFile(workspace.data + "\\" + file.first), file.second) << file.first;
+  }
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
+  EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), kAddin));
+  EXPECT_FALSE(FileExists(AnswersFile()));
   // msiexec's log shows the action's failure, the utility's log the cause.
   const Lines results = ActionResults(workspace, "KrnConfigure");
   ASSERT_FALSE(results.empty());
   EXPECT_NE(results.back(), "1.");
   const std::string log = ReadWholeFile(KrnLog(workspace));
   EXPECT_TRUE(Contains(log, "message box, not shown (silent run)")) << log;
-  EXPECT_TRUE(Contains(log, "MAIL4.VPL")) << log;
-  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 1");
+  EXPECT_TRUE(Contains(log, row.file)) << log;
+  EXPECT_TRUE(Contains(log, "exit code 1")) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, FailedInstallation,
+                         testing::Values(DamagedRow{"DamagedMailTemplate", "MAIL4.VPL"},
+                                         DamagedRow{"DamagedMailbox", "MAILBOX.VPL"}),
+                         [](const testing::TestParamInfo<DamagedRow>& info) {
+                           return std::string(info.param.name);
+                         });
 
 struct MissingRow {
   const char* name;
@@ -538,26 +623,38 @@ INSTANTIATE_TEST_SUITE_P(Rows, MissingProperty,
 
 // ------------------------------------------------------------- full UI
 
-// At full UI the utility shows its dialog; confirming it configures.
+// At full UI the utility shows its dialog, run with /WHATIF from the
+// package's Binary table, which writes its answers and changes nothing;
+// confirming it configures: the configuration runs silently with the
+// answers, and no option of the command line beside them.
 TEST_F(Package, AtFullUiTheUtilityAsksInItsDialog) {
   const Workspace workspace = Prepare("FullUi");
   const MsiRun install = RunMsiexec(InstallArguments(kPackage, workspace, "", ""), workspace);
   ASSERT_TRUE(install.exited);
   EXPECT_EQ(install.exitCode, 0u);
   EXPECT_EQ(install.dialogs, Lines{"Kestrune Installation"});
-  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)),
-            Lines{CommandLine(workspace, "1|1|1",
-                              " /STATEDIR=\"" + workspace.installDir + "\\Mbxstate\"",
-                              KrnLog(workspace))});
+  const std::string stateDir = " /STATEDIR=\"" + workspace.installDir + "\\Mbxstate\"";
+  const Lines runs = StartedCommandLines(KrnLog(workspace));
+  const std::string dialogAnswers = SystemTempPath() + "krnconfig-dialog.ini";
+  ASSERT_EQ(runs.size(), 2u) << Joined(runs);
+  EXPECT_EQ(runs[0], CommandLine(workspace, "1|1|1",
+                                 " /WHATIF" + stateDir + " /SAVEINF=" + Quoted(dialogAnswers),
+                                 KrnLog(workspace)));
+  EXPECT_EQ(runs[1], ConfigureLine(workspace, "1|1|1", " /SILENT /LOADINF=" + Quoted(dialogAnswers),
+                                   KrnLog(workspace)));
+  EXPECT_TRUE(Contains(ReadWholeFile(KrnLog(workspace)),
+                       "exit code 0 (what-if run: nothing was changed)"));
   EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+  EXPECT_TRUE(Contains(ReadWholeFile(AnswersFile()), "StateDir=" + workspace.installDir));
 }
 
 // ------------------------------------------------ repair and upgrades
 
 // A repair puts the package's files back, the template copies among them,
 // and runs the configuration again, as a reinstallation, with the values
-// the installation was given and none on its command line. (msiexec /fa is
-// not implemented by Wine's msiexec; REINSTALL=ALL is the same request.)
+// the installation used, from the answer file it wrote, and none on its
+// command line. (msiexec /fa is not implemented by Wine's msiexec;
+// REINSTALL=ALL is the same request.)
 TEST_F(Package, ARepairPutsTheFilesBackAndConfiguresAgainWithTheStoredValues) {
   const Workspace workspace = Prepare("Repair");
   const MsiRun install = RunMsiexec(
@@ -574,12 +671,15 @@ TEST_F(Package, ARepairPutsTheFilesBackAndConfiguresAgainWithTheStoredValues) {
   ASSERT_TRUE(SetConnectionLimit(7));
 
   const MsiRun repair =
-      RunMsiexec("/i " + Quoted(kPackage) + " /qn REINSTALL=ALL REINSTALLMODE=amus /l*v " +
-                     Quoted(MsiLog(workspace)),
+      RunMsiexec("/i " + Quoted(kPackage) + " /qn REINSTALL=ALL REINSTALLMODE=amus KRNLOG=" +
+                     Quoted(KrnLog(workspace)) + " /l*v " + Quoted(MsiLog(workspace)),
                  workspace);
   ASSERT_TRUE(repair.exited);
   EXPECT_EQ(repair.exitCode, 0u);
-  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)), (Lines{first[0], first[0]}));
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)),
+            (Lines{first[0],
+                   ConfigureLine(workspace, "1|1|1", " /SILENT /LOADINF=" + Quoted(AnswersFile()),
+                                 KrnLog(workspace))}));
   EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
   EXPECT_TRUE(FileExists(workspace.data + "\\KRLOG.VPL"));
   // The mail template's copy, put back and renamed by the utility again.
@@ -595,12 +695,13 @@ TEST_F(Package, ARepairPutsTheFilesBackAndConfiguresAgainWithTheStoredValues) {
 }
 
 // A newer package replaces the installed one and configures again with the
-// stored values; the older package is then refused. Windows Installer keeps
-// the configuration through the upgrade (the old product's uninstall runs
-// with UPGRADINGPRODUCTCODE set, and so without the removal); Wine's
-// RemoveExistingProducts does not set it, so there the old product's
-// removal runs in between, with the stored values, and a failure of it is
-// passed over.
+// stored values and the answer file the installation wrote, copied before
+// the old product's uninstall deletes it; the older package is then
+// refused. Windows Installer keeps the configuration through the upgrade
+// (the old product's uninstall runs with UPGRADINGPRODUCTCODE set, and so
+// without the removal); Wine's RemoveExistingProducts does not set it, so
+// there the old product's removal runs in between (logging where the
+// package logs by default), and a failure of it is passed over.
 TEST_F(Package, AMajorUpgradeConfiguresAgainAndADowngradeIsRefused) {
   const Workspace workspace = Prepare("Upgrade");
   ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, "CONNECTIONS=120"), workspace)
@@ -610,19 +711,21 @@ TEST_F(Package, AMajorUpgradeConfiguresAgainAndADowngradeIsRefused) {
   ASSERT_EQ(first.size(), 1u);
   ASSERT_TRUE(DeleteFileA((workspace.data + "\\KRLOG.VPL").c_str()));
 
-  const MsiRun upgrade = RunMsiexec(
-      "/i " + Quoted(kNewerPackage) + " /qn /l*v " + Quoted(MsiLog(workspace)), workspace);
+  const MsiRun upgrade = RunMsiexec("/i " + Quoted(kNewerPackage) + " /qn KRNLOG=" +
+                                        Quoted(KrnLog(workspace)) + " /l*v " +
+                                        Quoted(MsiLog(workspace)),
+                                    workspace);
   ASSERT_TRUE(upgrade.exited);
   EXPECT_EQ(upgrade.exitCode, 0u);
   EXPECT_TRUE(Installed(kNewerPackage));
   EXPECT_FALSE(Installed(kPackage));
   EXPECT_EQ(ProductInfo(kNewerPackage, INSTALLPROPERTY_VERSIONSTRING), KRN_NEWER_VERSION);
   const Lines runs = StartedCommandLines(KrnLog(workspace));
-  const Lines kept = {first[0], first[0]};
-  const Lines removedBetween = {
-      first[0], CommandLine(workspace, "1|1|1", " /REMOVE /SILENT", KrnLog(workspace)),
-      first[0]};
-  EXPECT_TRUE(runs == kept || runs == removedBetween) << Joined(runs);
+  EXPECT_EQ(runs, (Lines{first[0], ConfigureLine(workspace, "1|1|1",
+                                                 " /SILENT /LOADINF=" +
+                                                     Quoted(SystemTempPath() + "krnconfig-kept.ini"),
+                                                 KrnLog(workspace))}));
+  EXPECT_TRUE(Contains(ReadWholeFile(AnswersFile()), "MaxConnections=120"));
   EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
   EXPECT_TRUE(FileExists(workspace.data + "\\KRLOG.VPL"));
   EXPECT_EQ(ConnectionLimit(), 120u);
@@ -642,8 +745,8 @@ TEST_F(Package, AMajorUpgradeConfiguresAgainAndADowngradeIsRefused) {
 // -------------------------------------------------------------- removal
 
 // The removal runs the utility with the stored values. Here it fails (the
-// address book is not where it was; and until the utility has /REMOVE, the
-// option itself is refused): the uninstall fails and leaves the product's
+// address book is not where it was, with the platform there, which
+// /DECOMMISSION does not pass over): the uninstall fails and leaves the product's
 // files, its stored values and its configuration as they were, so that it
 // can run again once the cause is mended. Windows Installer also keeps the
 // product registered; Wine's rollback of an uninstall unregisters it (and a
@@ -658,12 +761,12 @@ TEST_F(Package, AFailedRemovalFailsTheUninstallAndKeepsTheProduct) {
   const RegValue wd = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD");
 
   const MsiRun uninstall = RunMsiexec(
-      "/x " + Quoted(kPackage) + " /qn /l*v " + Quoted(MsiLog(workspace)), workspace);
+      UninstallArguments(kPackage, workspace, "KRNLOG=" + Quoted(KrnLog(workspace))), workspace);
   ASSERT_TRUE(uninstall.exited);
   EXPECT_NE(uninstall.exitCode, 0u);
   const Lines runs = StartedCommandLines(KrnLog(workspace));
   ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs.back(), CommandLine(workspace, "1|1|1", " /REMOVE /SILENT", KrnLog(workspace)));
+  EXPECT_EQ(runs.back(), RemovalLine(workspace, "1|1|1", KrnLog(workspace)));
   EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 1");
   const Lines results = ActionResults(workspace, "KrnRemove");
   ASSERT_FALSE(results.empty());
@@ -680,7 +783,8 @@ TEST_F(Package, AFailedRemovalFailsTheUninstallAndKeepsTheProduct) {
     EXPECT_TRUE(FileExists(plain) || FileExists(versioned)) << copy;
   }
   EXPECT_EQ(StoredValue("VORNELDATA"), workspace.data);
-  EXPECT_EQ(StoredValue("KRNLOG"), KrnLog(workspace));
+  EXPECT_EQ(StoredValue("INSTALLDIR"), workspace.installDir + "\\");
+  EXPECT_TRUE(FileExists(AnswersFile()));
   EXPECT_EQ(DumpDatabase(workspace.data + "\\MAIL4.VPL"), mailDesign);
   EXPECT_EQ(RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), RegShown(wd));
 }
@@ -690,9 +794,9 @@ TEST_F(Package, AFailedRemovalFailsTheUninstallAndKeepsTheProduct) {
 class UninstallWithRemove : public Package {};
 
 // The uninstall removes the configuration with the stored values (the
-// product's views, its settings and keys: nothing of the product is left in
-// the registry), then the package's files and the template copies; the
-// data databases stay.
+// product's views, its settings and keys, then the status key: nothing of
+// the product is left in the registry), then the package's files, the
+// template copies and the answer file; the data databases stay.
 TEST_F(UninstallWithRemove, RemovesTheConfigurationAndTheFilesAndKeepsTheDataDatabases) {
   const Workspace workspace = Prepare("Uninstall");
   const std::string mailElements = Joined(DesignElements(DumpDatabase(workspace.data + "\\MAIL4.VPL")));
@@ -703,11 +807,11 @@ TEST_F(UninstallWithRemove, RemovesTheConfigurationAndTheFilesAndKeepsTheDataDat
             0u);
 
   const MsiRun uninstall = RunMsiexec(
-      "/x " + Quoted(kPackage) + " /qn /l*v " + Quoted(MsiLog(workspace)), workspace);
+      UninstallArguments(kPackage, workspace, "KRNLOG=" + Quoted(KrnLog(workspace))), workspace);
   ASSERT_TRUE(uninstall.exited);
   EXPECT_EQ(uninstall.exitCode, 0u);
   EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).back(),
-            CommandLine(workspace, "1|1|1", " /REMOVE /SILENT", KrnLog(workspace)));
+            RemovalLine(workspace, "1|1|1", KrnLog(workspace)));
   EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
   EXPECT_FALSE(Installed(kPackage));
   EXPECT_FALSE(FileExists(workspace.installDir + "\\krnconfig.exe"));
@@ -720,8 +824,319 @@ TEST_F(UninstallWithRemove, RemovesTheConfigurationAndTheFilesAndKeepsTheDataDat
   EXPECT_EQ(Joined(DesignElements(DumpDatabase(workspace.data + "\\MAILBOX.VPL"))),
             mailboxElements);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
-  EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), "KRVORNCO.DLL"));
-  EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
+  EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), kAddin));
+  EXPECT_FALSE(FileExists(AnswersFile()));
+}
+
+// Every design element name of a database, without the class.
+Lines ElementNames(const std::string& path) {
+  Lines names;
+  for (const std::string& element : DesignElements(DumpDatabase(path)))
+    names.push_back(element.substr(element.find(' ') + 1));
+  return names;
+}
+
+bool HoldsAny(const Lines& names, const Lines& wanted) {
+  for (const std::string& name : wanted)
+    if (std::find(names.begin(), names.end(), name) != names.end()) return true;
+  return false;
+}
+
+// What an uninstall leaves: nothing of the product in the registry (the
+// status key included), no add-in entry, no product view in the mail
+// templates, no program and no answer file.
+void ExpectNothingLeft(const Workspace& workspace) {
+  EXPECT_FALSE(Installed(kPackage));
+  EXPECT_FALSE(FileExists(workspace.installDir + "\\krnconfig.exe"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
+  EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), kAddin));
+  EXPECT_FALSE(FileExists(AnswersFile()));
+  for (const char* file : {"MAIL4.VPL", "MAILBOX.VPL"})
+    EXPECT_FALSE(HoldsAny(ElementNames(workspace.data + "\\" + file),
+                          {"KRN CMC", "KRN User Filter", "KRN CMC Gateway"}))
+        << file;
+}
+
+// ------------------------------------------------------ feature changes
+
+// A change of the installed features leaves what an installation of the
+// resulting set holds: the removal of the installed set's configuration,
+// then the configuration of the resulting set with the values remembered
+// (and those of the change's command line); the later uninstall, with the
+// resulting set's flags, leaves nothing.
+struct ChangeRow {
+  const char* name;
+  const char* installed;     // properties of the installation
+  const char* change;        // the change's properties
+  const char* removalFlags;  // the installed set
+  const char* configureFlags;
+  const char* options;       // given on the change's command line
+  bool adminDesign;          // the administration design in PUBNAMES.VPL after it
+  bool coreSettings;         // the add-in entry and WD after it
+};
+
+void PrintTo(const ChangeRow& row, std::ostream* out) { *out << row.name; }
+
+class FeatureChange : public Package, public testing::WithParamInterface<ChangeRow> {};
+
+TEST_P(FeatureChange, LeavesWhatAnInstallationOfTheResultingSetHolds) {
+  const ChangeRow& row = GetParam();
+  const Workspace workspace = Prepare(row.name);
+  const Lines mailViews = ElementNames(workspace.data + "\\MAIL4.VPL");
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, row.installed), workspace).exitCode,
+            0u);
+  const size_t installRuns = StartedCommandLines(KrnLog(workspace)).size();
+
+  const MsiRun change = RunMsiexec("/i " + Quoted(kPackage) + " /qn " + row.change + " KRNLOG=" +
+                                       Quoted(KrnLog(workspace)) + " /l*v " +
+                                       Quoted(MsiLog(workspace)),
+                                   workspace);
+  ASSERT_TRUE(change.exited);
+  EXPECT_EQ(change.exitCode, 0u);
+  const Lines runs = StartedCommandLines(KrnLog(workspace));
+  EXPECT_EQ(Lines(runs.begin() + installRuns, runs.end()),
+            (Lines{RemovalLine(workspace, row.removalFlags, KrnLog(workspace)),
+                   ConfigureLine(workspace, row.configureFlags,
+                                 " /SILENT /LOADINF=" + Quoted(AnswersFile()) + row.options,
+                                 KrnLog(workspace))}));
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
+  EXPECT_TRUE(Installed(kPackage));
+  EXPECT_EQ(HoldsAny(ElementNames(workspace.data + "\\PUBNAMES.VPL"), kAdminDesignNames),
+            row.adminDesign);
+  EXPECT_EQ(Contains(ReadWholeFile(workspace.settings), kAddin), row.coreSettings);
+  EXPECT_EQ(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present, row.coreSettings);
+  EXPECT_TRUE(HoldsAny(ElementNames(workspace.data + "\\MAIL4.VPL"), {"KRN CMC"}));
+
+  const MsiRun uninstall = RunMsiexec(
+      UninstallArguments(kPackage, workspace, "KRNLOG=" + Quoted(KrnLog(workspace))), workspace);
+  ASSERT_TRUE(uninstall.exited);
+  EXPECT_EQ(uninstall.exitCode, 0u);
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).back(),
+            RemovalLine(workspace, row.configureFlags, KrnLog(workspace)));
+  ExpectNothingLeft(workspace);
+  EXPECT_FALSE(HoldsAny(ElementNames(workspace.data + "\\PUBNAMES.VPL"), kAdminDesignNames));
+  EXPECT_EQ(ElementNames(workspace.data + "\\MAIL4.VPL"), mailViews);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FeatureChange,
+    testing::Values(
+        ChangeRow{"RemoveAdminTemplates", "ADMINDESIGN=copy", "REMOVE=AdminTemplates", "1|1|1",
+                  "1|1|0", "", false, true},
+        ChangeRow{"RemoveCoreServer", "ADMINDESIGN=copy", "REMOVE=CoreServer", "1|1|1", "0|1|1",
+                  "", true, false},
+        ChangeRow{"AddAdminTemplates", "ADDLOCAL=CoreServer,RequestAgent",
+                  "ADDLOCAL=AdminTemplates ADMINDESIGN=copy", "1|1|0", "1|1|1", " /ADMIN=copy",
+                  true, true}),
+    [](const testing::TestParamInfo<ChangeRow>& info) { return std::string(info.param.name); });
+
+// Every feature removed by name, as some tools write an uninstall, is an
+// uninstall: the removal runs and nothing is left.
+TEST_F(Package, RemovingEveryFeatureByNameIsAnUninstall) {
+  const Workspace workspace = Prepare("RemoveByName");
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, "ADMINDESIGN=copy"), workspace)
+                .exitCode,
+            0u);
+  const MsiRun remove = RunMsiexec(
+      "/i " + Quoted(kPackage) + " /qn REMOVE=CoreServer,RequestAgent,AdminTemplates KRNLOG=" +
+          Quoted(KrnLog(workspace)) + " /l*v " + Quoted(MsiLog(workspace)),
+      workspace);
+  ASSERT_TRUE(remove.exited);
+  EXPECT_EQ(remove.exitCode, 0u);
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).back(),
+            RemovalLine(workspace, "1|1|1", KrnLog(workspace)));
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
+  ExpectNothingLeft(workspace);
+  EXPECT_FALSE(HoldsAny(ElementNames(workspace.data + "\\PUBNAMES.VPL"), kAdminDesignNames));
+}
+
+// ------------------------------------------------- the server changes
+
+// The log's place is not remembered: an uninstall after the folder of the
+// installation's log is gone (a session's temporary folder, say) logs at the
+// default, in the package's folder, and succeeds; that log stays for the
+// administrator.
+TEST_F(Package, AnUninstallAfterTheInstallationsLogFolderIsGoneLogsAtTheDefault) {
+  const Workspace workspace = Prepare("LogFolderGone");
+  const std::string logs = workspace.root + "\\Logs";
+  ASSERT_TRUE(CreateDirectoryA(logs.c_str(), nullptr));
+  const std::string arguments =
+      Replaced(InstallArguments(kPackage, workspace, ""), KrnLog(workspace), logs + "\\krn.log");
+  ASSERT_EQ(RunMsiexec(arguments, workspace).exitCode, 0u);
+  ASSERT_TRUE(RemoveTree(logs));
+
+  const MsiRun uninstall = RunMsiexec(UninstallArguments(kPackage, workspace), workspace);
+  ASSERT_TRUE(uninstall.exited);
+  EXPECT_EQ(uninstall.exitCode, 0u);
+  EXPECT_EQ(StartedCommandLines(DefaultLog()),
+            Lines{RemovalLine(workspace, "1|1|1", DefaultLog())});
+  EXPECT_EQ(LastEvent(DefaultLog()), "exit code 0");
+  ExpectNothingLeft(workspace);
+}
+
+// The stand-in library taken out of the system directory for a test, and
+// put back at its end.
+class LibraryGone {
+ public:
+  LibraryGone() {
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, sizeof system);
+    path_ = std::string(system) + "\\nvornel.dll";
+    gone_ = DeleteFileA(path_.c_str()) != 0;
+  }
+  ~LibraryGone() { CopyFileA((ProgramDir() + "\\nvornel.dll").c_str(), path_.c_str(), FALSE); }
+  bool gone() const { return gone_; }
+
+ private:
+  std::string path_;
+  bool gone_ = false;
+};
+
+// A server being decommissioned: its platform's data directory is gone, and
+// then its client library too. The uninstall still completes: the program
+// and every key of the product go, the add-in entry too while the library
+// finds the platform's settings file, and the removal's log says what it
+// could not reach and why.
+struct DecommissionRow {
+  const char* name;
+  bool libraryGone;
+  Lines notReached;  // the start of each "not reached" line of the removal's log
+};
+
+void PrintTo(const DecommissionRow& row, std::ostream* out) { *out << row.name; }
+
+class Decommissioned : public Package, public testing::WithParamInterface<DecommissionRow> {};
+
+// The "not reached" lines of a log, without their time stamps.
+Lines NotReached(const std::string& log) {
+  Lines lines;
+  for (const std::string& line : TextLines(ReadWholeFile(log)))
+    if (line.size() > 24 && line.compare(24, 13, "not reached: ") == 0)
+      lines.push_back(line.substr(24));
+  return lines;
+}
+
+TEST_P(Decommissioned, TheUninstallCompletesWhenThePlatformIsGone) {
+  const DecommissionRow& row = GetParam();
+  const Workspace workspace = Prepare(row.name);
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, ""), workspace).exitCode, 0u);
+  ASSERT_TRUE(Contains(ReadWholeFile(workspace.settings), kAddin));
+  ASSERT_TRUE(RemoveTree(workspace.data));
+  std::unique_ptr<LibraryGone> library;
+  if (row.libraryGone) {
+    library.reset(new LibraryGone);
+    ASSERT_TRUE(library->gone());
+  }
+  const std::string installLog = ReadWholeFile(KrnLog(workspace));
+
+  const MsiRun uninstall = RunMsiexec(
+      UninstallArguments(kPackage, workspace, "KRNLOG=" + Quoted(KrnLog(workspace))), workspace);
+  ASSERT_TRUE(uninstall.exited);
+  EXPECT_EQ(uninstall.exitCode, 0u);
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).back(),
+            RemovalLine(workspace, "1|1|1", KrnLog(workspace)));
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
+  const std::string removalLog = ReadWholeFile(KrnLog(workspace)).substr(installLog.size());
+  const Lines notReached = NotReached(KrnLog(workspace));
+  ASSERT_EQ(notReached.size(), row.notReached.size()) << removalLog;
+  for (size_t i = 0; i < notReached.size(); ++i)
+    EXPECT_EQ(notReached[i].rfind(row.notReached[i], 0), 0u) << notReached[i];
+  EXPECT_TRUE(Contains(removalLog, "Not reached on this server:")) << removalLog;
+  EXPECT_FALSE(Installed(kPackage));
+  EXPECT_FALSE(FileExists(workspace.installDir + "\\krnconfig.exe"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
+  EXPECT_FALSE(FileExists(AnswersFile()));
+  // The settings file is reached through the library only.
+  EXPECT_EQ(Contains(ReadWholeFile(workspace.settings), kAddin), row.libraryGone);
+}
+
+const std::string kViewsNotReached =
+    "not reached: the KRN views in the mail templates and the administration design in "
+    "PUBNAMES.VPL: the Vornel data directory ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Decommissioned,
+    testing::Values(
+        DecommissionRow{"DataDirectoryGone", false, {kViewsNotReached}},
+        DecommissionRow{"LibraryGoneToo", true,
+                        {kViewsNotReached,
+                         "not reached: KRVORNCO.DLL in the platform setting EXTMGR_ADDINS: "}}),
+    [](const testing::TestParamInfo<DecommissionRow>& info) {
+      return std::string(info.param.name);
+    });
+
+// ------------------------------------------------------------- full UI
+
+// The dialog cancelled at full UI ends the installation with a non-zero
+// exit before the configuration runs: the product is not installed, and the
+// rollback has taken the package's files back, so that nothing is changed.
+TEST_F(Package, ADialogCancelledAtFullUiEndsTheInstallationWithNothingChanged) {
+  // A first installation's server: no earlier installation's design in
+  // PUBNAMES.VPL. Wine's rollback runs every rollback action of the
+  // script, those placed after the dialog too (Windows Installer runs only
+  // those the script had reached), so there the rollback's removals run
+  // after a cancel and would take such a design away.
+  const Workspace workspace =
+      Prepare("FullUiCancelled", {{"book.txt", "book.vdb"},
+                                  {"MAIL4.txt", "MAIL4.VPL"},
+                                  {"MAILBOX.txt", "MAILBOX.VPL"},
+                                  {"PUBNAMES-platform.txt", "PUBNAMES.VPL"}});
+  const auto files = Files(workspace.data);
+  Answers cancel;
+  cancel.dialogButton = IDCANCEL;
+  cancel.boxButton = IDCANCEL;  // the question: Cancel leaves the setup
+  const MsiRun install =
+      RunMsiexec(InstallArguments(kPackage, workspace, "", ""), workspace, cancel);
+  ASSERT_TRUE(install.exited);
+  EXPECT_NE(install.exitCode, 0u);
+  EXPECT_EQ(install.dialogs, Lines{"Kestrune Installation"});
+  // The dialog's run ended as a cancel, and no configuration ran (under
+  // Wine the rollback's removals follow, and find nothing to remove).
+  const Lines runs = StartedCommandLines(KrnLog(workspace));
+  ASSERT_FALSE(runs.empty());
+  EXPECT_TRUE(Contains(runs[0], " /WHATIF ")) << runs[0];
+  for (size_t i = 1; i < runs.size(); ++i) EXPECT_TRUE(Contains(runs[i], " /REMOVE ")) << runs[i];
+  EXPECT_TRUE(Contains(ReadWholeFile(KrnLog(workspace)),
+                       "exit code 2 (what-if run: nothing was changed)"));
+  EXPECT_FALSE(Installed(kPackage));
+  EXPECT_FALSE(DirectoryExists(workspace.installDir));
+  EXPECT_EQ(Files(workspace.data), files);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
+  EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), kAddin));
+  EXPECT_FALSE(FileExists(AnswersFile()));
+}
+
+// What the dialog chose at full UI (a state directory, the copy branch) is
+// what a repair configures again.
+TEST_F(Package, ARepairKeepsWhatTheDialogChoseAtFullUi) {
+  const Workspace workspace = Prepare("FullUiChoices");
+  const std::string stateDir = workspace.root + "\\Chosen State";
+  Answers choose;
+  choose.fill = [&](HWND dialog) {
+    TypeText(dialog, IDC_STATE_DIR, stateDir);
+    SelectRadio(dialog, IDC_COPY_TO_PEOPLEFILE);
+  };
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, "", ""), workspace, choose).exitCode,
+            0u);
+  EXPECT_TRUE(HoldsAny(ElementNames(workspace.data + "\\PUBNAMES.VPL"), kAdminDesignNames));
+  ASSERT_TRUE(SetConnectionLimit(7));
+
+  const MsiRun repair =
+      RunMsiexec("/i " + Quoted(kPackage) + " /qn REINSTALL=ALL REINSTALLMODE=amus KRNLOG=" +
+                     Quoted(KrnLog(workspace)) + " /l*v " + Quoted(MsiLog(workspace)),
+                 workspace);
+  ASSERT_TRUE(repair.exited);
+  EXPECT_EQ(repair.exitCode, 0u);
+  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), stateDir + "\\");
+  EXPECT_TRUE(HoldsAny(ElementNames(workspace.data + "\\PUBNAMES.VPL"), kAdminDesignNames));
+  EXPECT_FALSE(FileExists(workspace.data + "\\KRNAMES.VDB"));
+  const std::string answers = ReadWholeFile(AnswersFile());
+  EXPECT_TRUE(Contains(answers, "StateDir=" + stateDir)) << answers;
+  EXPECT_TRUE(Contains(answers, "AdminChoice=copy")) << answers;
 }
 
 }  // namespace

@@ -2,62 +2,117 @@
 """The built package's tables, as msiinfo exports them: every custom action
 scheduled where it must run (wixl places Before/After unreliably, so each has
 an explicit Sequence, and this checks where they landed), the actions that
-change the machine deferred, and the files the package carries.
+change the machine deferred and not impersonated, the rollback's actions,
+the public properties the package takes listed in SecureCustomProperties and
+every other property of its own private, and the files the package carries.
 
     tables_test.py PACKAGE.msi
 """
+import re
 import subprocess
 import sys
+
+UI, EXECUTE = "InstallUISequence", "InstallExecuteSequence"
+AFTER_COSTING = ("CostFinalize", "InstallInitialize")
 
 # (sequence table, action, runs after, runs before): why each action stands
 # where it does.
 ORDER = [
-    # The stored values, read by AppSearch, before the launch conditions
+    # The stored fields, read by AppSearch, before the launch conditions
     # check the required ones (at repair, upgrade and uninstall they come
     # from the store).
     *[(table, action, "AppSearch", "LaunchConditions")
-      for table in ("InstallUISequence", "InstallExecuteSequence")
-      for action in ("KrnRecallVornelData", "KrnRecallAddressBook", "KrnRecallInstallDir",
-                     "KrnRecallStateDir", "KrnRecallTempDir", "KrnRecallConnections",
-                     "KrnRecallAdminDesign", "KrnRecallLog")],
+      for table in (UI, EXECUTE)
+      for action in ("KrnRecallVornelData", "KrnRecallAddressBook", "KrnRecallInstallDir")],
     # A directory property is set before costing resolves the directories.
-    *[(table, "KrnDataDir", "KrnRecallVornelData", "CostInitialize")
-      for table in ("InstallUISequence", "InstallExecuteSequence")],
+    *[(table, "KrnDataDir", "KrnRecallVornelData", "CostInitialize") for table in (UI, EXECUTE)],
     # INSTALLDIR and the features' states are known after costing; the
-    # argument and the options are formed before the script is written.
-    ("InstallExecuteSequence", "KrnDefaultStateDir", "CostFinalize", "KrnStateDirOption"),
-    ("InstallExecuteSequence", "KrnDefaultLog", "KrnRecallLog", "InstallInitialize"),
-    ("InstallExecuteSequence", "KrnInstallLocation", "CostFinalize", "InstallInitialize"),
-    ("InstallExecuteSequence", "KrnCoreFlag", "CostFinalize", "KrnArgument"),
-    ("InstallExecuteSequence", "KrnAgentFlag", "CostFinalize", "KrnArgument"),
-    ("InstallExecuteSequence", "KrnAdminFlag", "CostFinalize", "KrnArgument"),
-    ("InstallExecuteSequence", "KrnArgument", "CostFinalize", "InstallInitialize"),
-    ("InstallExecuteSequence", "KrnStateDirOption", "KrnCoreFlag", "InstallInitialize"),
-    ("InstallExecuteSequence", "KrnTempDirOption", "KrnAgentFlag", "InstallInitialize"),
-    ("InstallExecuteSequence", "KrnConnectionsOption", "KrnAgentFlag", "InstallInitialize"),
-    ("InstallExecuteSequence", "KrnAdminOption", "KrnAdminFlag", "InstallInitialize"),
+    # arguments and the options are formed before the script is written.
+    (EXECUTE, "KrnDefaultStateDir", "CostFinalize", "KrnStateDirOption"),
+    (EXECUTE, "KrnDefaultLog", *AFTER_COSTING),
+    (EXECUTE, "KrnInstallLocation", *AFTER_COSTING),
+    (EXECUTE, "KrnAnswersFile", *AFTER_COSTING),
+    (EXECUTE, "KrnShellPath", "CostFinalize", "KrnKeepAnswers"),
+    (EXECUTE, "KrnRegistryToolPath", *AFTER_COSTING),
+    *[(EXECUTE, flag, "CostFinalize", "KrnArgumentText")
+      for flag in ("KrnCoreFlag", "KrnAgentFlag", "KrnAdminFlag")],
+    *[(EXECUTE, flag, "CostFinalize", "KrnRemovalArgumentText")
+      for flag in ("KrnHadCoreFlag", "KrnHadAgentFlag", "KrnHadAdminFlag")],
+    (EXECUTE, "KrnArgumentText", *AFTER_COSTING),
+    (EXECUTE, "KrnRemovalArgumentText", *AFTER_COSTING),
+    (EXECUTE, "KrnLoadRemembered", *AFTER_COSTING),
+    (EXECUTE, "KrnLoadKept", "KrnLoadRemembered", "InstallInitialize"),
+    (EXECUTE, "KrnStateDirOption", "KrnCoreFlag", "InstallInitialize"),
+    (EXECUTE, "KrnTempDirOption", "KrnAgentFlag", "InstallInitialize"),
+    (EXECUTE, "KrnConnectionsOption", "KrnAgentFlag", "InstallInitialize"),
+    (EXECUTE, "KrnAdminOption", "KrnAdminFlag", "InstallInitialize"),
+    # The remembered answer file is copied before an older version's
+    # removal deletes it.
+    (EXECUTE, "KrnKeepAnswers", "AppSearch", "RemoveExistingProducts"),
     # The removal: after the stored values are gone (so the product's keys
-    # are empty when it looks), while the program and templates are there.
-    ("InstallExecuteSequence", "KrnRemove", "RemoveRegistryValues", "RemoveFiles"),
-    # The configuration: once the files and the stored values are in place.
-    ("InstallExecuteSequence", "KrnConfigure", "InstallFiles", "InstallFinalize"),
-    ("InstallExecuteSequence", "KrnConfigure", "WriteRegistryValues", "InstallFinalize"),
-    ("InstallExecuteSequence", "KrnConfigureWithDialog", "InstallFiles", "InstallFinalize"),
-    ("InstallExecuteSequence", "KrnConfigureWithDialog", "WriteRegistryValues",
-     "InstallFinalize"),
+    # are empty when it looks), while the program and templates are there;
+    # the status key after it.
+    (EXECUTE, "KrnRemove", "RemoveRegistryValues", "RemoveFiles"),
+    (EXECUTE, "KrnForgetStatus", "KrnRemove", "InstallFinalize"),
+    # The configuration: once the files, the stored values and the package's
+    # folder (its answer file) are in place. The rollback's actions before
+    # it, run in the reverse order: the status key last.
+    (EXECUTE, "KrnConfigure", "InstallFiles", "InstallFinalize"),
+    (EXECUTE, "KrnConfigure", "WriteRegistryValues", "InstallFinalize"),
+    (EXECUTE, "KrnConfigure", "CreateFolders", "InstallFinalize"),
+    (EXECUTE, "KrnUndoStatus", "InstallFiles", "KrnUndoAgentSettings"),
+    (EXECUTE, "KrnUndoAgentSettings", "KrnUndoStatus", "KrnUndoCoreSettings"),
+    (EXECUTE, "KrnUndoCoreSettings", "KrnUndoAgentSettings", "KrnUndoConfigure"),
+    (EXECUTE, "KrnUndoConfigure", "KrnUndoCoreSettings", "KrnConfigure"),
     # A major upgrade removes the old product before the new one's files go in.
-    ("InstallExecuteSequence", "RemoveExistingProducts", "InstallValidate", "InstallInitialize"),
+    (EXECUTE, "RemoveExistingProducts", "InstallValidate", "InstallInitialize"),
+]
+
+# The dialog at full UI: its command line formed after costing, with the
+# configuration's; its run once the package's templates are in place (its
+# checks read them) and before the rollback's actions and the
+# configuration, which reads its answers.
+DIALOG_ORDER = [
+    (EXECUTE, "KrnDialogLogDefault", "CostFinalize", "KrnDialogLogGiven"),
+    (EXECUTE, "KrnDialogLogGiven", "KrnDialogLogDefault", "KrnDefaultLog"),
+    (EXECUTE, "KrnDialogFile", *AFTER_COSTING),
+    (EXECUTE, "KrnValuesGiven", "KrnAdminOption", "InstallInitialize"),
+    (EXECUTE, "KrnValuesAsked", "KrnDialogFile", "InstallInitialize"),
+    (EXECUTE, "KrnAsk", "InstallFiles", "KrnUndoStatus"),
+    (EXECUTE, "KrnAsk", "KrnAdminOption", "KrnConfigure"),
 ]
 
 DEFERRED = 0x400        # msidbCustomActionTypeInScript
+ROLLBACK = 0x100        # msidbCustomActionTypeRollback
 NO_IMPERSONATE = 0x800  # msidbCustomActionTypeNoImpersonate
-# The actions that run the utility: in the script, after the files; as the
-# installer (silent) or as the installing user (its dialog on the desktop).
-RUNS_UTILITY = {
-    "KrnConfigure": DEFERRED | NO_IMPERSONATE,
-    "KrnRemove": DEFERRED | NO_IMPERSONATE,
-    "KrnConfigureWithDialog": DEFERRED,
+INSTALLED_PROGRAM, BINARY_PROGRAM, PROPERTY_PROGRAM = 18, 2, 50
+SCHEDULING = DEFERRED | ROLLBACK | NO_IMPERSONATE
+# The actions that run a program: which program, and when. Every one that
+# changes the machine runs in the script as the installer, at every UI
+# level; the dialog at full UI changes nothing.
+RUNS_PROGRAM = {
+    "KrnConfigure": (INSTALLED_PROGRAM, DEFERRED | NO_IMPERSONATE),
+    "KrnRemove": (INSTALLED_PROGRAM, DEFERRED | NO_IMPERSONATE),
+    "KrnForgetStatus": (PROPERTY_PROGRAM, DEFERRED | NO_IMPERSONATE),
+    "KrnUndoStatus": (PROPERTY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
+    "KrnUndoConfigure": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
+    "KrnUndoCoreSettings": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
+    "KrnUndoAgentSettings": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
+    "KrnKeepAnswers": (PROPERTY_PROGRAM, 0),
+    # The dialog changes nothing, and shows on the installing user's
+    # desktop: impersonated.
+    "KrnAsk": (BINARY_PROGRAM, DEFERRED),
 }
+
+# The public properties the package takes; wixl's upgrade properties are
+# secure too.
+TAKEN = ["VORNELDATA", "ADDRESSBOOK", "INSTALLDIR", "STATEDIR", "TEMPDIR", "CONNECTIONS",
+         "ADMINDESIGN", "KRNLOG", "KRNDIALOGINF"]
+SECURE = ["WIX_DOWNGRADE_DETECTED", "WIX_UPGRADE_DETECTED"] + TAKEN
+# Windows Installer's own public properties the package sets or reads.
+STANDARD = {"ALLUSERS", "ARPCOMMENTS", "ARPCONTACT", "ARPNOMODIFY", "ARPINSTALLLOCATION",
+            "TARGETDIR", "UPGRADINGPRODUCTCODE", "REMOVE", "WIX_DOWNGRADE_DETECTED",
+            "WIX_UPGRADE_DETECTED"}
 
 FILES = ["KRLOG.VPL", "krmail4.vpl", "krnames5.vpl", "krnamesi4.vpl", "krnconfig.exe"]
 UPGRADE_CODE = "{2BE436FE-903A-4D7B-A3D1-C60F0DE56255}"  # kept for every version
@@ -70,6 +125,14 @@ def table(package, name):
     return [line.split("\t") for line in text.splitlines()[3:] if line]
 
 
+def properties_of(package):
+    return {row[0]: row[1] for row in table(package, "Property")}
+
+
+def public(name):
+    return name == name.upper()
+
+
 def main(package):
     faults = []
     checks = 0
@@ -80,9 +143,13 @@ def main(package):
         if not ok:
             faults.append(fault)
 
+    actions = {row[0]: (int(row[1]), row[2], row[3]) for row in table(package, "CustomAction")}
+    order = ORDER + DIALOG_ORDER
+    programs = RUNS_PROGRAM
+
     sequences = {name: {row[0]: int(row[2]) for row in table(package, name)}
-                 for name in ("InstallUISequence", "InstallExecuteSequence")}
-    for name, action, after, before in ORDER:
+                 for name in (UI, EXECUTE)}
+    for name, action, after, before in order:
         seq = sequences[name]
         missing = [a for a in (action, after, before) if a not in seq]
         check(not missing, f"{name}: {', '.join(missing)} not scheduled")
@@ -90,22 +157,67 @@ def main(package):
             check(seq[after] < seq[action] < seq[before],
                   f"{name}: {action} at {seq[action]} is not after {after} ({seq[after]}) "
                   f"and before {before} ({seq[before]})")
+    # The UI sequence changes nothing and runs no program.
+    ui_actions = sorted(set(sequences[UI]) & set(actions))
+    check(ui_actions == sorted(["KrnRecallVornelData", "KrnRecallAddressBook",
+                                "KrnRecallInstallDir", "KrnDataDir"]),
+          f"the UI sequence runs {ui_actions}")
+    # The dialog's run: the utility from the Binary table with /WHATIF, its
+    # answers into KRNDIALOGINF, which the configuration loads at full UI.
+    ask = actions.get("KrnAsk", (0, "", ""))[2]
+    check(" /WHATIF" in ask and '/SAVEINF="[KRNDIALOGINF]"' in ask, f"KrnAsk runs {ask!r}")
+    check(actions.get("KrnValuesAsked", (0, "", ""))[2] == ' /LOADINF="[KRNDIALOGINF]"',
+          "the configuration at full UI does not load the dialog's answers")
+    # Every removal passes /DECOMMISSION.
+    check(properties_of(package).get("KrnRemoveOptions") == " /REMOVE /SILENT /DECOMMISSION",
+          "the removal's options are not /REMOVE /SILENT /DECOMMISSION")
 
-    actions = {row[0]: int(row[1]) for row in table(package, "CustomAction")}
-    checked = {action for _, action, _, _ in ORDER}
+    checked = {action for _, action, _, _ in order}
     unplaced = sorted(set(actions) - checked)
     check(not unplaced, f"custom actions without a place in the intended order: {unplaced}")
-    for action, bits in RUNS_UTILITY.items():
-        kind = actions.get(action, 0)
-        check(kind & 0x3F == 18 and kind & (DEFERRED | NO_IMPERSONATE) == bits,
-              f"{action} has type {kind}: expected the installed program (18) with "
+    for action, (program, bits) in programs.items():
+        kind = actions.get(action, (0,))[0]
+        # An immediate action runs in the installer's context anyway: wixl's
+        # NoImpersonate bit on it means nothing.
+        mask = SCHEDULING if bits & DEFERRED else DEFERRED | ROLLBACK
+        check(kind & 0x3F == program and kind & mask == bits,
+              f"{action} has type {kind}: expected the program type {program} with "
               f"scheduling bits {bits:#x}")
+    # Every other action that runs the utility is one of those above.
+    for action, (kind, source, _) in actions.items():
+        if source in ("krnconfig.exe", "KrnUtility"):
+            check(action in programs, f"{action} runs the utility but is not checked")
+
+    properties = properties_of(package)
+    check(properties.get("UpgradeCode") == UPGRADE_CODE,
+          f"upgrade code {properties.get('UpgradeCode')}, expected {UPGRADE_CODE}")
+    secure = properties.get("SecureCustomProperties", "").split(";")
+    check(sorted(secure) == sorted(SECURE),
+          f"SecureCustomProperties is {secure}, expected {SECURE}")
+    # The package's own properties: those it defines, sets, searches for or
+    # names as a directory; every public one is a property it takes.
+    own = set(properties)
+    own |= {source for kind, source, _ in actions.values() if kind & 0x3F == 51}
+    own |= {row[0] for row in table(package, "AppSearch")}
+    own |= {row[0] for row in table(package, "Directory")}
+    named = set()
+    for _, _, target in actions.values():
+        named |= set(re.findall(r"\[([A-Za-z_][A-Za-z0-9_.]*)\]", target))
+    for name in (UI, EXECUTE):
+        for row in table(package, name):
+            # Properties in conditions; not a feature's state (&Name, !Name)
+            # nor an operator.
+            words = re.findall(r"(?<![&!A-Za-z0-9_])([A-Za-z_][A-Za-z0-9_]*)", row[1])
+            named |= set(words) - {"NOT", "AND", "OR"}
+    for name in sorted(own | named):
+        if public(name) and name not in STANDARD:
+            check(name in TAKEN, f"{name} is public but not a property the package takes: "
+                                 f"an internal property needs a lowercase letter")
+    for name in TAKEN:
+        check(name in own | named, f"{name} is not used by the package")
 
     files = sorted(row[2] for row in table(package, "File"))
     check(files == sorted(FILES), f"the package carries {files}, expected {sorted(FILES)}")
-    properties = {row[0]: row[1] for row in table(package, "Property")}
-    check(properties.get("UpgradeCode") == UPGRADE_CODE,
-          f"upgrade code {properties.get('UpgradeCode')}, expected {UPGRADE_CODE}")
 
     for fault in faults:
         print("FAILED:", fault)
