@@ -31,6 +31,11 @@ BOOL CConfigApp::InitInstance() {
   InstallOptions options;
   const std::string argument = ReadOptionsAndOpenLog(m_lpCmdLine ? m_lpCmdLine : "", &options);
   if (options.whatIf) StartWhatIf();
+  if (options.record) {
+    StartRecording();
+    LogEvent("/RECORD: a recording run: the dialog's values go to the answer file, nothing is "
+             "configured");
+  }
   if (options.help) {
     ShowUsage();
     return FALSE;

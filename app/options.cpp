@@ -18,6 +18,7 @@ const RunOption kRunOptions[] = {
     {"REMOVE", nullptr, &InstallOptions::remove, nullptr},
     {"DECOMMISSION", nullptr, &InstallOptions::decommission, nullptr},
     {"WHATIF", nullptr, &InstallOptions::whatIf, nullptr},
+    {"RECORD", nullptr, &InstallOptions::record, nullptr},
     {"LOG", "the log file", nullptr, &InstallOptions::logPath},
     {"LOADINF", "the answer file to read", nullptr, &InstallOptions::loadInfPath},
     {"SAVEINF", "the answer file to write", nullptr, &InstallOptions::saveInfPath},
@@ -136,6 +137,22 @@ std::string Shown(const std::string& text) {
   return shown;
 }
 
+// Why /RECORD does not fit the other options; "" when it fits. A recording
+// run writes the values chosen in the dialog to the answer file and nothing
+// else.
+std::string RecordMisfit(const InstallOptions& options) {
+  if (!options.record) return "";
+  const std::string refused = "Install cannot use the option /RECORD ";
+  if (options.saveInfPath.empty())
+    return refused + "without /SAVEINF: it writes the dialog's values to that answer file.";
+  if (options.remove) return refused + "with /REMOVE: a removal has no values to record.";
+  if (options.silent) return refused + "with /SILENT: it records the values chosen in the dialog.";
+  if (options.whatIf)
+    return refused + "with /WHATIF: a recording run lists nothing and reads only what the "
+                     "start-up reads.";
+  return "";
+}
+
 // An option begins at `at`: a '/', or a quotation mark and a '/'.
 bool OptionBegins(const std::string& line, std::size_t at) {
   if (at < line.size() && line[at] == '"') ++at;
@@ -156,7 +173,9 @@ std::string UsageText() {
       "/DECOMMISSION and /WHATIF only)\n"
       "/DECOMMISSION\twith /REMOVE: the server's platform may be gone; without its data "
       "directory or its client library, what lies outside the platform is removed\n"
-      "/WHATIF\tlist every change the run would make, and make none\n";
+      "/WHATIF\tlist every change the run would make, and make none\n"
+      "/RECORD\twith /SAVEINF: show the dialog and write the values chosen to the answer "
+      "file; configure nothing\n";
   std::string keys;
   for (const Field& field : AllFields()) {
     text += "/" + std::string(field.option) + "=" + field.usage + "\n";
@@ -242,5 +261,6 @@ bool ParseOptions(const std::string& optionText, InstallOptions* options, std::s
   if (error->empty() && options->decommission && !options->remove)
     *error = "Install cannot use the option /DECOMMISSION without /REMOVE: it tells a removal "
              "that the server's platform may be gone.";
+  if (error->empty()) *error = RecordMisfit(*options);
   return error->empty();
 }

@@ -17,6 +17,7 @@ struct InstallOptions {
   bool remove = false;  // /REMOVE: take the configuration off instead
   bool decommission = false;  // /DECOMMISSION: with /REMOVE, the platform may be gone
   bool whatIf = false;  // /WHATIF: list the changes, make none
+  bool record = false;  // /RECORD: the dialog's values to /SAVEINF, nothing configured
   std::string logPath;      // empty: no log
   std::string loadInfPath;  // empty: no answer file
   std::string saveInfPath;
@@ -38,7 +39,8 @@ void SplitCommandLine(const std::string& commandLine, std::string* argument,
 // the report. A refused option that asks for silence in any form (a value,
 // another case, inside a quotation mark not closed) still makes the run
 // silent: the refusal must not wait at a box. /DECOMMISSION without /REMOVE
-// is refused.
+// is refused, and /RECORD anywhere but beside /SAVEINF in an interactive
+// install.
 bool ParseOptions(const std::string& optionText, InstallOptions* options, std::string* error);
 
 // The first option of `options` that configures (a field's value, an answer

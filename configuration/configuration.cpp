@@ -8,6 +8,7 @@
 #include "core/install_params.h"
 #include "core/messages.h"
 #include "core/run_log.h"
+#include "core/what_if.h"
 #include "design/install_designs.h"
 #include "res/resource.h"
 #include "settings/install_status.h"
@@ -97,18 +98,24 @@ void ConfigureInstallation(int dialogId, const ConfigValues& values) {
   if (steps == nullptr) return;
   const std::vector<const Field*> fields = ModeFields();
   const PresetValues given = Selected(fields, values);
-  LogEvent("configuring with " + DescribeFields(given));
-
-  for (const Field* field : fields)
-    if (field->kind == FieldKind::Directory) CreateDirectoryPath((values.*field->text).c_str());
-  if (steps->settings)
-    ApplySystemSettings(given.stateDir.value_or(""), given.tempDir.value_or(""),
-                        given.maxConnections.value_or(0));
-  if (steps->designs != Designs::None)
-    InstallDatabaseDesigns(steps->designs == Designs::Chosen ? values.adminChoice
-                                                             : kAdminSeparate);
-  SetCursor(savedCursor);
-  WriteInstallStatus(kStatusSuccess);
+  if (Recording()) {
+    // The values are for the answer file; no step runs, so that nothing
+    // beyond what the start-up read is read.
+    LogEvent("recording " + DescribeFields(given));
+    SetCursor(savedCursor);
+  } else {
+    LogEvent("configuring with " + DescribeFields(given));
+    for (const Field* field : fields)
+      if (field->kind == FieldKind::Directory) CreateDirectoryPath((values.*field->text).c_str());
+    if (steps->settings)
+      ApplySystemSettings(given.stateDir.value_or(""), given.tempDir.value_or(""),
+                          given.maxConnections.value_or(0));
+    if (steps->designs != Designs::None)
+      InstallDatabaseDesigns(steps->designs == Designs::Chosen ? values.adminChoice
+                                                               : kAdminSeparate);
+    SetCursor(savedCursor);
+    WriteInstallStatus(kStatusSuccess);
+  }
 
   configured = true;
   configuredFields = given;

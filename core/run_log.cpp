@@ -190,7 +190,10 @@ void CountProblem() { ++problems; }
 
 namespace {
 
-std::string WhatIfNote() { return WhatIf() ? " (what-if run: nothing was changed)" : ""; }
+std::string WhatIfNote() {
+  if (Recording()) return " (recording run: nothing was changed)";
+  return WhatIf() ? " (what-if run: nothing was changed)" : "";
+}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 namespace {
 
 bool whatIf = false;
+bool recording = false;
 bool cancelled = false;
 std::vector<std::string> changes;
 std::vector<std::pair<std::string, std::string>> renames;  // from, to
@@ -34,6 +35,13 @@ void StartWhatIf() {
 }
 
 bool WhatIf() { return whatIf; }
+
+void StartRecording() {
+  StartWhatIf();
+  recording = true;
+}
+
+bool Recording() { return recording; }
 
 void LogChange(const std::string& line) {
   if (whatIf) changes.push_back(line);

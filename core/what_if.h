@@ -14,6 +14,11 @@
 void StartWhatIf();
 bool WhatIf();
 
+// A recording run (/RECORD): a what-if run whose dialog's values go to the
+// answer file and whose configuration steps do not run at all.
+void StartRecording();
+bool Recording();
+
 // The line of a change: logged as it happens; in a what-if run added to the
 // list instead.
 void LogChange(const std::string& line);

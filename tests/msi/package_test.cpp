@@ -58,6 +58,10 @@ const std::vector<DataFile> kPlatformFiles = {
     {"PUBNAMES.txt", "PUBNAMES.VPL"},
 };
 const DataFile kMailTemplate = {"krmail4.txt", "krmail4.vpl"};
+// msiexec's exit code when an action of the UI sequence fails, as the
+// dialog's cancel (exit code 2) makes it fail: Wine's msiexec gives
+// ERROR_FUNCTION_FAILED there (Windows Installer, ERROR_INSTALL_FAILURE).
+const DWORD kFailedUiExit = ERROR_FUNCTION_FAILED;
 const DataFile kLogTemplate = {"KRLOG.txt", "KRLOG.VPL"};
 const DataFile kAdminTemplate = {"krnames5.txt", "krnames5.vpl"};
 const DataFile kAddressBookDesign = {"krnamesi4.txt", "krnamesi4.vpl"};
@@ -623,10 +627,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, MissingProperty,
 
 // ------------------------------------------------------------- full UI
 
-// At full UI the utility shows its dialog, run with /WHATIF from the
-// package's Binary table, which writes its answers and changes nothing;
-// confirming it configures: the configuration runs silently with the
-// answers, and no option of the command line beside them.
+// At full UI the utility shows its dialog in the UI sequence, run with
+// /RECORD from the package's Binary table, which writes its answers and
+// changes nothing; confirming it configures: the configuration runs
+// silently with the answers, and no option of the command line beside them.
 TEST_F(Package, AtFullUiTheUtilityAsksInItsDialog) {
   const Workspace workspace = Prepare("FullUi");
   const MsiRun install = RunMsiexec(InstallArguments(kPackage, workspace, "", ""), workspace);
@@ -638,12 +642,18 @@ TEST_F(Package, AtFullUiTheUtilityAsksInItsDialog) {
   const std::string dialogAnswers = SystemTempPath() + "krnconfig-dialog.ini";
   ASSERT_EQ(runs.size(), 2u) << Joined(runs);
   EXPECT_EQ(runs[0], CommandLine(workspace, "1|1|1",
-                                 " /WHATIF" + stateDir + " /SAVEINF=" + Quoted(dialogAnswers),
+                                 " /RECORD" + stateDir + " /SAVEINF=" + Quoted(dialogAnswers),
                                  KrnLog(workspace)));
   EXPECT_EQ(runs[1], ConfigureLine(workspace, "1|1|1", " /SILENT /LOADINF=" + Quoted(dialogAnswers),
                                    KrnLog(workspace)));
   EXPECT_TRUE(Contains(ReadWholeFile(KrnLog(workspace)),
-                       "exit code 0 (what-if run: nothing was changed)"));
+                       "exit code 0 (recording run: nothing was changed)"));
+  // The dialog ran once, and before the execute sequence began.
+  EXPECT_EQ(ActionResults(workspace, "KrnAsk"), Lines{"1."});
+  const std::string msiLog = ReadWholeFile(MsiLog(workspace));
+  const size_t validated = msiLog.find(": InstallValidate. Return value");
+  ASSERT_NE(validated, std::string::npos);
+  EXPECT_LT(msiLog.find(": KrnAsk. Return value"), validated);
   EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
   EXPECT_TRUE(Contains(ReadWholeFile(AnswersFile()), "StateDir=" + workspace.installDir));
 }
@@ -1071,19 +1081,10 @@ INSTANTIATE_TEST_SUITE_P(
 // ------------------------------------------------------------- full UI
 
 // The dialog cancelled at full UI ends the installation with a non-zero
-// exit before the configuration runs: the product is not installed, and the
-// rollback has taken the package's files back, so that nothing is changed.
+// exit before anything changes: the dialog runs in the UI sequence, so that
+// neither the package's files nor any removal or configuration ran.
 TEST_F(Package, ADialogCancelledAtFullUiEndsTheInstallationWithNothingChanged) {
-  // A first installation's server: no earlier installation's design in
-  // PUBNAMES.VPL. Wine's rollback runs every rollback action of the
-  // script, those placed after the dialog too (Windows Installer runs only
-  // those the script had reached), so there the rollback's removals run
-  // after a cancel and would take such a design away.
-  const Workspace workspace =
-      Prepare("FullUiCancelled", {{"book.txt", "book.vdb"},
-                                  {"MAIL4.txt", "MAIL4.VPL"},
-                                  {"MAILBOX.txt", "MAILBOX.VPL"},
-                                  {"PUBNAMES-platform.txt", "PUBNAMES.VPL"}});
+  const Workspace workspace = Prepare("FullUiCancelled");
   const auto files = Files(workspace.data);
   Answers cancel;
   cancel.dialogButton = IDCANCEL;
@@ -1091,16 +1092,13 @@ TEST_F(Package, ADialogCancelledAtFullUiEndsTheInstallationWithNothingChanged) {
   const MsiRun install =
       RunMsiexec(InstallArguments(kPackage, workspace, "", ""), workspace, cancel);
   ASSERT_TRUE(install.exited);
-  EXPECT_NE(install.exitCode, 0u);
+  EXPECT_EQ(install.exitCode, kFailedUiExit);
   EXPECT_EQ(install.dialogs, Lines{"Kestrune Installation"});
-  // The dialog's run ended as a cancel, and no configuration ran (under
-  // Wine the rollback's removals follow, and find nothing to remove).
+  // The dialog's run alone, ended as a cancel.
   const Lines runs = StartedCommandLines(KrnLog(workspace));
-  ASSERT_FALSE(runs.empty());
-  EXPECT_TRUE(Contains(runs[0], " /WHATIF ")) << runs[0];
-  for (size_t i = 1; i < runs.size(); ++i) EXPECT_TRUE(Contains(runs[i], " /REMOVE ")) << runs[i];
-  EXPECT_TRUE(Contains(ReadWholeFile(KrnLog(workspace)),
-                       "exit code 2 (what-if run: nothing was changed)"));
+  ASSERT_EQ(runs.size(), 1u) << Joined(runs);
+  EXPECT_TRUE(Contains(runs[0], " /RECORD ")) << runs[0];
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 2 (recording run: nothing was changed)");
   EXPECT_FALSE(Installed(kPackage));
   EXPECT_FALSE(DirectoryExists(workspace.installDir));
   EXPECT_EQ(Files(workspace.data), files);
@@ -1108,6 +1106,51 @@ TEST_F(Package, ADialogCancelledAtFullUiEndsTheInstallationWithNothingChanged) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
   EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), kAddin));
   EXPECT_FALSE(FileExists(AnswersFile()));
+}
+
+// A feature change at full UI whose dialog is cancelled leaves the
+// installed configuration as it was: the removal of the installed set does
+// not run before the dialog.
+TEST_F(Package, AFeatureChangeCancelledInItsDialogAtFullUiKeepsTheInstalledConfiguration) {
+  const Workspace workspace = Prepare("FullUiChangeCancelled");
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, "ADMINDESIGN=copy"), workspace)
+                .exitCode,
+            0u);
+  const size_t installRuns = StartedCommandLines(KrnLog(workspace)).size();
+  const auto files = Files(workspace.data);
+  const std::string settings = ReadWholeFile(workspace.settings);
+  const std::string answers = ReadWholeFile(AnswersFile());
+  const RegValue wd = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD");
+  ASSERT_TRUE(wd.present);
+
+  Answers cancel;
+  cancel.dialogButton = IDCANCEL;
+  cancel.boxButton = IDCANCEL;
+  const MsiRun change = RunMsiexec("/i " + Quoted(kPackage) + " REMOVE=AdminTemplates KRNLOG=" +
+                                       Quoted(KrnLog(workspace)) + " /l*v " +
+                                       Quoted(MsiLog(workspace)),
+                                   workspace, cancel);
+  ASSERT_TRUE(change.exited);
+  EXPECT_EQ(change.exitCode, kFailedUiExit);
+  EXPECT_EQ(change.dialogs, Lines{"Kestrune Installation"});
+  const Lines runs = StartedCommandLines(KrnLog(workspace));
+  ASSERT_EQ(runs.size(), installRuns + 1) << Joined(runs);
+  EXPECT_TRUE(Contains(runs.back(), "1|1|0|")) << runs.back();
+  EXPECT_TRUE(Contains(runs.back(), " /RECORD /LOADINF=" + Quoted(AnswersFile()))) << runs.back();
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 2 (recording run: nothing was changed)");
+  EXPECT_TRUE(Installed(kPackage));
+  // Installed: local, or from source, as Wine's msiexec reports a feature
+  // installed locally.
+  const INSTALLSTATE admin =
+      MsiQueryFeatureStateA(PackageProperty(kPackage, "ProductCode").c_str(), "AdminTemplates");
+  EXPECT_TRUE(admin == INSTALLSTATE_LOCAL || admin == INSTALLSTATE_SOURCE) << admin;
+  EXPECT_EQ(Files(workspace.data), files);
+  EXPECT_TRUE(HoldsAny(ElementNames(workspace.data + "\\PUBNAMES.VPL"), kAdminDesignNames));
+  EXPECT_EQ(ReadWholeFile(workspace.settings), settings);
+  EXPECT_EQ(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").data, wd.data);
+  EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+  EXPECT_EQ(ReadWholeFile(AnswersFile()), answers);
+  EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
 }
 
 // What the dialog chose at full UI (a state directory, the copy branch) is

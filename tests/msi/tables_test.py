@@ -68,18 +68,27 @@ ORDER = [
     (EXECUTE, "RemoveExistingProducts", "InstallValidate", "InstallInitialize"),
 ]
 
-# The dialog at full UI: its command line formed after costing, with the
-# configuration's; its run once the package's templates are in place (its
-# checks read them) and before the rollback's actions and the
-# configuration, which reads its answers.
+# The dialog at full UI, in the UI sequence before anything changes: its
+# command line formed once the features' states are known (after
+# MigrateFeatureStates, for a major upgrade), as the configuration's is in
+# the execute sequence; its run before ExecuteAction. The configuration
+# reads its answers.
 DIALOG_ORDER = [
-    (EXECUTE, "KrnDialogLogDefault", "CostFinalize", "KrnDialogLogGiven"),
-    (EXECUTE, "KrnDialogLogGiven", "KrnDialogLogDefault", "KrnDefaultLog"),
-    (EXECUTE, "KrnDialogFile", *AFTER_COSTING),
+    (UI, "KrnDialogLogDefault", "MigrateFeatureStates", "KrnDialogLogGiven"),
+    (UI, "KrnDialogLogGiven", "KrnDialogLogDefault", "KrnAsk"),
+    (UI, "KrnDefaultStateDir", "MigrateFeatureStates", "KrnStateDirOption"),
+    *[(UI, flag, "MigrateFeatureStates", "KrnArgumentText")
+      for flag in ("KrnCoreFlag", "KrnAgentFlag", "KrnAdminFlag")],
+    (UI, "KrnArgumentText", "KrnAdminFlag", "KrnAsk"),
+    (UI, "KrnLoadRemembered", "AppSearch", "KrnAsk"),
+    (UI, "KrnStateDirOption", "KrnCoreFlag", "KrnAsk"),
+    (UI, "KrnTempDirOption", "KrnAgentFlag", "KrnAsk"),
+    (UI, "KrnConnectionsOption", "KrnAgentFlag", "KrnAsk"),
+    (UI, "KrnAdminOption", "KrnAdminFlag", "KrnAsk"),
+    (UI, "KrnDialogFile", "MigrateFeatureStates", "KrnAsk"),
+    (UI, "KrnAsk", "MigrateFeatureStates", "ExecuteAction"),
     (EXECUTE, "KrnValuesGiven", "KrnAdminOption", "InstallInitialize"),
-    (EXECUTE, "KrnValuesAsked", "KrnDialogFile", "InstallInitialize"),
-    (EXECUTE, "KrnAsk", "InstallFiles", "KrnUndoStatus"),
-    (EXECUTE, "KrnAsk", "KrnAdminOption", "KrnConfigure"),
+    (EXECUTE, "KrnValuesAsked", "CostFinalize", "InstallInitialize"),
 ]
 
 DEFERRED = 0x400        # msidbCustomActionTypeInScript
@@ -99,9 +108,9 @@ RUNS_PROGRAM = {
     "KrnUndoCoreSettings": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
     "KrnUndoAgentSettings": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
     "KrnKeepAnswers": (PROPERTY_PROGRAM, 0),
-    # The dialog changes nothing, and shows on the installing user's
-    # desktop: impersonated.
-    "KrnAsk": (BINARY_PROGRAM, DEFERRED),
+    # The dialog changes nothing: immediate, in the UI sequence, as the
+    # installing user.
+    "KrnAsk": (BINARY_PROGRAM, 0),
 }
 
 # The public properties the package takes; wixl's upgrade properties are
@@ -157,15 +166,31 @@ def main(package):
             check(seq[after] < seq[action] < seq[before],
                   f"{name}: {action} at {seq[action]} is not after {after} ({seq[after]}) "
                   f"and before {before} ({seq[before]})")
-    # The UI sequence changes nothing and runs no program.
+    # The UI sequence changes nothing: it sets properties, and runs no
+    # program but the dialog's.
     ui_actions = sorted(set(sequences[UI]) & set(actions))
-    check(ui_actions == sorted(["KrnRecallVornelData", "KrnRecallAddressBook",
-                                "KrnRecallInstallDir", "KrnDataDir"]),
+    check(ui_actions == sorted({"KrnRecallVornelData", "KrnRecallAddressBook",
+                                "KrnRecallInstallDir", "KrnDataDir"}
+                               | {action for table, action, _, _ in DIALOG_ORDER
+                                  if table == UI}),
           f"the UI sequence runs {ui_actions}")
-    # The dialog's run: the utility from the Binary table with /WHATIF, its
-    # answers into KRNDIALOGINF, which the configuration loads at full UI.
+    check(all(actions[action][0] & 0x3F == 51 for action in ui_actions if action != "KrnAsk"),
+          "the UI sequence runs an action that does more than set a property")
+    # At full UI only: the UI sequence's properties are the execute
+    # sequence's under Wine's msiexec, and at reduced UI the options must
+    # not be formed twice.
+    ui = {row[0]: row[1] for row in table(package, UI)}
+    check(all(ui[action].startswith("UILevel = 5") for action in ui_actions
+              if action in {a for t, a, _, _ in DIALOG_ORDER if t == UI}),
+          "an action of the dialog's command line runs below full UI")
+    # The dialog's run: the utility from the Binary table with /RECORD, its
+    # answers into KRNDIALOGINF, which the configuration loads at full UI;
+    # the execute sequence runs no dialog.
     ask = actions.get("KrnAsk", (0, "", ""))[2]
-    check(" /WHATIF" in ask and '/SAVEINF="[KRNDIALOGINF]"' in ask, f"KrnAsk runs {ask!r}")
+    check(" /RECORD" in ask and '/SAVEINF="[KRNDIALOGINF]"' in ask, f"KrnAsk runs {ask!r}")
+    check("KrnAsk" not in sequences[EXECUTE], "the execute sequence runs the dialog")
+    check("KrnDialogFile" not in sequences[EXECUTE],
+          "the execute sequence sets KRNDIALOGINF again (its temporary folder is not the user's)")
     check(actions.get("KrnValuesAsked", (0, "", ""))[2] == ' /LOADINF="[KRNDIALOGINF]"',
           "the configuration at full UI does not load the dialog's answers")
     # Every removal passes /DECOMMISSION.

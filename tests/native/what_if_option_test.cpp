@@ -71,6 +71,37 @@ TEST(WhatIfOption, IsAFlagForAnInstallAndARemoval) {
 
 TEST(WhatIfOption, TheUsageTellsIt) {
   EXPECT_NE(UsageText().find("/WHATIF\t"), std::string::npos) << UsageText();
+  EXPECT_NE(UsageText().find("/RECORD\twith /SAVEINF"), std::string::npos) << UsageText();
+}
+
+// /RECORD: a flag taken only with an answer file to write, in an interactive
+// install; anything else is refused before the run begins.
+TEST(RecordOption, IsAFlagTakenOnlyWithSaveInfInTheDialog) {
+  const struct {
+    const char* line;
+    bool record;
+    const char* error;  // "" when the line is taken; else a part of the refusal
+  } rows[] = {
+      {"/RECORD /SAVEINF=\"a.ini\"", true, ""},
+      {"/record /LOG=x.log /SAVEINF=a.ini /LOADINF=b.ini /STATEDIR=C:\\S", true, ""},
+      {"/SAVEINF=a.ini", false, ""},
+      {"/RECORD", true, "/RECORD without /SAVEINF"},
+      {"/RECORD /LOG=x.log /LOADINF=b.ini", true, "/RECORD without /SAVEINF"},
+      {"/RECORD /SAVEINF=a.ini /REMOVE", true, "/RECORD with /REMOVE"},
+      {"/RECORD /SAVEINF=a.ini /SILENT", true, "/RECORD with /SILENT"},
+      {"/RECORD /SAVEINF=a.ini /WHATIF", true, "/RECORD with /WHATIF"},
+      {"/RECORD=1 /SAVEINF=a.ini", false, "/RECORD=1: it takes no value"},
+      {"/RECORD /SAVEINF=a.ini /Record", true, "/Record: it is given more than once"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    InstallOptions options;
+    std::string error;
+    EXPECT_EQ(ParseOptions(row.line, &options, &error), row.error[0] == '\0') << error;
+    EXPECT_NE(error.find(row.error), std::string::npos) << error;
+    EXPECT_EQ(error.empty(), row.error[0] == '\0') << error;
+    EXPECT_EQ(options.record, row.record);
+  }
 }
 
 }  // namespace

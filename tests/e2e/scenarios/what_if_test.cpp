@@ -5,7 +5,9 @@
 // without /WHATIF then logs, in the same order and words; the list on
 // standard output without /LOG; what-if reinstallations; an interactive
 // what-if install and removal with the list's box, and their cancels (exit
-// code 2, nothing written); a what-if refused as the real run is refused.
+// code 2, nothing written); a what-if refused as the real run is refused;
+// a recording run (/RECORD) on a server without the product's templates,
+// which writes the dialog's values to the answer file and nothing else.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -576,5 +578,99 @@ TEST_F(WhatIf, RefusedWhereTheRealRunIsRefusedWithTheSameMessage) {
   EXPECT_EQ(LogEvents(whatIfLog).back(), "exit code 1 (what-if run: nothing was changed)");
   EXPECT_EQ(LogEvents(realLog).back(), "exit code 1");
 }
+
+// ------------------------------------------------------- a recording run
+
+// The data directory before the package has put the product's templates in
+// place: the platform's own files alone.
+std::vector<DataFile> WithoutProductTemplates() {
+  std::vector<DataFile> files;
+  for (const DataFile& file : FreshDataDir()) {
+    const std::string name = Upper(file.fileName);
+    if (name != "KRMAIL4.VPL" && name != "KRNAMES5.VPL" && name != "KRNAMESI4.VPL" &&
+        name != "KRLOG.VPL")
+      files.push_back(file);
+  }
+  return files;
+}
+
+struct RecordRow {
+  const char* name;
+  std::vector<Action> script;
+  unsigned exitCode;
+  bool written;  // the answer file
+  const char* lastLine;
+};
+
+void PrintTo(const RecordRow& row, std::ostream* out) { *out << row.name; }
+
+class Record : public testing::TestWithParam<RecordRow> {
+ protected:
+  void TearDown() override { ResetRegistry(); }
+};
+
+TEST_P(Record, WritesTheDialogsValuesAndChangesNothingWithoutTheProductsTemplates) {
+  const RecordRow& row = GetParam();
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace(std::string("Record") + row.name, WithoutProductTemplates(),
+                               &workspace, &error))
+      << error;
+  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  std::vector<Action> script = row.script;
+  for (Action& action : script)
+    if (action.text == "<state>") action.text = workspace.root + "\\State";
+  const auto before = Snapshot(workspace);
+  DeleteFileA(workspace.trace.c_str());
+  const std::string inf = workspace.root + "\\whatif.ini";
+  const std::string log = workspace.root + "\\whatif.log";
+  ScriptResult run = RunScript(WithOptions(launch, Options("/RECORD", log, inf)), script);
+  EXPECT_EQ(run.end.exitCode, row.exitCode) << Joined(run.problems);
+  EXPECT_FALSE(run.end.status.present);
+  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  EXPECT_EQ(Listed(WritesIn(TraceCalls(workspace))), "");
+  const Lines events = LogEvents(log);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), row.lastLine);
+  EXPECT_EQ(ListOf(events), Lines{});
+  ASSERT_EQ(FileExists(inf), row.written);
+  if (!row.written) return;
+
+  // The same values chosen in a real run, with the templates in place: its
+  // answer file, byte for byte.
+  for (const DataFile& file : kCompleteDataDir) {
+    if (FileExists(workspace.data + "\\" + file.fileName)) continue;
+    ASSERT_TRUE(MakeDataFile(workspace, file.fileName, FixtureText(file.description), &error))
+        << error;
+  }
+  const std::string realInf = workspace.root + "\\real.ini";
+  ScriptResult real = RunScript(WithOptions(launch, Options("", "", realInf)), script);
+  ASSERT_EQ(RegText(real.end.status), "SUCCESS") << Joined(real.problems);
+  EXPECT_EQ(ReadWholeFile(inf), ReadWholeFile(realInf));
+}
+
+const std::string kOverlongDir = "C:\\" + std::string(257, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Record,
+    testing::Values(
+        // The dialog's own check refuses an overlong directory first.
+        RecordRow{.name = "Ok",
+                  .script = {{Step::Type, 1000, kOverlongDir},
+                             {Step::Click, IDOK},
+                             {Step::Answer, IDOK},
+                             {Step::Type, 1000, "<state>"},
+                             {Step::Type, 1010, "77"},
+                             {Step::Select, 1005},
+                             {Step::Click, IDOK}},
+                  .exitCode = 0,
+                  .written = true,
+                  .lastLine = "exit code 0 (recording run: nothing was changed)"},
+        RecordRow{.name = "Cancel",
+                  .script = {{Step::Click, IDCANCEL}, {Step::Answer, IDCANCEL}},
+                  .exitCode = 2,
+                  .written = false,
+                  .lastLine = "exit code 2 (recording run: nothing was changed)"}),
+    [](const testing::TestParamInfo<RecordRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
