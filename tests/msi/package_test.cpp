@@ -241,6 +241,12 @@ std::string UninstallArguments(const std::string& package, const Workspace& work
          Quoted(MsiLog(workspace));
 }
 
+// A repair of every feature, logging to the workspace.
+std::string RepairArguments(const std::string& package, const Workspace& workspace) {
+  return "/i " + Quoted(package) + " /qn REINSTALL=ALL REINSTALLMODE=amus KRNLOG=" +
+         Quoted(KrnLog(workspace)) + " /l*v " + Quoted(MsiLog(workspace));
+}
+
 // The command line of each run of the utility that `log` records, in order.
 Lines StartedCommandLines(const std::string& log) {
   const std::string mark = " started; command line: ";
@@ -681,9 +687,7 @@ TEST_F(Package, ARepairPutsTheFilesBackAndConfiguresAgainWithTheStoredValues) {
   ASSERT_TRUE(SetConnectionLimit(7));
 
   const MsiRun repair =
-      RunMsiexec("/i " + Quoted(kPackage) + " /qn REINSTALL=ALL REINSTALLMODE=amus KRNLOG=" +
-                     Quoted(KrnLog(workspace)) + " /l*v " + Quoted(MsiLog(workspace)),
-                 workspace);
+      RunMsiexec(RepairArguments(kPackage, workspace), workspace);
   ASSERT_TRUE(repair.exited);
   EXPECT_EQ(repair.exitCode, 0u);
   EXPECT_EQ(StartedCommandLines(KrnLog(workspace)),
@@ -1169,9 +1173,7 @@ TEST_F(Package, ARepairKeepsWhatTheDialogChoseAtFullUi) {
   ASSERT_TRUE(SetConnectionLimit(7));
 
   const MsiRun repair =
-      RunMsiexec("/i " + Quoted(kPackage) + " /qn REINSTALL=ALL REINSTALLMODE=amus KRNLOG=" +
-                     Quoted(KrnLog(workspace)) + " /l*v " + Quoted(MsiLog(workspace)),
-                 workspace);
+      RunMsiexec(RepairArguments(kPackage, workspace), workspace);
   ASSERT_TRUE(repair.exited);
   EXPECT_EQ(repair.exitCode, 0u);
   EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), stateDir + "\\");

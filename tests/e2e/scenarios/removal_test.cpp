@@ -888,6 +888,22 @@ TEST_F(Removal, ARemovalKilledAtSpreadMomentsIsCompletedByTheNextOne) {
 
 // ------------------------------------------------------ refused options
 
+// A refusal of the option line: its box (none when silent), its log line,
+// exit code 1, and before anything else: not even the start-up's renames or
+// a platform call.
+void ExpectRefusedBeforeAnything(const ScriptResult& run, bool silent, const std::string& message,
+                                 const std::string& log, const Workspace& workspace) {
+  if (silent) {
+    EXPECT_EQ(CompareSilent(run), "");
+  } else {
+    EXPECT_EQ(CompareBoxes(run.boxes, {ErrorBox(message, false)}), "");
+  }
+  EXPECT_TRUE(HasLine(ReadWholeFile(log), message)) << ReadWholeFile(log);
+  EXPECT_EQ(CompareEnd(run.end, Exit::One, nullptr, false), "");
+  EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl"));
+  EXPECT_FALSE(FileExists(workspace.trace));
+}
+
 TEST_F(Removal, OptionsThatConfigureAreRefusedBesideRemove) {
   const struct {
     const char* options;
@@ -912,16 +928,7 @@ TEST_F(Removal, OptionsThatConfigureAreRefusedBesideRemove) {
       const std::string message = std::string("Install cannot use the option ") + row.named +
                                   " with /REMOVE: a removal takes the configuration off and "
                                   "configures nothing.";
-      if (silent) {
-        EXPECT_EQ(CompareSilent(run), "");
-      } else {
-        EXPECT_EQ(CompareBoxes(run.boxes, {ErrorBox(message, false)}), "");
-      }
-      EXPECT_TRUE(HasLine(ReadWholeFile(log), message)) << ReadWholeFile(log);
-      EXPECT_EQ(CompareEnd(run.end, Exit::One, nullptr, false), "");
-      // Before anything else: not even the start-up's renames or a platform call.
-      EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl"));
-      EXPECT_FALSE(FileExists(workspace.trace));
+      ExpectRefusedBeforeAnything(run, silent, message, log, workspace);
     }
   }
 }
@@ -941,15 +948,7 @@ TEST_F(Removal, DecommissionWithoutRemoveIsRefusedBeforeAnythingHappens) {
         WithOptions(MakeLaunch(workspace, FlagsOf(104), {}),
                     std::string(silent ? "/SILENT " : "") + "/DECOMMISSION /LOG=" + log),
         {});
-    if (silent) {
-      EXPECT_EQ(CompareSilent(run), "");
-    } else {
-      EXPECT_EQ(CompareBoxes(run.boxes, {ErrorBox(message, false)}), "");
-    }
-    EXPECT_TRUE(HasLine(ReadWholeFile(log), message)) << ReadWholeFile(log);
-    EXPECT_EQ(CompareEnd(run.end, Exit::One, nullptr, false), "");
-    EXPECT_TRUE(FileExists(workspace.data + "\\krmail4.vpl"));
-    EXPECT_FALSE(FileExists(workspace.trace));
+    ExpectRefusedBeforeAnything(run, silent, message, log, workspace);
   }
 }
 
