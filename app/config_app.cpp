@@ -53,10 +53,14 @@ BOOL CConfigApp::InitInstance() {
   reach.libraryFault = ClientLibraryFault();
   // Only a removal told that the server is being decommissioned goes on
   // without its platform; anywhere else a data directory that is not there
-  // is refused by the mail-template search, as ever.
+  // is refused by the mail-template search, as ever. The platform is gone
+  // when its data directory is, or when no nvornel.dll is there at all: a
+  // library that is there but cannot be used (older than the utility, of
+  // the wrong kind, failing to load) belongs to a platform that is there,
+  // and is refused as without /DECOMMISSION.
   if (options.decommission) reach.dataDir = DataDirectoryExists();
   const bool platformGone =
-      options.decommission && (!reach.libraryFault.empty() || !reach.dataDir);
+      options.decommission && (!ClientLibraryFound() || !reach.dataDir);
   if (platformGone) {
     if (!reach.dataDir)
       LogEvent("the Vornel data directory " + installParams.dataDir + " does not exist");
