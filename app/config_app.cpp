@@ -30,7 +30,10 @@ BOOL CConfigApp::InitInstance() {
   // read is refused. Without options the argument is the whole command line.
   InstallOptions options;
   const std::string argument = ReadOptionsAndOpenLog(m_lpCmdLine ? m_lpCmdLine : "", &options);
-  if (options.whatIf) StartWhatIf();
+  if (options.whatIf) {
+    StartWhatIf();
+    StartWhatIfReport(options);
+  }
   if (options.record) {
     StartRecording();
     LogEvent("/RECORD: a recording run: the dialog's values go to the answer file, nothing is "

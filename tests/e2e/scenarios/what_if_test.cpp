@@ -579,6 +579,87 @@ TEST_F(WhatIf, RefusedWhereTheRealRunIsRefusedWithTheSameMessage) {
   EXPECT_EQ(LogEvents(realLog).back(), "exit code 1");
 }
 
+// A what-if of a run that would fail part-way: a separate-branch install
+// deletes the address-book templates, so that a copy-branch run then fails
+// after its first changes. The list holds what the real run changes up to
+// the failure, in its order and words, then the failure in the real run's
+// words; the real run's box follows; exit code 1, nothing changed.
+TEST_F(WhatIf, ARunThatWouldFailPartWayListsItsChangesUpToTheFailure) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("WhatIfFailsPartWay", FreshDataDir(), &workspace, &error))
+      << error;
+  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT /ADMIN=separate"), {}).end.status),
+            "SUCCESS");
+  DeleteFileA(workspace.trace.c_str());
+  const auto before = Snapshot(workspace);
+  const std::string failing = "/ADMIN=copy";
+
+  const std::string whatIfLog = workspace.root + "\\whatif.log";
+  ScriptResult whatIf =
+      RunScript(WithOptions(launch, Options("/SILENT /WHATIF " + failing, whatIfLog, "")), {});
+  EXPECT_EQ(whatIf.end.exitCode, 1u);
+  EXPECT_EQ(RegText(whatIf.end.status), "SUCCESS") << "a what-if run wrote the status word";
+  EXPECT_EQ(CompareSilent(whatIf), "");
+  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  EXPECT_EQ(Listed(WritesIn(TraceCalls(workspace))), "");
+  // Printed as well, for a script that keeps the list.
+  const ToolRun printed =
+      RunPrinting(WithOptions(launch, Options("/SILENT /WHATIF " + failing, "", "")));
+  EXPECT_EQ(printed.exitCode, 1u);
+  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+
+  const std::string realLog = workspace.root + "\\real.log";
+  ScriptResult real = RunScript(WithOptions(launch, Options("/SILENT " + failing, realLog, "")), {});
+  EXPECT_EQ(real.end.exitCode, 1u);
+  EXPECT_EQ(RegText(real.end.status), "ERROR");
+
+  const Lines realEvents = LogEvents(realLog);
+  const Lines realChanges = ChangesOf(realEvents);
+  ASSERT_FALSE(realChanges.empty());
+  const std::string boxStart = "message box, not shown (silent run) \"Kestrune Install\": ";
+  std::string failure;
+  for (const std::string& event : realEvents)
+    if (event.rfind(boxStart, 0) == 0) failure = event.substr(boxStart.size());
+  ASSERT_NE(failure, "") << Joined(realEvents);
+  EXPECT_NE(failure.find("KRNAMESI.VPL"), std::string::npos) << failure;
+
+  Lines expected = realChanges;
+  expected.push_back("The configuration would then fail: " + failure);
+  const Lines events = LogEvents(whatIfLog);
+  EXPECT_EQ(Listed(ListOf(events)), Listed(expected));
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "exit code 1 (what-if run: nothing was changed)");
+  Lines headings, boxes;
+  for (const std::string& event : events) {
+    if (event.rfind(kHeading, 0) == 0) headings.push_back(event);
+    if (event.rfind("message box", 0) == 0) boxes.push_back(event);
+  }
+  EXPECT_EQ(headings, (Lines{std::string(kHeading) +
+                             "configuration would make, in the order it would make them, up to "
+                             "the failure that would end it. Nothing has been changed. Whether "
+                             "each write succeeds (a delete the platform refuses, a full disk) "
+                             "cannot be known before it is made."}));
+  EXPECT_EQ(boxes, Lines{boxStart + failure});
+
+  std::string printedList;
+  for (const std::string& line : expected) printedList += line + "\r\n";
+  EXPECT_NE(printed.output.find(printedList + kEnd + "\r\n"), std::string::npos)
+      << printed.output;
+
+  // Interactively: the list's box after OK, then the real run's box.
+  ScriptResult shown = RunScript(WithOptions(launch, "/WHATIF " + failing), {{Step::Click, IDOK}});
+  EXPECT_EQ(shown.end.exitCode, 1u);
+  ASSERT_EQ(shown.boxes.size(), 2u) << Joined(shown.problems);
+  EXPECT_EQ(shown.boxes[0].text.rfind(kHeading, 0), 0u) << shown.boxes[0].text;
+  EXPECT_NE(shown.boxes[0].text.find("\nThe configuration would then fail: " + failure + "\n"),
+            std::string::npos)
+      << shown.boxes[0].text;
+  EXPECT_EQ(shown.boxes[1].text, failure);
+  EXPECT_EQ(RegText(shown.end.status), "ERROR");
+}
+
 // ------------------------------------------------------- a recording run
 
 // The data directory before the package has put the product's templates in
