@@ -11,6 +11,7 @@
 #include "app/what_if_report.h"
 #include "configuration/configuration.h"
 #include "configuration/removal.h"
+#include "core/data_files.h"
 #include "core/fatal.h"
 #include "core/install_params.h"
 #include "core/messages.h"
@@ -36,6 +37,7 @@ BOOL CConfigApp::InitInstance() {
   }
   if (options.record) {
     StartRecording();
+    recordedAnswerFile = FullPath(options.saveInfPath);
     LogEvent("/RECORD: a recording run: the dialog's values go to the answer file, nothing is "
              "configured");
   }

@@ -730,6 +730,55 @@ TEST_P(Record, WritesTheDialogsValuesAndChangesNothingWithoutTheProductsTemplate
   EXPECT_EQ(ReadWholeFile(inf), ReadWholeFile(realInf));
 }
 
+// A value the silent configuration would refuse on reading the answer file
+// (a state directory that is no full path) is refused in the recording
+// run's dialog, in the same words, and the dialog stays open: corrected, it
+// is recorded.
+TEST_F(WhatIf, ARecordingRunRefusesInItsDialogWhatTheSilentRunWouldRefuse) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(
+      PrepareWorkspace("RecordRelative", WithoutProductTemplates(), &workspace, &error))
+      << error;
+  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const std::string inf = workspace.root + "\\whatif.ini";
+  const std::string log = workspace.root + "\\whatif.log";
+  const std::string state = workspace.root + "\\State";
+  ScriptResult run = RunScript(WithOptions(launch, Options("/RECORD", log, inf)),
+                               {{Step::Type, 1000, "Mbxstate"},
+                                {Step::Click, IDOK},
+                                {Step::Answer, IDOK},
+                                {Step::Look},
+                                {Step::Type, 1000, state},
+                                {Step::Click, IDOK}});
+  EXPECT_EQ(run.end.exitCode, 0u) << Joined(run.problems);
+  ASSERT_EQ(run.boxes.size(), 1u) << Joined(run.problems);
+  EXPECT_TRUE(run.boxes[0].dialogVisible);
+  EXPECT_EQ(run.boxes[0].caption, kCaption);
+  const std::string refusal = run.boxes[0].text;
+  EXPECT_EQ(refusal.rfind("The answer file " + inf + ", key StateDir: ", 0), 0u) << refusal;
+  EXPECT_NE(refusal.find("must be a full path"), std::string::npos) << refusal;
+  // Still open after the box, the entry as it was, for the correction.
+  ASSERT_GE(run.looks.size(), 2u);
+  EXPECT_TRUE(run.looks[1].state.visible);
+  const ControlState* entry = FindControl(run.looks[1].state, 1000);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->text, "Mbxstate");
+  const std::string recorded = ReadWholeFile(inf);
+  EXPECT_NE(recorded.find("StateDir=" + state + "\r\n"), std::string::npos) << recorded;
+  EXPECT_EQ(recorded.find("Mbxstate"), std::string::npos) << recorded;
+
+  // The silent run that would have read "Mbxstate" refuses it in these words.
+  ASSERT_TRUE(WriteWholeFile(inf, "[Configuration]\r\nStateDir=Mbxstate\r\n"));
+  const std::string silentLog = workspace.root + "\\silent.log";
+  ScriptResult silent = RunScript(
+      WithOptions(launch, "/SILENT /LOADINF=\"" + inf + "\" /LOG=\"" + silentLog + "\""), {});
+  EXPECT_EQ(silent.end.exitCode, 1u);
+  EXPECT_NE(ReadWholeFile(silentLog).find("\"Kestrune Install\": " + refusal + "\r\n"),
+            std::string::npos)
+      << ReadWholeFile(silentLog);
+}
+
 const std::string kOverlongDir = "C:\\" + std::string(257, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
