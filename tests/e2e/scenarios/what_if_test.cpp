@@ -604,11 +604,16 @@ TEST_F(WhatIf, ARunThatWouldFailPartWayListsItsChangesUpToTheFailure) {
   EXPECT_EQ(CompareSilent(whatIf), "");
   EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
   EXPECT_EQ(Listed(WritesIn(TraceCalls(workspace))), "");
-  // Printed as well, for a script that keeps the list.
+  // Printed as well, for a script that keeps the list; without a log, the
+  // temporary folder's trace has it too, as every silent run ending with 1.
+  const std::string trace = SystemTempPath() + "krnconfig.log";
+  DeleteFileA(trace.c_str());
   const ToolRun printed =
       RunPrinting(WithOptions(launch, Options("/SILENT /WHATIF " + failing, "", "")));
   EXPECT_EQ(printed.exitCode, 1u);
   EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  const std::string traced = ReadWholeFile(trace);
+  DeleteFileA(trace.c_str());
 
   const std::string realLog = workspace.root + "\\real.log";
   ScriptResult real = RunScript(WithOptions(launch, Options("/SILENT " + failing, realLog, "")), {});
@@ -647,6 +652,9 @@ TEST_F(WhatIf, ARunThatWouldFailPartWayListsItsChangesUpToTheFailure) {
   for (const std::string& line : expected) printedList += line + "\r\n";
   EXPECT_NE(printed.output.find(printedList + kEnd + "\r\n"), std::string::npos)
       << printed.output;
+  EXPECT_NE(traced.find(" The configuration would then fail: " + failure + "\r\n"),
+            std::string::npos)
+      << traced;
 
   // Interactively: the list's box after OK, then the real run's box.
   ScriptResult shown = RunScript(WithOptions(launch, "/WHATIF " + failing), {{Step::Click, IDOK}});
