@@ -160,9 +160,11 @@ std::string TemporaryFileBeside(const std::string& path, DWORD* error) {
 }
 
 // Writes `bytes` to the file at `path` whole: into a temporary file in the
-// same folder, made durable, then renamed over it, so that a run killed at
-// any moment leaves the old file or the new, never a mix. "" or the Windows
-// error; the temporary file is removed on a failure.
+// same folder, made durable, then put in its place, so that a run killed at
+// any moment leaves the old file or the new, never a mix. A file that is
+// there is replaced (ReplaceFile), so that it keeps its attributes and its
+// access list; a new one is the temporary file renamed (MoveFileEx). "" or
+// the Windows error; the temporary file is removed on a failure.
 std::string ReplaceWhole(const std::string& path, const std::string& bytes) {
   DWORD error = 0;
   const std::string temporary = TemporaryFileBeside(path, &error);
@@ -183,11 +185,17 @@ std::string ReplaceWhole(const std::string& path, const std::string& bytes) {
     written = written && FlushFileBuffers(file.get());
     if (!written) error = GetLastError();
   }
-  if (written &&
-      MoveFileExA(temporary.c_str(), path.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return "";
-  if (written) error = GetLastError();
+  if (written) {
+    if (ReplaceFileA(path.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr))
+      return "";
+    error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND &&
+        MoveFileExA(temporary.c_str(), path.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return "";
+    if (error == ERROR_FILE_NOT_FOUND) error = GetLastError();
+  }
   DeleteFileA(temporary.c_str());
   return WindowsErrorText(error);
 }

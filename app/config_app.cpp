@@ -11,6 +11,7 @@
 #include "app/what_if_report.h"
 #include "configuration/configuration.h"
 #include "configuration/removal.h"
+#include "core/data_files.h"
 #include "core/fatal.h"
 #include "core/install_params.h"
 #include "core/messages.h"
@@ -30,9 +31,13 @@ BOOL CConfigApp::InitInstance() {
   // read is refused. Without options the argument is the whole command line.
   InstallOptions options;
   const std::string argument = ReadOptionsAndOpenLog(m_lpCmdLine ? m_lpCmdLine : "", &options);
-  if (options.whatIf) StartWhatIf();
+  if (options.whatIf) {
+    StartWhatIf();
+    StartWhatIfReport(options);
+  }
   if (options.record) {
     StartRecording();
+    recordedAnswerFile = FullPath(options.saveInfPath);
     LogEvent("/RECORD: a recording run: the dialog's values go to the answer file, nothing is "
              "configured");
   }
@@ -53,10 +58,14 @@ BOOL CConfigApp::InitInstance() {
   reach.libraryFault = ClientLibraryFault();
   // Only a removal told that the server is being decommissioned goes on
   // without its platform; anywhere else a data directory that is not there
-  // is refused by the mail-template search, as ever.
+  // is refused by the mail-template search, as ever. The platform is gone
+  // when its data directory is, or when no nvornel.dll is there at all: a
+  // library that is there but cannot be used (older than the utility, of
+  // the wrong kind, failing to load) belongs to a platform that is there,
+  // and is refused as without /DECOMMISSION.
   if (options.decommission) reach.dataDir = DataDirectoryExists();
   const bool platformGone =
-      options.decommission && (!reach.libraryFault.empty() || !reach.dataDir);
+      options.decommission && (!ClientLibraryFound() || !reach.dataDir);
   if (platformGone) {
     if (!reach.dataDir)
       LogEvent("the Vornel data directory " + installParams.dataDir + " does not exist");

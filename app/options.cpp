@@ -207,7 +207,14 @@ void SplitCommandLine(const std::string& commandLine, std::string* argument,
     *optionText = commandLine.substr(first);
     return;
   }
-  std::size_t bar = std::string::npos, cursor = 0;
+  // An argument-list API quotes the argument when a directory in it holds
+  // a blank: "1|1|1|C:\Kestrune|C:\Vornel Data|book.vdb|" /SILENT. Such an
+  // argument is the text inside the quotes when its closing quote follows
+  // the sixth '|' (blanks between them allowed); any other quote stays part
+  // of the argument, as it always was.
+  const bool quoted = !commandLine.empty() && commandLine[0] == '"';
+  const std::size_t start = quoted ? 1 : 0;
+  std::size_t bar = std::string::npos, cursor = start;
   for (int field = 0; field < 6; ++field) {
     bar = commandLine.find('|', cursor);
     if (bar == std::string::npos) return;
@@ -215,6 +222,15 @@ void SplitCommandLine(const std::string& commandLine, std::string* argument,
   }
   std::size_t next = cursor;
   while (next < commandLine.size() && IsBlank(commandLine[next])) ++next;
+  const bool closed = quoted && next < commandLine.size() && commandLine[next] == '"' &&
+                      commandLine.find('"', start) == next;
+  if (closed) {
+    *argument = commandLine.substr(start, cursor - start);
+    ++next;
+    while (next < commandLine.size() && IsBlank(commandLine[next])) ++next;
+    if (OptionBegins(commandLine, next)) *optionText = commandLine.substr(next);
+    return;
+  }
   if (!OptionBegins(commandLine, next)) return;
   *argument = commandLine.substr(0, cursor);
   *optionText = commandLine.substr(next);

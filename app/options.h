@@ -29,7 +29,12 @@ struct InstallOptions {
 // no blank is a '/', or a quotation mark before a '/' (an option wholly in
 // quotes); the argument then ends at that '|'. Otherwise the whole
 // text is the argument, as it always was, and there are no options. A line
-// that begins with '/' (after blanks) is options alone: krnconfig /?.
+// that begins with '/' (after blanks) is options alone: krnconfig /?. A line
+// that begins with a quotation mark whose closing mark follows the sixth
+// '|' (blanks between them allowed), as argument-list APIs quote an
+// argument with a blank, gives the argument inside the marks, and the
+// options begin after the closing mark; any other quotation mark is part
+// of the argument.
 void SplitCommandLine(const std::string& commandLine, std::string* argument,
                       std::string* optionText);
 

@@ -16,11 +16,14 @@ const char kNoClientLibrary[] = "Install cannot load the Vornel client library n
 
 std::string ClientLibraryFault() {
   const platform::ClientLibraryLoad& load = platform::LoadClientLibrary();
+  if (!load.path.empty()) LogEvent("the Vornel client library: " + load.path);
   if (load.loaded) return "";
   std::string fault = WindowsErrorText(load.error);
   if (!load.missingOperation.empty()) fault += ", for the operation " + load.missingOperation;
   return fault;
 }
+
+bool ClientLibraryFound() { return !platform::LoadClientLibrary().path.empty(); }
 
 bool DataDirectoryExists() {
   const DWORD attributes = GetFileAttributesA(installParams.dataDir.c_str());

@@ -17,6 +17,8 @@ extern const char kNoClientLibrary[];
 // else why not, the Windows error (and the operation a library older than
 // the utility lacks).
 std::string ClientLibraryFault();
+// Whether an nvornel.dll was found at all, whether or not it loads.
+bool ClientLibraryFound();
 
 // Whether the data directory exists.
 bool DataDirectoryExists();

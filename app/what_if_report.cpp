@@ -11,14 +11,21 @@
 
 namespace {
 
-std::vector<std::string> ListLines(const InstallOptions& options) {
+// The options of the run, for a failure's report from the fatal exit.
+InstallOptions reportOptions;
+
+// The list; with a `failure`, the changes up to it and then the failure.
+std::vector<std::string> ListLines(const InstallOptions& options,
+                                   const std::string* failure = nullptr) {
   const std::string run = options.remove ? "removal" : "configuration";
   std::vector<std::string> lines = {
-      "What-if run (/WHATIF): the changes this " + run +
-      " would make, in the order it would make them. Nothing has been changed. Whether each "
+      "What-if run (/WHATIF): the changes this " + run + " would make, in the order it would "
+      "make them" + (failure ? ", up to the failure that would end it" : "") +
+      ". Nothing has been changed. Whether each "
       "write succeeds (a delete the platform refuses, a full disk) cannot be known before it "
       "is made."};
   for (const std::string& change : WhatIfChanges()) lines.push_back(OneLine(change));
+  if (failure) lines.push_back("The " + run + " would then fail: " + OneLine(*failure));
   lines.push_back("End of the what-if run: nothing has been changed.");
   return lines;
 }
@@ -48,10 +55,9 @@ std::string BoxText(const std::vector<std::string>& lines) {
   return text + "\n" + lines.back();
 }
 
-}  // namespace
-
-void ReportWhatIf(const InstallOptions& options) {
-  const std::vector<std::string> lines = ListLines(options);
+// Sends the lines where the options say: the log always, a box without
+// /SILENT, standard output with /SILENT and no /LOG.
+void Report(const InstallOptions& options, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) LogEvent(line);
   if (!options.silent) {
     ShowMessageBox(nullptr, BoxText(lines), kInstallCaption,
@@ -62,3 +68,16 @@ void ReportWhatIf(const InstallOptions& options) {
     Print(text);
   }
 }
+
+void ReportFailure(const std::string& failure) {
+  Report(reportOptions, ListLines(reportOptions, &failure));
+}
+
+}  // namespace
+
+void StartWhatIfReport(const InstallOptions& options) {
+  reportOptions = options;
+  SetWhatIfFailureReport(ReportFailure);
+}
+
+void ReportWhatIf(const InstallOptions& options) { Report(options, ListLines(options)); }

@@ -13,4 +13,10 @@
 // box without /SILENT.
 void ReportWhatIf(const InstallOptions& options);
 
+// From here on a failure that ends the what-if run after it has listed a
+// change is reported as the list up to the failure and the failure with
+// the real run's message, where the options send the list; the real run's
+// box (or its line in the log) follows, and exit code 1.
+void StartWhatIfReport(const InstallOptions& options);
+
 #endif

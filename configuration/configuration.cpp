@@ -15,6 +15,7 @@
 #include "settings/system_settings.h"
 
 PresetValues presetValues;
+std::string recordedAnswerFile;
 
 namespace {
 
@@ -147,6 +148,21 @@ void CheckSilentValues() {
   const ConfigValues values = InitialValues();
   if (const Field* field = DirectoryTooLong(values))
     FatalExit(kDirectoryTooLongPrefix + values.*field->text);
+}
+
+std::string RecordedValueRefusal(const ConfigValues& values, const Field** field) {
+  // Each value as the answer file will hold it, read back as the silent
+  // run reads it.
+  for (const Field* mode : ModeFields()) {
+    AnswerFile answers;
+    std::string error;
+    if (!ReadAnswerEntries(AnswerEntries(Selected({mode}, values)), recordedAnswerFile,
+                           installParams, &answers, &error)) {
+      *field = mode;
+      return error;
+    }
+  }
+  return "";
 }
 
 void RunSilentConfiguration(int dialogId) {

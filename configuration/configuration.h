@@ -43,6 +43,15 @@ const Field* DirectoryTooLong(const ConfigValues& values);
 // would configure is one the dialog would refuse.
 void CheckSilentValues();
 
+// The answer file a recording run writes (/RECORD /SAVEINF), as its full
+// path; the messages of its checks name it.
+extern std::string recordedAnswerFile;
+
+// What a silent run that reads the recorded answer file would refuse in
+// `values`, in its words, and the field it names (`*field`); "" when it
+// would take every value of the mode.
+std::string RecordedValueRefusal(const ConfigValues& values, const Field** field);
+
 // The dialog's whole life without a window: the start of the configuration,
 // and the OK action with the values it starts from.
 void RunSilentConfiguration(int dialogId);

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "core/run_log.h"
 #include "core/seams.h"
+#include "core/what_if.h"
 
 #include <cstdlib>
 
@@ -23,6 +24,10 @@ void FatalExit(const std::string& message,
                std::initializer_list<DBHANDLE> openHandles) {
   // A silent run shows nothing: without a log its end must leave a trace.
   if (BoxesSilent()) OpenRefusalTrace();
+  // A what-if run that gets here part-way lists what the real run would
+  // have changed before it failed, and the failure; then the failure's box
+  // follows, as in the real run.
+  if (const WhatIfFailureReport report = WhatIfFailureReportNow()) report(message);
   ShowInstallError(message);
   for (DBHANDLE handle : openHandles) platform::CloseDatabase(handle);
   StopPlatformRuntime();

@@ -16,6 +16,7 @@ bool cancelled = false;
 std::vector<std::string> changes;
 std::vector<std::pair<std::string, std::string>> renames;  // from, to
 std::vector<std::string> deleted;
+WhatIfFailureReport failureReport = nullptr;
 
 bool SamePath(const std::string& a, const std::string& b) {
   return lstrcmpiA(a.c_str(), b.c_str()) == 0;
@@ -69,6 +70,12 @@ bool WhatIfFileThere(const std::string& path) {
     if (SamePath(rename.first, path)) return false;
   }
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void SetWhatIfFailureReport(WhatIfFailureReport report) { failureReport = report; }
+
+WhatIfFailureReport WhatIfFailureReportNow() {
+  return whatIf && !recording && !changes.empty() ? failureReport : nullptr;
 }
 
 void NoteWhatIfCancel() { cancelled = true; }

@@ -35,6 +35,17 @@ std::string WhatIfFile(const std::string& path);
 // deletes above.
 bool WhatIfFileThere(const std::string& path);
 
+// How a what-if run that meets a failure part-way ends: the start-up sets
+// it, since it knows where the list goes. The fatal exit calls it with the
+// failure's message, before that message's box, when the run has listed a
+// change before the failure; a refusal before any change is shown alone,
+// as in a real run.
+using WhatIfFailureReport = void (*)(const std::string& failure);
+void SetWhatIfFailureReport(WhatIfFailureReport report);
+// The report to call for a failure now; null when the failure is to be
+// shown alone (no what-if run, a recording run, or no change listed yet).
+WhatIfFailureReport WhatIfFailureReportNow();
+
 // The configuration was cancelled (the status word would read "CANCEL"): a
 // what-if run that writes no status word ends with exit code 2 instead.
 void NoteWhatIfCancel();

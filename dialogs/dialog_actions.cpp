@@ -8,6 +8,7 @@
 #include "core/install_params.h"
 #include "core/messages.h"
 #include "core/run_log.h"
+#include "core/what_if.h"
 #include "design/design_files.h"
 #include "res/resource.h"
 #include "settings/install_status.h"
@@ -76,6 +77,17 @@ bool RunOkAction(CWnd& dialog, int dialogId, const std::function<ConfigValues()>
     ShowMessageBox(dialog.m_hWnd, kDirectoryTooLongPrefix + values.*field->text, kInstallCaption,
                    MB_OK | MB_ICONWARNING);
     SetFocus(GetDlgItem(dialog.m_hWnd, field->control));
+    return false;
+  }
+  // A recording run's values are configured later, by a silent run that
+  // reads them from the answer file: what it would refuse is refused here,
+  // in its words, while the administrator can still correct the entry.
+  const Field* refused = nullptr;
+  const std::string refusal = Recording() ? RecordedValueRefusal(values, &refused) : "";
+  if (!refusal.empty()) {
+    SetCursor(savedCursor);
+    ShowMessageBox(dialog.m_hWnd, refusal, kInstallCaption, MB_OK | MB_ICONWARNING);
+    SetFocus(GetDlgItem(dialog.m_hWnd, refused->control));
     return false;
   }
   okActionStarted = true;

@@ -14,16 +14,31 @@ namespace platform {
 
 extern const char kClientLibraryName[];  // "nvornel.dll"
 
+// The library the utility loads: the first nvornel.dll of these folders,
+// in order, each a folder only an administrator can write on a server:
+// - the program's own folder, unless it is a temporary folder (the
+//   account's, or the Windows folder's Temp): a package runs the program
+//   from there, where any user may have put a file of that name;
+// - the system folder, then the Windows folder;
+// - each folder of PATH that is a full path, in PATH's order (where the
+//   platform's installation puts its program folder).
+// Never the current folder, nor a PATH entry relative to it. The full path
+// of the file found; "" when none of them holds one.
+std::string FindClientLibrary();
+
 // How the loading went: loaded, or the Windows error and, for a library
 // that lacks an operation (one older than the utility), that operation.
+// `path` is the library found; "" when no nvornel.dll was found at all.
 struct ClientLibraryLoad {
   bool loaded = false;
   unsigned long error = 0;
   std::string missingOperation;
+  std::string path;
 };
 
-// Loads the library and binds every operation the utility calls; only the
-// first call loads, later ones return its outcome.
+// Loads the library FindClientLibrary finds, by its full path, and binds
+// every operation the utility calls; only the first call loads, later ones
+// return its outcome.
 const ClientLibraryLoad& LoadClientLibrary();
 
 // The operations as the library exports them.

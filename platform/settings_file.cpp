@@ -17,15 +17,12 @@ std::string SettingsFilePath() {
         GetEnvironmentVariableA("VORNEL_SETTINGS", value.data(), static_cast<DWORD>(value.size()));
     if (length > 0 && length < value.size()) return std::string(value.data(), length);
   }
-  // The library is found as it is loaded: loading it here, if the start-up
-  // has not yet, makes no platform call.
-  LoadClientLibrary();
-  HMODULE library = GetModuleHandleA(kClientLibraryName);
-  char path[MAX_PATH + 1] = {};
-  if (library == nullptr || GetModuleFileNameA(library, path, MAX_PATH) == 0) return "";
-  std::string dir = path;
-  const std::size_t slash = dir.find_last_of("\\/");
-  return (slash == std::string::npos ? std::string(".") : dir.substr(0, slash)) + "\\vornel.ini";
+  // The library is found where it will be loaded from, without loading it:
+  // the log's and the answer file's checks come before the one-configuration
+  // lock, and the library loads only after it.
+  const std::string library = FindClientLibrary();
+  if (library.empty()) return "";
+  return library.substr(0, library.find_last_of("\\/")) + "\\vornel.ini";
 }
 
 }  // namespace platform

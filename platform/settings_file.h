@@ -8,7 +8,8 @@
 
 namespace platform {
 
-// The settings file's path; "" when the library cannot be loaded.
+// The settings file's path; "" when no library is found. The library is
+// not loaded for it.
 std::string SettingsFilePath();
 
 }  // namespace platform

@@ -41,6 +41,26 @@ TEST(SplitCommandLine, OptionsBeginAtASlashAfterTheSixthBar) {
       {"\"/?\"", "", "\"/?\""},
       {"1|1|1|a|b|c|\"seventh\"", "1|1|1|a|b|c|\"seventh\"", ""},
       {"", "", ""},
+      // The argument in quotes, as argument-list APIs quote it when a
+      // directory holds a blank: the fields inside, the options after it.
+      {"\"1|1|1|C:\\K|C:\\Vornel Data|book.vdb|\" /SILENT /LOG=C:\\krn.log",
+       "1|1|1|C:\\K|C:\\Vornel Data|book.vdb|", "/SILENT /LOG=C:\\krn.log"},
+      {"\"1|1|1|a|b c|d|\"", "1|1|1|a|b c|d|", ""},
+      {"\"1|1|1|a|b|c|  \"\t/SILENT", "1|1|1|a|b|c|", "/SILENT"},
+      {"\"1|1|1|a|b|c|\"/SILENT", "1|1|1|a|b|c|", "/SILENT"},
+      {"\"1|1|1|a|b|c|\" \"/LOG=C:\\x y.log\"", "1|1|1|a|b|c|", "\"/LOG=C:\\x y.log\""},
+      // Text after the closing quote that is no option is ignored, as text
+      // after the sixth '|' always was.
+      {"\"1|1|1|a|b|c|\" seventh /SILENT", "1|1|1|a|b|c|", ""},
+      // No closing quote, or a quote anywhere else: the argument as it
+      // always was read, its first field "\"1".
+      {"\"1|1|1|a|b c|d| /SILENT", "\"1|1|1|a|b c|d|", "/SILENT"},
+      {"\"1|1|1|a|b c|d|", "\"1|1|1|a|b c|d|", ""},
+      {"\"1|1|1|a|b|c|seventh|\" /SILENT", "\"1|1|1|a|b|c|seventh|\" /SILENT", ""},
+      {"\"1|1|1|\"a\"|b|c|\" /SILENT", "\"1|1|1|\"a\"|b|c|\" /SILENT", ""},
+      {"\"1|1|1|a|b|c| x\" /SILENT", "\"1|1|1|a|b|c| x\" /SILENT", ""},
+      {" \"1|1|1|a|b|c|\" /SILENT", " \"1|1|1|a|b|c|\" /SILENT", ""},
+      {"1|1|1|a|b|c|\" /SILENT", "1|1|1|a|b|c|\" /SILENT", ""},
   };
   for (const SplitRow& row : rows) {
     SCOPED_TRACE(std::string("line: [") + row.line + "]");
@@ -65,6 +85,13 @@ TEST(SplitCommandLine, TheLengthLimitCountsTheSixFieldsOnly) {
   EXPECT_EQ(parsed.logPath.size(), 3u + 300 + 8);
   // Without options the whole text is the argument, as before.
   SplitCommandLine(fields + "x", &argument, &options);
+  EXPECT_FALSE(ParseInstallArguments(argument, params));
+  // In quotes: the fields inside them count, the two quotes do not.
+  SplitCommandLine("\"" + fields + "\" /SILENT", &argument, &options);
+  EXPECT_EQ(argument, fields);
+  EXPECT_TRUE(ParseInstallArguments(argument, params));
+  SplitCommandLine("\"x" + fields + "\"", &argument, &options);
+  EXPECT_EQ(argument, "x" + fields);
   EXPECT_FALSE(ParseInstallArguments(argument, params));
 }
 

@@ -101,6 +101,76 @@ TEST_F(ClientLibrary, MissingOrOlderIsRefusedInTheUtilitysOwnWords) {
   }
 }
 
+// The library comes from where the platform's installation puts it: never
+// from the current folder (nor a PATH entry relative to it), and not from
+// beside the program when the program runs from a temporary folder, as a
+// package runs it; beside a program installed elsewhere, as ever.
+TEST_F(ClientLibrary, ThePlatformsLibraryIsLoadedNeverOneAUserCouldPutThere) {
+  const struct {
+    const char* name;
+    bool programInTemp;         // the program runs from the temporary folder
+    bool olderBesideProgram;    // else the program has no library beside it
+    bool olderInCurrentFolder;
+    const char* pathHead;       // before the platform's folder on PATH
+    bool platformsBesideProgram;  // the platform's library is the program's own
+  } rows[] = {
+      {"older in the current folder", false, false, true, "", false},
+      {"older in the current folder, PATH naming it relatively", false, false, true, ".;", false},
+      {"older beside the program in a temporary folder", true, true, false, "", false},
+      {"the platform's beside an installed program, an older on PATH", false, false, true, "",
+       true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("ClientLibraryPlace", kCompleteDataDir, &workspace, &error))
+        << error;
+    const std::string platformDir = ProgramFolder(workspace, "Vornel");
+    const std::string olderDir = workspace.root + "\\Older";
+    Launch placed = MakeLaunch(workspace, FlagsOf(104), {});
+    const std::string builtLibrary = ProgramDir() + "\\nvornel.dll";
+    // The platform's library in a folder on PATH, or (last row) beside
+    // the program with the older one on PATH.
+    Launch launch = placed;
+    if (row.platformsBesideProgram) {
+      ASSERT_TRUE(PlaceProgram(workspace, "Program", builtLibrary, &launch, &error)) << error;
+      ASSERT_TRUE(PlaceProgramIn(platformDir, OlderClientLibrary(), &placed, &error)) << error;
+    } else {
+      ASSERT_TRUE(PlaceProgramIn(platformDir, builtLibrary, &placed, &error)) << error;
+      const std::string library = row.olderBesideProgram ? OlderClientLibrary() : "";
+      if (row.programInTemp) {
+        ASSERT_TRUE(PlaceProgramIn(workspace.root + "\\Temporary", library, &launch, &error))
+            << error;
+      } else {
+        ASSERT_TRUE(PlaceProgram(workspace, "Program", library, &launch, &error)) << error;
+      }
+    }
+    if (row.olderInCurrentFolder) {
+      CreateDirectoryA(olderDir.c_str(), nullptr);
+      ASSERT_TRUE(
+          CopyFileA(OlderClientLibrary().c_str(), (olderDir + "\\nvornel.dll").c_str(), FALSE));
+      launch.workDir = olderDir;
+    }
+    char path[32767] = {};
+    GetEnvironmentVariableA("PATH", path, sizeof path);
+    launch.environment.emplace_back("PATH", row.pathHead + platformDir + ";" + path);
+    const std::string log = workspace.root + "\\krn.log";
+    launch = WithOptions(launch, "/SILENT /LOG=" + log);
+
+    ScriptResult run = RunScript(launch, {});
+
+    const std::string text = ReadWholeFile(log);
+    EXPECT_EQ(CompareEnd(run.end, Exit::NotOne, "SUCCESS", true), "") << text;
+    const std::string used = row.platformsBesideProgram
+                                 ? launch.program.substr(0, launch.program.rfind('\\'))
+                                 : platformDir;
+    EXPECT_TRUE(Holds(text, "the Vornel client library: " + used + "\\nvornel.dll\r\n"))
+        << text;
+    EXPECT_FALSE(Holds(text, kNoLibrary)) << text;
+  }
+}
+
 TEST_F(ClientLibrary, TheCommandLinesRefusalsComeFirst) {
   Workspace workspace;
   std::string error;

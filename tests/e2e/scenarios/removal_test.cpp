@@ -793,6 +793,57 @@ TEST_F(Removal, ADecommissionedServerLosesWhatLiesOutsideItsPlatform) {
   }
 }
 
+// A library that is there but cannot be used belongs to a platform that is
+// there: /DECOMMISSION refuses the removal with the library's message, as
+// without it, and nothing changes (a package's uninstall over an older
+// platform library must fail, not leave the views behind).
+TEST_F(Removal, ADecommissionWithAnUnusableLibraryIsRefusedAndChangesNothing) {
+  const struct {
+    const char* name;
+    bool older;  // an older platform's library; else a file that is no library
+    const char* reason;
+  } rows[] = {
+      {"older, an operation short", true,
+       "Install cannot load the Vornel client library nvornel.dll: Windows error 127 ("},
+      {"no library at all, by that name", false,
+       "Install cannot load the Vornel client library nvornel.dll: Windows error "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Workspace workspace;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkspace("RemoveUnusableLibrary", RemovalDataDir(), &workspace, &error))
+        << error;
+    ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
+    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+    std::string library = OlderClientLibrary();
+    if (!row.older) {
+      library = workspace.root + "\\not-a-library.dll";
+      ASSERT_TRUE(WriteWholeFile(library, "this is no library\r\n"));
+    }
+    ASSERT_TRUE(PlaceProgram(workspace, "Platform", library, &launch, &error)) << error;
+    const Server before = ReadServer(workspace);
+    const auto bytes = DataBytes(workspace);
+    DeleteFileA(workspace.trace.c_str());
+
+    const std::string log = workspace.root + "\\remove.log";
+    ScriptResult removal = RunScript(
+        WithOptions(launch, "/REMOVE /DECOMMISSION /SILENT /LOG=\"" + log + "\""), {});
+
+    EXPECT_EQ(CompareSilent(removal), "");
+    EXPECT_EQ(CompareEnd(removal.end, Exit::One, "SUCCESS", false), "");
+    const std::string text = ReadWholeFile(log);
+    EXPECT_TRUE(HasLine(text, row.reason)) << text;
+    EXPECT_FALSE(HasLine(text, "not reached: ")) << text;
+    const Server after = ReadServer(workspace);
+    EXPECT_EQ(CompareGivenBack(after, before, AddinList(before.settings), before.temp), "");
+    EXPECT_EQ(after.settings, before.settings);
+    EXPECT_EQ(DataBytes(workspace), bytes);
+    EXPECT_FALSE(FileExists(workspace.trace));
+  }
+}
+
 // The platform there, /DECOMMISSION changes nothing: the same calls, the
 // same texts, the same server afterwards.
 TEST_F(Removal, WithItsPlatformThereADecommissionedServerIsRemovedAsAnyOther) {

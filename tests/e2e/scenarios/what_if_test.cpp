@@ -579,6 +579,95 @@ TEST_F(WhatIf, RefusedWhereTheRealRunIsRefusedWithTheSameMessage) {
   EXPECT_EQ(LogEvents(realLog).back(), "exit code 1");
 }
 
+// A what-if of a run that would fail part-way: a separate-branch install
+// deletes the address-book templates, so that a copy-branch run then fails
+// after its first changes. The list holds what the real run changes up to
+// the failure, in its order and words, then the failure in the real run's
+// words; the real run's box follows; exit code 1, nothing changed.
+TEST_F(WhatIf, ARunThatWouldFailPartWayListsItsChangesUpToTheFailure) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("WhatIfFailsPartWay", FreshDataDir(), &workspace, &error))
+      << error;
+  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT /ADMIN=separate"), {}).end.status),
+            "SUCCESS");
+  DeleteFileA(workspace.trace.c_str());
+  const auto before = Snapshot(workspace);
+  const std::string failing = "/ADMIN=copy";
+
+  const std::string whatIfLog = workspace.root + "\\whatif.log";
+  ScriptResult whatIf =
+      RunScript(WithOptions(launch, Options("/SILENT /WHATIF " + failing, whatIfLog, "")), {});
+  EXPECT_EQ(whatIf.end.exitCode, 1u);
+  EXPECT_EQ(RegText(whatIf.end.status), "SUCCESS") << "a what-if run wrote the status word";
+  EXPECT_EQ(CompareSilent(whatIf), "");
+  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  EXPECT_EQ(Listed(WritesIn(TraceCalls(workspace))), "");
+  // Printed as well, for a script that keeps the list; without a log, the
+  // temporary folder's trace has it too, as every silent run ending with 1.
+  const std::string trace = SystemTempPath() + "krnconfig.log";
+  DeleteFileA(trace.c_str());
+  const ToolRun printed =
+      RunPrinting(WithOptions(launch, Options("/SILENT /WHATIF " + failing, "", "")));
+  EXPECT_EQ(printed.exitCode, 1u);
+  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  const std::string traced = ReadWholeFile(trace);
+  DeleteFileA(trace.c_str());
+
+  const std::string realLog = workspace.root + "\\real.log";
+  ScriptResult real = RunScript(WithOptions(launch, Options("/SILENT " + failing, realLog, "")), {});
+  EXPECT_EQ(real.end.exitCode, 1u);
+  EXPECT_EQ(RegText(real.end.status), "ERROR");
+
+  const Lines realEvents = LogEvents(realLog);
+  const Lines realChanges = ChangesOf(realEvents);
+  ASSERT_FALSE(realChanges.empty());
+  const std::string boxStart = "message box, not shown (silent run) \"Kestrune Install\": ";
+  std::string failure;
+  for (const std::string& event : realEvents)
+    if (event.rfind(boxStart, 0) == 0) failure = event.substr(boxStart.size());
+  ASSERT_NE(failure, "") << Joined(realEvents);
+  EXPECT_NE(failure.find("KRNAMESI.VPL"), std::string::npos) << failure;
+
+  Lines expected = realChanges;
+  expected.push_back("The configuration would then fail: " + failure);
+  const Lines events = LogEvents(whatIfLog);
+  EXPECT_EQ(Listed(ListOf(events)), Listed(expected));
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "exit code 1 (what-if run: nothing was changed)");
+  Lines headings, boxes;
+  for (const std::string& event : events) {
+    if (event.rfind(kHeading, 0) == 0) headings.push_back(event);
+    if (event.rfind("message box", 0) == 0) boxes.push_back(event);
+  }
+  EXPECT_EQ(headings, (Lines{std::string(kHeading) +
+                             "configuration would make, in the order it would make them, up to "
+                             "the failure that would end it. Nothing has been changed. Whether "
+                             "each write succeeds (a delete the platform refuses, a full disk) "
+                             "cannot be known before it is made."}));
+  EXPECT_EQ(boxes, Lines{boxStart + failure});
+
+  std::string printedList;
+  for (const std::string& line : expected) printedList += line + "\r\n";
+  EXPECT_NE(printed.output.find(printedList + kEnd + "\r\n"), std::string::npos)
+      << printed.output;
+  EXPECT_NE(traced.find(" The configuration would then fail: " + failure + "\r\n"),
+            std::string::npos)
+      << traced;
+
+  // Interactively: the list's box after OK, then the real run's box.
+  ScriptResult shown = RunScript(WithOptions(launch, "/WHATIF " + failing), {{Step::Click, IDOK}});
+  EXPECT_EQ(shown.end.exitCode, 1u);
+  ASSERT_EQ(shown.boxes.size(), 2u) << Joined(shown.problems);
+  EXPECT_EQ(shown.boxes[0].text.rfind(kHeading, 0), 0u) << shown.boxes[0].text;
+  EXPECT_NE(shown.boxes[0].text.find("\nThe configuration would then fail: " + failure + "\n"),
+            std::string::npos)
+      << shown.boxes[0].text;
+  EXPECT_EQ(shown.boxes[1].text, failure);
+  EXPECT_EQ(RegText(shown.end.status), "ERROR");
+}
+
 // ------------------------------------------------------- a recording run
 
 // The data directory before the package has put the product's templates in
@@ -647,6 +736,55 @@ TEST_P(Record, WritesTheDialogsValuesAndChangesNothingWithoutTheProductsTemplate
   ScriptResult real = RunScript(WithOptions(launch, Options("", "", realInf)), script);
   ASSERT_EQ(RegText(real.end.status), "SUCCESS") << Joined(real.problems);
   EXPECT_EQ(ReadWholeFile(inf), ReadWholeFile(realInf));
+}
+
+// A value the silent configuration would refuse on reading the answer file
+// (a state directory that is no full path) is refused in the recording
+// run's dialog, in the same words, and the dialog stays open: corrected, it
+// is recorded.
+TEST_F(WhatIf, ARecordingRunRefusesInItsDialogWhatTheSilentRunWouldRefuse) {
+  Workspace workspace;
+  std::string error;
+  ASSERT_TRUE(
+      PrepareWorkspace("RecordRelative", WithoutProductTemplates(), &workspace, &error))
+      << error;
+  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const std::string inf = workspace.root + "\\whatif.ini";
+  const std::string log = workspace.root + "\\whatif.log";
+  const std::string state = workspace.root + "\\State";
+  ScriptResult run = RunScript(WithOptions(launch, Options("/RECORD", log, inf)),
+                               {{Step::Type, 1000, "Mbxstate"},
+                                {Step::Click, IDOK},
+                                {Step::Answer, IDOK},
+                                {Step::Look},
+                                {Step::Type, 1000, state},
+                                {Step::Click, IDOK}});
+  EXPECT_EQ(run.end.exitCode, 0u) << Joined(run.problems);
+  ASSERT_EQ(run.boxes.size(), 1u) << Joined(run.problems);
+  EXPECT_TRUE(run.boxes[0].dialogVisible);
+  EXPECT_EQ(run.boxes[0].caption, kCaption);
+  const std::string refusal = run.boxes[0].text;
+  EXPECT_EQ(refusal.rfind("The answer file " + inf + ", key StateDir: ", 0), 0u) << refusal;
+  EXPECT_NE(refusal.find("must be a full path"), std::string::npos) << refusal;
+  // Still open after the box, the entry as it was, for the correction.
+  ASSERT_GE(run.looks.size(), 2u);
+  EXPECT_TRUE(run.looks[1].state.visible);
+  const ControlState* entry = FindControl(run.looks[1].state, 1000);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->text, "Mbxstate");
+  const std::string recorded = ReadWholeFile(inf);
+  EXPECT_NE(recorded.find("StateDir=" + state + "\r\n"), std::string::npos) << recorded;
+  EXPECT_EQ(recorded.find("Mbxstate"), std::string::npos) << recorded;
+
+  // The silent run that would have read "Mbxstate" refuses it in these words.
+  ASSERT_TRUE(WriteWholeFile(inf, "[Configuration]\r\nStateDir=Mbxstate\r\n"));
+  const std::string silentLog = workspace.root + "\\silent.log";
+  ScriptResult silent = RunScript(
+      WithOptions(launch, "/SILENT /LOADINF=\"" + inf + "\" /LOG=\"" + silentLog + "\""), {});
+  EXPECT_EQ(silent.end.exitCode, 1u);
+  EXPECT_NE(ReadWholeFile(silentLog).find("\"Kestrune Install\": " + refusal + "\r\n"),
+            std::string::npos)
+      << ReadWholeFile(silentLog);
 }
 
 const std::string kOverlongDir = "C:\\" + std::string(257, 'x');

@@ -123,10 +123,25 @@ Launch MakeLaunch(const Workspace& workspace, const std::string& flags,
   return launch;
 }
 
+std::string ProgramFolder(const Workspace& workspace, const std::string& folder) {
+  char windows[MAX_PATH + 1] = {};
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  const std::string name = workspace.root.substr(workspace.root.find_last_of('\\') + 1);
+  return std::string(windows, 3) + "krn-e2e-programs\\" + name + "\\" + folder;
+}
+
 bool PlaceProgram(const Workspace& workspace, const std::string& folder,
                   const std::string& library, Launch* launch, std::string* error) {
-  const std::string dir = workspace.root + "\\" + folder;
+  return PlaceProgramIn(ProgramFolder(workspace, folder), library, launch, error);
+}
+
+bool PlaceProgramIn(const std::string& dir, const std::string& library, Launch* launch,
+                    std::string* error) {
   const std::string program = dir + "\\krnconfig.exe";
+  RemoveTree(dir);
+  for (std::size_t slash = dir.find('\\', 3); slash != std::string::npos;
+       slash = dir.find('\\', slash + 1))
+    CreateDirectoryA(dir.substr(0, slash).c_str(), nullptr);
   CreateDirectoryA(dir.c_str(), nullptr);
   if (!CopyFileA(launch->program.c_str(), program.c_str(), FALSE)) {
     *error = "cannot copy " + launch->program + " to " + program;

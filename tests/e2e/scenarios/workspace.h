@@ -49,12 +49,20 @@ bool MakeDataFile(const Workspace& workspace, const std::string& fileName,
 Launch MakeLaunch(const Workspace& workspace, const std::string& flags,
                   const std::vector<std::pair<std::string, std::string>>& environment);
 
-// Moves the launch's program into `folder` under the workspace's root (a
-// copy), with `library` beside it as nvornel.dll, or no library for "": a
-// server whose platform's client library is gone, or older than the
-// utility. False, with the reason in `error`, when a copy fails.
+// Moves the launch's program into `folder` of the workspace's own folder
+// of programs (a copy), with `library` beside it as nvornel.dll, or no
+// library for "": a server whose platform's client library is gone, or
+// older than the utility. The folder is on the system drive, outside the
+// temporary folder, where an installation puts programs: the utility
+// takes no library from beside itself in a temporary folder. False, with
+// the reason in `error`, when a copy fails.
 bool PlaceProgram(const Workspace& workspace, const std::string& folder,
                   const std::string& library, Launch* launch, std::string* error);
+// The same into the folder `dir` (a full path), made anew.
+bool PlaceProgramIn(const std::string& dir, const std::string& library, Launch* launch,
+                    std::string* error);
+// The folder PlaceProgram puts the program of `folder` in.
+std::string ProgramFolder(const Workspace& workspace, const std::string& folder);
 // The library of a platform older than the utility, which lacks the
 // environment settings' operations.
 std::string OlderClientLibrary();
