@@ -35,20 +35,36 @@ krn_build() {
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S "$KRN_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${args[@]}" >/dev/null || return 1
   fi
-  cmake --build "$dir" -j"$(nproc)" -- --no-print-directory 2>&1 | grep -vE '^\[ *[0-9]+%\]' || true
-  return "${PIPESTATUS[0]}"
+  # The progress lines are left out; the build's own status is the result,
+  # also when nothing but progress lines was printed (grep then fails).
+  local status
+  cmake --build "$dir" -j"$(nproc)" -- --no-print-directory 2>&1 | grep -vE '^\[ *[0-9]+%\]'
+  status=${PIPESTATUS[0]}
+  return "$status"
 }
 
 # A private display: Xvfb on a free number, which it names itself once it
 # takes connections, so that runs started at the same time never share one.
+# One that does not start in ten seconds fails, with what Xvfb printed.
 krn_display_start() {
-  local named
-  named=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$named" >/dev/null 2>&1 &
+  local named said
+  named=$(mktemp) said=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$named" >"$said" 2>&1 &
   KRN_XVFB_PID=$!
-  for _ in $(seq 100); do grep -q . "$named" && break; sleep 0.1; done
+  for _ in $(seq 100); do
+    grep -q . "$named" && break
+    kill -0 "$KRN_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! grep -q . "$named"; then
+    echo "The private display could not be started (Xvfb -displayfd). Xvfb printed:" >&2
+    cat "$said" >&2
+    kill "$KRN_XVFB_PID" 2>/dev/null
+    rm -f "$named" "$said"
+    return 1
+  fi
   export DISPLAY=":$(head -1 "$named")"
-  rm -f "$named"
+  rm -f "$named" "$said"
 }
 
 # A private, throw-away Wine prefix on its own display with one persistent
@@ -59,26 +75,43 @@ krn_wine_start() {
   export WINEDEBUG=${WINEDEBUG:--all}
   export WINEDLLOVERRIDES="mscoree,mshtml="
   if [ -z "${KRN_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
-    krn_display_start
+    krn_display_start || return 1
   fi
-  wineserver -p >/dev/null 2>&1 </dev/null
+  krn_wine_step "its wineserver" wineserver -p || return 1
   # The first Wine process starts Wine's services, which keep its output
-  # open: run it here, with its output going nowhere.
+  # open: run it here, with its output going to a file, not a pipe.
   if [ "${1:-}" = prepared ]; then
-    wine wineboot >/dev/null 2>&1 </dev/null
-    return 0
+    krn_wine_step "the prepared prefix's start" wine wineboot
+    return
   fi
-  wine wineboot -i >/dev/null 2>&1 </dev/null
+  krn_wine_step "wineboot -i" wine wineboot -i || return 1
   # Wine's own fonts (fonts-wine), Marlett among them, which draws the caption
   # buttons: this Wine looks for them at <datadir>\../fonts, a path its file
   # lookup never finds, but it loads every font in the prefix's Fonts folder.
   [ -d /usr/share/wine/fonts ] && cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
   # Every Windows installation has the default profile's environment key; a
   # new Wine prefix lacks it.
-  wine reg add 'HKU\.DEFAULT\Environment' /f >/dev/null 2>&1 </dev/null
+  krn_wine_step "the default profile's environment key" wine reg add 'HKU\.DEFAULT\Environment' /f || return 1
   # No window manager runs on the private display: Wine draws the captions.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
-  wine reg add 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' /f >/dev/null 2>&1 </dev/null
+  krn_wine_step "the X11 driver's setting" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f || return 1
+  krn_wine_step "the system environment key" wine reg add 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' /f
+}
+
+# krn_wine_step <what> <command...>: one step of a prefix's set-up, its
+# output into a file; a step that fails says which, in which prefix, and
+# what it printed.
+krn_wine_step() {
+  local what=$1 said status
+  shift
+  said=$(mktemp)
+  "$@" >"$said" 2>&1 </dev/null
+  status=$?
+  if [ "$status" != 0 ]; then
+    echo "The Wine prefix $WINEPREFIX could not be set up: $what ($*) ended with $status. It printed:" >&2
+    cat "$said" >&2
+  fi
+  rm -f "$said"
+  return "$status"
 }
 
 # Ends the prefix's wineserver, which writes the registry out, and the
@@ -158,7 +191,7 @@ krn_wine_shard() (
   trap 'exit 143' TERM
   trap '[ -n "$ctest_pid" ] && kill "$ctest_pid" 2>/dev/null; krn_wine_halt; krn_wine_remove "$WINEPREFIX"' EXIT
   krn_wine_copy_prefix "$template" "$WINEPREFIX" || exit 1
-  krn_wine_start prepared
+  krn_wine_start prepared || exit 1
   ctest --test-dir "$dir" --output-on-failure "${only[@]}" >"$dir/ctest.log" 2>&1 </dev/null &
   ctest_pid=$!
   wait "$ctest_pid"
