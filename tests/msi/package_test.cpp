@@ -58,10 +58,9 @@ const std::vector<DataFile> kPlatformFiles = {
     {"PUBNAMES.txt", "PUBNAMES.VPL"},
 };
 const DataFile kMailTemplate = {"krmail4.txt", "krmail4.vpl"};
-// msiexec's exit code when an action of the UI sequence fails, as the
-// dialog's cancel (exit code 2) makes it fail: Wine's msiexec gives
-// ERROR_FUNCTION_FAILED there (Windows Installer, ERROR_INSTALL_FAILURE).
-const DWORD kFailedUiExit = ERROR_FUNCTION_FAILED;
+// msiexec's exit code when the dialog at full UI is cancelled: the user's
+// cancel, not a failure.
+const DWORD kCancelledExit = ERROR_INSTALL_USEREXIT;
 const DataFile kLogTemplate = {"KRLOG.txt", "KRLOG.VPL"};
 const DataFile kAdminTemplate = {"krnames5.txt", "krnames5.vpl"};
 const DataFile kAddressBookDesign = {"krnamesi4.txt", "krnamesi4.vpl"};
@@ -210,22 +209,28 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// The package's machine-wide folder: the answer file it keeps and the
-// default log.
+// The package's machine-wide folder: the default log.
 std::string MachineFolder() {
   char path[MAX_PATH];
   return SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, path))
              ? std::string(path) + "\\Ostrel\\Kestrune"
              : "";
 }
-std::string AnswersFile() { return MachineFolder() + "\\krnconfig.ini"; }
 std::string DefaultLog() { return MachineFolder() + "\\krnconfig.log"; }
 
-// The configuration's command line: `options`, then the package's answer
-// file, then the log.
-std::string ConfigureLine(const Workspace& workspace, const std::string& flags,
-                          const std::string& options, const std::string& log) {
-  return CommandLine(workspace, flags, options + " /SAVEINF=" + Quoted(AnswersFile()), log);
+// The temporary directory the package proposes: the system's, the Windows
+// folder's Temp.
+std::string SystemTempDir() {
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, sizeof windows);
+  return std::string(windows) + "\\Temp";
+}
+
+// `text` with %W the workspace's root, %I its installation directory and %T
+// the system's temporary directory.
+std::string Expanded(const std::string& text, const Workspace& workspace) {
+  return Replaced(Replaced(Replaced(text, "%W", workspace.root), "%I", workspace.installDir), "%T",
+                  SystemTempDir());
 }
 
 // The removal's command line for the features `flags`.
@@ -294,6 +299,16 @@ Lines FileNames(const std::string& dir) {
 
 std::string StoredValue(const char* name) {
   return RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kStoredKey, name));
+}
+
+// The configuration's values the package remembers, as NAME=value, and its
+// mark that it remembered them.
+Lines RememberedValues() {
+  Lines values;
+  for (const char* name : {"STATEDIR", "TEMPDIR", "CONNECTIONS", "ADMINDESIGN", "Remembered"})
+    if (ReadRegValue(HKEY_LOCAL_MACHINE, kStoredKey, name).present)
+      values.push_back(std::string(name) + "=" + StoredValue(name));
+  return values;
 }
 
 bool KeyExists(HKEY root, const char* key) {
@@ -402,31 +417,42 @@ struct FeatureRow {
   const char* name;
   std::string properties;   // besides the required ones; %W the workspace's root
   const char* flags;        // the argument's three flags
-  std::string options;      // after /SILENT and before /LOG; %I the installation directory
+  // After /SILENT and before /LOG; %I the installation directory, %T the
+  // system's temporary directory.
+  std::string options;
   std::vector<DataFile> templates;  // the product's templates the features put in place
+  Lines remembered;         // the values remembered (and the mark)
 };
 
 void PrintTo(const FeatureRow& row, std::ostream* out) { *out << row.name; }
 
 std::vector<FeatureRow> FeatureRows() {
   return {
-      {"EveryFeature", "", "1|1|1", " /SILENT /STATEDIR=\"%I\\Mbxstate\"", kEveryTemplate},
+      {"EveryFeature", "", "1|1|1", " /SILENT /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\"",
+       kEveryTemplate, {"STATEDIR=%I\\Mbxstate", "TEMPDIR=%T", "Remembered=1"}},
       // Values the mode has no field for are not passed on: the utility
-      // would refuse them.
+      // would refuse them. They are remembered for a later feature change.
       {"RequestAgentOnly", "ADDLOCAL=RequestAgent CONNECTIONS=120 ADMINDESIGN=copy", "0|1|0",
-       " /SILENT /CONNECTIONS=120", {}},
+       " /SILENT /TEMPDIR=\"%T\" /CONNECTIONS=120", {},
+       {"STATEDIR=%I\\Mbxstate", "TEMPDIR=%T", "CONNECTIONS=120", "ADMINDESIGN=copy",
+        "Remembered=1"}},
       {"CoreServerOnly", "ADDLOCAL=CoreServer CONNECTIONS=120", "1|0|0",
-       " /SILENT /STATEDIR=\"%I\\Mbxstate\"", {kMailTemplate, kLogTemplate}},
+       " /SILENT /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\"", {kMailTemplate, kLogTemplate},
+       {"STATEDIR=%I\\Mbxstate", "TEMPDIR=%T", "CONNECTIONS=120", "Remembered=1"}},
       {"CoreServerAndAdminTemplates", "ADDLOCAL=CoreServer,AdminTemplates", "1|0|1",
-       " /SILENT /STATEDIR=\"%I\\Mbxstate\"", kEveryTemplate},
+       " /SILENT /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\"", kEveryTemplate,
+       {"STATEDIR=%I\\Mbxstate", "TEMPDIR=%T", "Remembered=1"}},
       {"AdminTemplatesCopiedIntoTheAddressBook", "ADDLOCAL=AdminTemplates ADMINDESIGN=copy",
-       "0|0|1", " /SILENT /ADMIN=copy", kEveryTemplate},
+       "0|0|1", " /SILENT /ADMIN=copy", kEveryTemplate,
+       {"STATEDIR=%I\\Mbxstate", "TEMPDIR=%T", "ADMINDESIGN=copy", "Remembered=1"}},
       {"EveryValueGiven",
        "STATEDIR=\"%W\\My State\" TEMPDIR=\"%W\\Temp Files\" CONNECTIONS=7 ADMINDESIGN=copy",
        "1|1|1",
        " /SILENT /STATEDIR=\"%W\\My State\" /TEMPDIR=\"%W\\Temp Files\" /CONNECTIONS=7 "
        "/ADMIN=copy",
-       kEveryTemplate},
+       kEveryTemplate,
+       {"STATEDIR=%W\\My State", "TEMPDIR=%W\\Temp Files", "CONNECTIONS=7", "ADMINDESIGN=copy",
+        "Remembered=1"}},
   };
 }
 
@@ -438,15 +464,12 @@ class FeatureSet : public Package, public testing::WithParamInterface<FeatureRow
 TEST_P(FeatureSet, ConfiguresAsTheUtilityWithTheMatchingCommandLine) {
   const FeatureRow& row = GetParam();
   Workspace workspace = Prepare(row.name, WithFiles(kPlatformFiles, row.templates));
-  auto expand = [&](const std::string& text) {
-    return Replaced(Replaced(text, "%W", workspace.root), "%I", workspace.installDir);
-  };
+  auto expand = [&](const std::string& text) { return Expanded(text, workspace); };
   const std::string directLog = workspace.root + "\\direct.log";
   const std::string commandLine =
-      ConfigureLine(workspace, row.flags, expand(row.options), KrnLog(workspace));
-  // Where the package puts the program and keeps the answer file.
+      CommandLine(workspace, row.flags, expand(row.options), KrnLog(workspace));
+  // Where the package puts the program.
   CreateDirectoryA(workspace.installDir.c_str(), nullptr);
-  SHCreateDirectoryExA(nullptr, MachineFolder().c_str(), nullptr);
   Launch direct;
   direct.program = ProgramDir() + "\\krnconfig.exe";
   direct.argument = Replaced(commandLine, KrnLog(workspace), directLog);
@@ -455,8 +478,6 @@ TEST_P(FeatureSet, ConfiguresAsTheUtilityWithTheMatchingCommandLine) {
   const ScriptResult run = RunScript(direct, {});
   ASSERT_EQ(RegText(run.end.status), "SUCCESS") << Joined(run.problems);
   DeleteFileA(directLog.c_str());
-  const std::string answers = ReadWholeFile(AnswersFile());
-  ASSERT_TRUE(DeleteFileA(AnswersFile().c_str()));
   const Machine expected = ReadMachine(workspace);
 
   workspace = Prepare(row.name);
@@ -467,7 +488,9 @@ TEST_P(FeatureSet, ConfiguresAsTheUtilityWithTheMatchingCommandLine) {
   EXPECT_EQ(StartedCommandLines(KrnLog(workspace)), Lines{commandLine});
   EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
   EXPECT_EQ(Compare(ReadMachine(workspace), expected), "");
-  EXPECT_EQ(ReadWholeFile(AnswersFile()), answers);
+  Lines remembered;
+  for (const std::string& value : row.remembered) remembered.push_back(expand(value));
+  EXPECT_EQ(RememberedValues(), remembered);
   // The package's program and nothing else: the platform's library is not
   // the product's.
   EXPECT_EQ(FileNames(workspace.installDir), Lines{"krnconfig.exe"});
@@ -499,9 +522,8 @@ TEST_F(Package, ADefaultInstallationIsRegisteredWithTheExecutablesVersion) {
 
   EXPECT_EQ(StartedCommandLines(log),
             Lines{"1|1|1|" + installDir + "\\|" + workspace.data + "|book.vdb| /SILENT /STATEDIR=\"" +
-                  installDir + "\\Mbxstate\" /SAVEINF=\"" + AnswersFile() + "\" /LOG=\"" + log +
+                  installDir + "\\Mbxstate\" /TEMPDIR=\"" + SystemTempDir() + "\" /LOG=\"" + log +
                   "\""});
-  EXPECT_TRUE(Contains(ReadWholeFile(AnswersFile()), "StateDir=" + installDir + "\\Mbxstate"));
   EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")),
             installDir + "\\Mbxstate\\");
   EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
@@ -513,8 +535,10 @@ TEST_F(Package, ADefaultInstallationIsRegisteredWithTheExecutablesVersion) {
       {"INSTALLDIR", installDir + "\\"},
   };
   for (const auto& value : stored) EXPECT_EQ(StoredValue(value.first), value.second) << value.first;
-  for (const char* name : {"STATEDIR", "KRNLOG", "TEMPDIR", "CONNECTIONS", "ADMINDESIGN"})
-    EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kStoredKey, name).present) << name;
+  // The values the package proposed are remembered; the log's place is not.
+  EXPECT_EQ(RememberedValues(), (Lines{"STATEDIR=" + installDir + "\\Mbxstate",
+                                       "TEMPDIR=" + SystemTempDir(), "Remembered=1"}));
+  EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kStoredKey, "KRNLOG").present);
 
   EXPECT_EQ(PackageProperty(kPackage, "ProductVersion"), KRN_VERSION_TEXT);
   const std::pair<const char*, std::string> registered[] = {
@@ -568,7 +592,6 @@ TEST_P(FailedInstallation, LeavesTheServerAsItWas) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
   EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), kAddin));
-  EXPECT_FALSE(FileExists(AnswersFile()));
   // msiexec's log shows the action's failure, the utility's log the cause.
   const Lines results = ActionResults(workspace, "KrnConfigure");
   ASSERT_FALSE(results.empty());
@@ -645,13 +668,21 @@ TEST_F(Package, AtFullUiTheUtilityAsksInItsDialog) {
   EXPECT_EQ(install.dialogs, Lines{"Kestrune Installation"});
   const std::string stateDir = " /STATEDIR=\"" + workspace.installDir + "\\Mbxstate\"";
   const Lines runs = StartedCommandLines(KrnLog(workspace));
-  const std::string dialogAnswers = SystemTempPath() + "krnconfig-dialog.ini";
+  const std::string tempDir = " /TEMPDIR=" + Quoted(SystemTempDir());
   ASSERT_EQ(runs.size(), 2u) << Joined(runs);
-  EXPECT_EQ(runs[0], CommandLine(workspace, "1|1|1",
-                                 " /RECORD" + stateDir + " /SAVEINF=" + Quoted(dialogAnswers),
+  // The dialog's answers go to a file in a new folder of the user's
+  // temporary folder, deleted once read, and come back as the
+  // configuration's options.
+  const std::string recording =
+      CommandLine(workspace, "1|1|1", " /RECORD" + stateDir + tempDir, KrnLog(workspace)) +
+      " /SAVEINF=\"" + SystemTempPath() + "krnask";
+  ASSERT_EQ(runs[0].substr(0, recording.size()), recording) << runs[0];
+  const std::string answers = runs[0].substr(recording.size() - 6 - SystemTempPath().size());
+  const std::string answersFolder = answers.substr(0, answers.rfind('\\'));
+  EXPECT_FALSE(DirectoryExists(answersFolder)) << answersFolder;
+  EXPECT_EQ(runs[1], CommandLine(workspace, "1|1|1",
+                                 " /SILENT" + stateDir + tempDir + " /CONNECTIONS=50 /ADMIN=separate",
                                  KrnLog(workspace)));
-  EXPECT_EQ(runs[1], ConfigureLine(workspace, "1|1|1", " /SILENT /LOADINF=" + Quoted(dialogAnswers),
-                                   KrnLog(workspace)));
   EXPECT_TRUE(Contains(ReadWholeFile(KrnLog(workspace)),
                        "exit code 0 (recording run: nothing was changed)"));
   // The dialog ran once, and before the execute sequence began.
@@ -661,7 +692,7 @@ TEST_F(Package, AtFullUiTheUtilityAsksInItsDialog) {
   ASSERT_NE(validated, std::string::npos);
   EXPECT_LT(msiLog.find(": KrnAsk. Return value"), validated);
   EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
-  EXPECT_TRUE(Contains(ReadWholeFile(AnswersFile()), "StateDir=" + workspace.installDir));
+  EXPECT_EQ(StoredValue("STATEDIR"), workspace.installDir + "\\Mbxstate");
 }
 
 // ------------------------------------------------ repair and upgrades
@@ -692,8 +723,10 @@ TEST_F(Package, ARepairPutsTheFilesBackAndConfiguresAgainWithTheStoredValues) {
   EXPECT_EQ(repair.exitCode, 0u);
   EXPECT_EQ(StartedCommandLines(KrnLog(workspace)),
             (Lines{first[0],
-                   ConfigureLine(workspace, "1|1|1", " /SILENT /LOADINF=" + Quoted(AnswersFile()),
-                                 KrnLog(workspace))}));
+                   CommandLine(workspace, "1|1|1",
+                               " /SILENT /STATEDIR=" + Quoted(workspace.root + "\\State") +
+                                   " /TEMPDIR=" + Quoted(SystemTempDir()) + " /CONNECTIONS=120",
+                               KrnLog(workspace))}));
   EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
   EXPECT_TRUE(FileExists(workspace.data + "\\KRLOG.VPL"));
   // The mail template's copy, put back and renamed by the utility again.
@@ -735,11 +768,13 @@ TEST_F(Package, AMajorUpgradeConfiguresAgainAndADowngradeIsRefused) {
   EXPECT_FALSE(Installed(kPackage));
   EXPECT_EQ(ProductInfo(kNewerPackage, INSTALLPROPERTY_VERSIONSTRING), KRN_NEWER_VERSION);
   const Lines runs = StartedCommandLines(KrnLog(workspace));
-  EXPECT_EQ(runs, (Lines{first[0], ConfigureLine(workspace, "1|1|1",
-                                                 " /SILENT /LOADINF=" +
-                                                     Quoted(SystemTempPath() + "krnconfig-kept.ini"),
-                                                 KrnLog(workspace))}));
-  EXPECT_TRUE(Contains(ReadWholeFile(AnswersFile()), "MaxConnections=120"));
+  EXPECT_EQ(runs, (Lines{first[0],
+                         CommandLine(workspace, "1|1|1",
+                                     " /SILENT /STATEDIR=" +
+                                         Quoted(workspace.installDir + "\\Mbxstate") +
+                                         " /TEMPDIR=" + Quoted(SystemTempDir()) + " /CONNECTIONS=120",
+                                     KrnLog(workspace))}));
+  EXPECT_EQ(StoredValue("CONNECTIONS"), "120");
   EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
   EXPECT_TRUE(FileExists(workspace.data + "\\KRLOG.VPL"));
   EXPECT_EQ(ConnectionLimit(), 120u);
@@ -798,7 +833,7 @@ TEST_F(Package, AFailedRemovalFailsTheUninstallAndKeepsTheProduct) {
   }
   EXPECT_EQ(StoredValue("VORNELDATA"), workspace.data);
   EXPECT_EQ(StoredValue("INSTALLDIR"), workspace.installDir + "\\");
-  EXPECT_TRUE(FileExists(AnswersFile()));
+  EXPECT_EQ(StoredValue("Remembered"), "1");
   EXPECT_EQ(DumpDatabase(workspace.data + "\\MAIL4.VPL"), mailDesign);
   EXPECT_EQ(RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), RegShown(wd));
 }
@@ -840,7 +875,6 @@ TEST_F(UninstallWithRemove, RemovesTheConfigurationAndTheFilesAndKeepsTheDataDat
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
   EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), kAddin));
-  EXPECT_FALSE(FileExists(AnswersFile()));
 }
 
 // Every design element name of a database, without the class.
@@ -866,7 +900,6 @@ void ExpectNothingLeft(const Workspace& workspace) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
   EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), kAddin));
-  EXPECT_FALSE(FileExists(AnswersFile()));
   for (const char* file : {"MAIL4.VPL", "MAILBOX.VPL"})
     EXPECT_FALSE(HoldsAny(ElementNames(workspace.data + "\\" + file),
                           {"KRN CMC", "KRN User Filter", "KRN CMC Gateway"}))
@@ -886,7 +919,7 @@ struct ChangeRow {
   const char* change;        // the change's properties
   const char* removalFlags;  // the installed set
   const char* configureFlags;
-  const char* options;       // given on the change's command line
+  const char* options;       // the configuration's, remembered and given; %I, %T as above
   bool adminDesign;          // the administration design in PUBNAMES.VPL after it
   bool coreSettings;         // the add-in entry and WD after it
 };
@@ -912,9 +945,8 @@ TEST_P(FeatureChange, LeavesWhatAnInstallationOfTheResultingSetHolds) {
   const Lines runs = StartedCommandLines(KrnLog(workspace));
   EXPECT_EQ(Lines(runs.begin() + installRuns, runs.end()),
             (Lines{RemovalLine(workspace, row.removalFlags, KrnLog(workspace)),
-                   ConfigureLine(workspace, row.configureFlags,
-                                 " /SILENT /LOADINF=" + Quoted(AnswersFile()) + row.options,
-                                 KrnLog(workspace))}));
+                   CommandLine(workspace, row.configureFlags,
+                               " /SILENT" + Expanded(row.options, workspace), KrnLog(workspace))}));
   EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
   EXPECT_TRUE(Installed(kPackage));
   EXPECT_EQ(HoldsAny(ElementNames(workspace.data + "\\PUBNAMES.VPL"), kAdminDesignNames),
@@ -938,12 +970,12 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, FeatureChange,
     testing::Values(
         ChangeRow{"RemoveAdminTemplates", "ADMINDESIGN=copy", "REMOVE=AdminTemplates", "1|1|1",
-                  "1|1|0", "", false, true},
+                  "1|1|0", " /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\"", false, true},
         ChangeRow{"RemoveCoreServer", "ADMINDESIGN=copy", "REMOVE=CoreServer", "1|1|1", "0|1|1",
-                  "", true, false},
+                  " /TEMPDIR=\"%T\" /ADMIN=copy", true, false},
         ChangeRow{"AddAdminTemplates", "ADDLOCAL=CoreServer,RequestAgent",
-                  "ADDLOCAL=AdminTemplates ADMINDESIGN=copy", "1|1|0", "1|1|1", " /ADMIN=copy",
-                  true, true}),
+                  "ADDLOCAL=AdminTemplates ADMINDESIGN=copy", "1|1|0", "1|1|1",
+                  " /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\" /ADMIN=copy", true, true}),
     [](const testing::TestParamInfo<ChangeRow>& info) { return std::string(info.param.name); });
 
 // Every feature removed by name, as some tools write an uninstall, is an
@@ -1062,7 +1094,6 @@ TEST_P(Decommissioned, TheUninstallCompletesWhenThePlatformIsGone) {
   EXPECT_FALSE(FileExists(workspace.installDir + "\\krnconfig.exe"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
-  EXPECT_FALSE(FileExists(AnswersFile()));
   // The settings file is reached through the library only.
   EXPECT_EQ(Contains(ReadWholeFile(workspace.settings), kAddin), row.libraryGone);
 }
@@ -1096,7 +1127,7 @@ TEST_F(Package, ADialogCancelledAtFullUiEndsTheInstallationWithNothingChanged) {
   const MsiRun install =
       RunMsiexec(InstallArguments(kPackage, workspace, "", ""), workspace, cancel);
   ASSERT_TRUE(install.exited);
-  EXPECT_EQ(install.exitCode, kFailedUiExit);
+  EXPECT_EQ(install.exitCode, kCancelledExit);
   EXPECT_EQ(install.dialogs, Lines{"Kestrune Installation"});
   // The dialog's run alone, ended as a cancel.
   const Lines runs = StartedCommandLines(KrnLog(workspace));
@@ -1109,7 +1140,6 @@ TEST_F(Package, ADialogCancelledAtFullUiEndsTheInstallationWithNothingChanged) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
   EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), kAddin));
-  EXPECT_FALSE(FileExists(AnswersFile()));
 }
 
 // A feature change at full UI whose dialog is cancelled leaves the
@@ -1123,7 +1153,7 @@ TEST_F(Package, AFeatureChangeCancelledInItsDialogAtFullUiKeepsTheInstalledConfi
   const size_t installRuns = StartedCommandLines(KrnLog(workspace)).size();
   const auto files = Files(workspace.data);
   const std::string settings = ReadWholeFile(workspace.settings);
-  const std::string answers = ReadWholeFile(AnswersFile());
+  const Lines remembered = RememberedValues();
   const RegValue wd = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD");
   ASSERT_TRUE(wd.present);
 
@@ -1135,12 +1165,12 @@ TEST_F(Package, AFeatureChangeCancelledInItsDialogAtFullUiKeepsTheInstalledConfi
                                        Quoted(MsiLog(workspace)),
                                    workspace, cancel);
   ASSERT_TRUE(change.exited);
-  EXPECT_EQ(change.exitCode, kFailedUiExit);
+  EXPECT_EQ(change.exitCode, kCancelledExit);
   EXPECT_EQ(change.dialogs, Lines{"Kestrune Installation"});
   const Lines runs = StartedCommandLines(KrnLog(workspace));
   ASSERT_EQ(runs.size(), installRuns + 1) << Joined(runs);
   EXPECT_TRUE(Contains(runs.back(), "1|1|0|")) << runs.back();
-  EXPECT_TRUE(Contains(runs.back(), " /RECORD /LOADINF=" + Quoted(AnswersFile()))) << runs.back();
+  EXPECT_TRUE(Contains(runs.back(), " /RECORD /STATEDIR=")) << runs.back();
   EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 2 (recording run: nothing was changed)");
   EXPECT_TRUE(Installed(kPackage));
   // Installed: local, or from source, as Wine's msiexec reports a feature
@@ -1153,7 +1183,7 @@ TEST_F(Package, AFeatureChangeCancelledInItsDialogAtFullUiKeepsTheInstalledConfi
   EXPECT_EQ(ReadWholeFile(workspace.settings), settings);
   EXPECT_EQ(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").data, wd.data);
   EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
-  EXPECT_EQ(ReadWholeFile(AnswersFile()), answers);
+  EXPECT_EQ(RememberedValues(), remembered);
   EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
 }
 
@@ -1179,9 +1209,8 @@ TEST_F(Package, ARepairKeepsWhatTheDialogChoseAtFullUi) {
   EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), stateDir + "\\");
   EXPECT_TRUE(HoldsAny(ElementNames(workspace.data + "\\PUBNAMES.VPL"), kAdminDesignNames));
   EXPECT_FALSE(FileExists(workspace.data + "\\KRNAMES.VDB"));
-  const std::string answers = ReadWholeFile(AnswersFile());
-  EXPECT_TRUE(Contains(answers, "StateDir=" + stateDir)) << answers;
-  EXPECT_TRUE(Contains(answers, "AdminChoice=copy")) << answers;
+  EXPECT_EQ(StoredValue("STATEDIR"), stateDir);
+  EXPECT_EQ(StoredValue("ADMINDESIGN"), "copy");
 }
 
 }  // namespace

@@ -23,16 +23,18 @@ ORDER = [
     # from the store).
     *[(table, action, "AppSearch", "LaunchConditions")
       for table in (UI, EXECUTE)
-      for action in ("KrnRecallVornelData", "KrnRecallAddressBook", "KrnRecallInstallDir")],
+      for action in ("KrnRecallVornelData", "KrnRecallAddressBook", "KrnRecallInstallDir",
+                     "KrnRecallStateDir", "KrnRecallTempDir", "KrnRecallConnections",
+                     "KrnRecallAdminDesign")],
     # A directory property is set before costing resolves the directories.
     *[(table, "KrnDataDir", "KrnRecallVornelData", "CostInitialize") for table in (UI, EXECUTE)],
     # INSTALLDIR and the features' states are known after costing; the
     # arguments and the options are formed before the script is written.
+    # The proposals, where nothing is given or remembered.
     (EXECUTE, "KrnDefaultStateDir", "CostFinalize", "KrnStateDirOption"),
+    (EXECUTE, "KrnDefaultTempDir", "CostFinalize", "KrnTempDirOption"),
     (EXECUTE, "KrnDefaultLog", *AFTER_COSTING),
     (EXECUTE, "KrnInstallLocation", *AFTER_COSTING),
-    (EXECUTE, "KrnAnswersFile", *AFTER_COSTING),
-    (EXECUTE, "KrnShellPath", "CostFinalize", "KrnKeepAnswers"),
     (EXECUTE, "KrnRegistryToolPath", *AFTER_COSTING),
     *[(EXECUTE, flag, "CostFinalize", "KrnArgumentText")
       for flag in ("KrnCoreFlag", "KrnAgentFlag", "KrnAdminFlag")],
@@ -40,19 +42,23 @@ ORDER = [
       for flag in ("KrnHadCoreFlag", "KrnHadAgentFlag", "KrnHadAdminFlag")],
     (EXECUTE, "KrnArgumentText", *AFTER_COSTING),
     (EXECUTE, "KrnRemovalArgumentText", *AFTER_COSTING),
-    (EXECUTE, "KrnLoadRemembered", *AFTER_COSTING),
-    (EXECUTE, "KrnLoadKept", "KrnLoadRemembered", "InstallInitialize"),
     (EXECUTE, "KrnStateDirOption", "KrnCoreFlag", "InstallInitialize"),
     (EXECUTE, "KrnTempDirOption", "KrnAgentFlag", "InstallInitialize"),
     (EXECUTE, "KrnConnectionsOption", "KrnAgentFlag", "InstallInitialize"),
     (EXECUTE, "KrnAdminOption", "KrnAdminFlag", "InstallInitialize"),
-    # The remembered answer file is copied before an older version's
-    # removal deletes it.
-    (EXECUTE, "KrnKeepAnswers", "AppSearch", "RemoveExistingProducts"),
+    # Every value checked once the options are formed, before anything
+    # changes and before an older version is removed; the deferred
+    # actions' data formed from the checked values.
+    (EXECUTE, "KrnCheckValues", "KrnAdminOption", "InstallInitialize"),
+    (EXECUTE, "KrnCheckValues", "KrnDefaultLog", "RemoveExistingProducts"),
+    *[(EXECUTE, data, "KrnCheckValues", "InstallInitialize")
+      for data in ("KrnConfigureData", "KrnRememberData", "KrnUndoRememberData",
+                   "KrnRemoveData", "KrnForgetData", "KrnUndoTempData")],
     # The removal: after the stored values are gone (so the product's keys
     # are empty when it looks), while the program and templates are there;
     # the status key after it.
     (EXECUTE, "KrnRemove", "RemoveRegistryValues", "RemoveFiles"),
+    (EXECUTE, "KrnForget", "KrnRemove", "KrnForgetStatus"),
     (EXECUTE, "KrnForgetStatus", "KrnRemove", "InstallFinalize"),
     # The configuration: once the files, the stored values and the package's
     # folder (its answer file) are in place. The rollback's actions before
@@ -60,12 +66,21 @@ ORDER = [
     (EXECUTE, "KrnConfigure", "InstallFiles", "InstallFinalize"),
     (EXECUTE, "KrnConfigure", "WriteRegistryValues", "InstallFinalize"),
     (EXECUTE, "KrnConfigure", "CreateFolders", "InstallFinalize"),
+    # Temp's value kept before the first configuration; the rollback that
+    # puts it back comes first, so that it runs last.
+    (EXECUTE, "KrnUndoTemp", "InstallFiles", "KrnSaveTemp"),
+    (EXECUTE, "KrnSaveTemp", "KrnUndoTemp", "KrnUndoStatus"),
     (EXECUTE, "KrnUndoStatus", "InstallFiles", "KrnUndoAgentSettings"),
     (EXECUTE, "KrnUndoAgentSettings", "KrnUndoStatus", "KrnUndoCoreSettings"),
     (EXECUTE, "KrnUndoCoreSettings", "KrnUndoAgentSettings", "KrnUndoConfigure"),
-    (EXECUTE, "KrnUndoConfigure", "KrnUndoCoreSettings", "KrnConfigure"),
-    # A major upgrade removes the old product before the new one's files go in.
-    (EXECUTE, "RemoveExistingProducts", "InstallValidate", "InstallInitialize"),
+    (EXECUTE, "KrnUndoConfigure", "KrnUndoCoreSettings", "KrnUndoRemember"),
+    (EXECUTE, "KrnUndoRemember", "KrnUndoConfigure", "KrnConfigure"),
+    # The values used remembered once the configuration succeeded.
+    (EXECUTE, "KrnRemember", "KrnConfigure", "InstallFinalize"),
+    # A major upgrade removes the old product inside the installation's
+    # transaction, so that a failed installation of the new one rolls it
+    # back, and before the new one's files go in.
+    (EXECUTE, "RemoveExistingProducts", "InstallInitialize", "InstallFiles"),
 ]
 
 # The dialog at full UI, in the UI sequence before anything changes: its
@@ -77,47 +92,62 @@ DIALOG_ORDER = [
     (UI, "KrnDialogLogDefault", "MigrateFeatureStates", "KrnDialogLogGiven"),
     (UI, "KrnDialogLogGiven", "KrnDialogLogDefault", "KrnAsk"),
     (UI, "KrnDefaultStateDir", "MigrateFeatureStates", "KrnStateDirOption"),
+    (UI, "KrnDefaultTempDir", "MigrateFeatureStates", "KrnTempDirOption"),
     *[(UI, flag, "MigrateFeatureStates", "KrnArgumentText")
       for flag in ("KrnCoreFlag", "KrnAgentFlag", "KrnAdminFlag")],
     (UI, "KrnArgumentText", "KrnAdminFlag", "KrnAsk"),
-    (UI, "KrnLoadRemembered", "AppSearch", "KrnAsk"),
     (UI, "KrnStateDirOption", "KrnCoreFlag", "KrnAsk"),
     (UI, "KrnTempDirOption", "KrnAgentFlag", "KrnAsk"),
     (UI, "KrnConnectionsOption", "KrnAgentFlag", "KrnAsk"),
     (UI, "KrnAdminOption", "KrnAdminFlag", "KrnAsk"),
-    (UI, "KrnDialogFile", "MigrateFeatureStates", "KrnAsk"),
+    (UI, "KrnAskCommand", "KrnAdminOption", "KrnAsk"),
+    (UI, "KrnCheckValues", "KrnAdminOption", "KrnAsk"),
     (UI, "KrnAsk", "MigrateFeatureStates", "ExecuteAction"),
-    (EXECUTE, "KrnValuesGiven", "KrnAdminOption", "InstallInitialize"),
-    (EXECUTE, "KrnValuesAsked", "CostFinalize", "InstallInitialize"),
 ]
 
 DEFERRED = 0x400        # msidbCustomActionTypeInScript
 ROLLBACK = 0x100        # msidbCustomActionTypeRollback
 NO_IMPERSONATE = 0x800  # msidbCustomActionTypeNoImpersonate
-INSTALLED_PROGRAM, BINARY_PROGRAM, PROPERTY_PROGRAM = 18, 2, 50
+INSTALLED_PROGRAM, BINARY_PROGRAM, PROPERTY_PROGRAM, BINARY_DLL = 18, 2, 50, 1
 SCHEDULING = DEFERRED | ROLLBACK | NO_IMPERSONATE
 # The actions that run a program: which program, and when. Every one that
 # changes the machine runs in the script as the installer, at every UI
 # level; the dialog at full UI changes nothing.
 RUNS_PROGRAM = {
-    "KrnConfigure": (INSTALLED_PROGRAM, DEFERRED | NO_IMPERSONATE),
-    "KrnRemove": (INSTALLED_PROGRAM, DEFERRED | NO_IMPERSONATE),
+    # krnaction.dll's Run: the installed program, as its data names it.
+    "KrnConfigure": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
+    "KrnRemove": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
+    "KrnRemember": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
+    "KrnUndoRemember": (BINARY_DLL, DEFERRED | ROLLBACK | NO_IMPERSONATE),
+    "KrnSaveTemp": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
+    "KrnUndoTemp": (BINARY_DLL, DEFERRED | ROLLBACK | NO_IMPERSONATE),
+    "KrnForget": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
     "KrnForgetStatus": (PROPERTY_PROGRAM, DEFERRED | NO_IMPERSONATE),
     "KrnUndoStatus": (PROPERTY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
     "KrnUndoConfigure": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
     "KrnUndoCoreSettings": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
     "KrnUndoAgentSettings": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
-    "KrnKeepAnswers": (PROPERTY_PROGRAM, 0),
-    # The dialog changes nothing: immediate, in the UI sequence, as the
-    # installing user.
-    "KrnAsk": (BINARY_PROGRAM, 0),
+    # The checks and the dialog change nothing: immediate; the dialog in the
+    # UI sequence, as the installing user.
+    "KrnCheckValues": (BINARY_DLL, 0),
+    "KrnAsk": (BINARY_DLL, 0),
 }
+
+# Each DLL action's entry point in krnaction.dll.
+ENTRIES = {"KrnConfigure": "Run", "KrnRemove": "Run", "KrnRemember": "Remember",
+           "KrnUndoRemember": "Remember", "KrnSaveTemp": "SaveTemp", "KrnUndoTemp": "Forget",
+           "KrnForget": "Forget", "KrnCheckValues": "CheckValues", "KrnAsk": "Ask"}
 
 # The public properties the package takes; wixl's upgrade properties are
 # secure too.
 TAKEN = ["VORNELDATA", "ADDRESSBOOK", "INSTALLDIR", "STATEDIR", "TEMPDIR", "CONNECTIONS",
-         "ADMINDESIGN", "KRNLOG", "KRNDIALOGINF"]
-SECURE = ["WIX_DOWNGRADE_DETECTED", "WIX_UPGRADE_DETECTED"] + TAKEN
+         "ADMINDESIGN", "KRNLOG"]
+# What a user who is not an administrator may decide in a managed
+# installation: the dialog's values. The data directory, the address book,
+# the installation directory and the system's log (KRNLOG) are the
+# administrator's, and do not pass from such a user's command line.
+SECURE = ["WIX_DOWNGRADE_DETECTED", "WIX_UPGRADE_DETECTED", "STATEDIR", "TEMPDIR",
+          "CONNECTIONS", "ADMINDESIGN"]
 # Windows Installer's own public properties the package sets or reads.
 STANDARD = {"ALLUSERS", "ARPCOMMENTS", "ARPCONTACT", "ARPNOMODIFY", "ARPINSTALLLOCATION",
             "TARGETDIR", "UPGRADINGPRODUCTCODE", "REMOVE", "WIX_DOWNGRADE_DETECTED",
@@ -170,11 +200,13 @@ def main(package):
     # program but the dialog's.
     ui_actions = sorted(set(sequences[UI]) & set(actions))
     check(ui_actions == sorted({"KrnRecallVornelData", "KrnRecallAddressBook",
-                                "KrnRecallInstallDir", "KrnDataDir"}
+                                "KrnRecallInstallDir", "KrnRecallStateDir", "KrnRecallTempDir",
+                                "KrnRecallConnections", "KrnRecallAdminDesign", "KrnDataDir"}
                                | {action for table, action, _, _ in DIALOG_ORDER
                                   if table == UI}),
           f"the UI sequence runs {ui_actions}")
-    check(all(actions[action][0] & 0x3F == 51 for action in ui_actions if action != "KrnAsk"),
+    check(all(actions[action][0] & 0x3F == 51 for action in ui_actions
+              if action not in ("KrnAsk", "KrnCheckValues")),
           "the UI sequence runs an action that does more than set a property")
     # At full UI only: the UI sequence's properties are the execute
     # sequence's under Wine's msiexec, and at reduced UI the options must
@@ -183,16 +215,26 @@ def main(package):
     check(all(ui[action].startswith("UILevel = 5") for action in ui_actions
               if action in {a for t, a, _, _ in DIALOG_ORDER if t == UI}),
           "an action of the dialog's command line runs below full UI")
-    # The dialog's run: the utility from the Binary table with /RECORD, its
-    # answers into KRNDIALOGINF, which the configuration loads at full UI;
-    # the execute sequence runs no dialog.
-    ask = actions.get("KrnAsk", (0, "", ""))[2]
-    check(" /RECORD" in ask and '/SAVEINF="[KRNDIALOGINF]"' in ask, f"KrnAsk runs {ask!r}")
+    # The dialog's run: the utility with /RECORD and the options formed,
+    # the system's temporary directory among them whoever runs it; its
+    # answers come back as properties, and no run of the system reads a
+    # file a user could have written (no /LOADINF, no /SAVEINF in any
+    # action's command line); the execute sequence runs no dialog.
+    ask = actions.get("KrnAskCommand", (0, "", ""))[2]
+    check(ask == '[KrnArgument] /RECORD[KrnOptions] /LOG="[KrnDialogLog]"',
+          f"the dialog's command line is {ask!r}")
+    check(actions.get("KrnDefaultTempDir", (0, "", ""))[2] == "[WindowsFolder]Temp",
+          "the proposed temporary directory is not the system's")
     check("KrnAsk" not in sequences[EXECUTE], "the execute sequence runs the dialog")
-    check("KrnDialogFile" not in sequences[EXECUTE],
-          "the execute sequence sets KRNDIALOGINF again (its temporary folder is not the user's)")
-    check(actions.get("KrnValuesAsked", (0, "", ""))[2] == ' /LOADINF="[KRNDIALOGINF]"',
-          "the configuration at full UI does not load the dialog's answers")
+    for action, (_, _, target) in actions.items():
+        check("/LOADINF" not in target and "/SAVEINF" not in target,
+              f"{action} passes an answer file: {target!r}")
+    # The runs: the installed program, its log, and the command line.
+    for action, argument in (("KrnConfigureData", "[KrnArgument] /SILENT[KrnOptions]"),
+                             ("KrnRemoveData", "[KrnRemovalArgument][KrnRemoveOptions]")):
+        check(actions.get(action, (0, "", ""))[2] ==
+              f'[INSTALLDIR]krnconfig.exe|[KRNLOG]|{argument} /LOG="[KRNLOG]"',
+              f"{action} is {actions.get(action)}")
     # Every removal passes /DECOMMISSION.
     check(properties_of(package).get("KrnRemoveOptions") == " /REMOVE /SILENT /DECOMMISSION",
           "the removal's options are not /REMOVE /SILENT /DECOMMISSION")
@@ -208,9 +250,13 @@ def main(package):
         check(kind & 0x3F == program and kind & mask == bits,
               f"{action} has type {kind}: expected the program type {program} with "
               f"scheduling bits {bits:#x}")
+        if program == BINARY_DLL:
+            check(actions[action][1:] == ("KrnAction", ENTRIES[action]),
+                  f"{action} runs {actions[action][1:]}, expected krnaction.dll's "
+                  f"{ENTRIES[action]}")
     # Every other action that runs the utility is one of those above.
     for action, (kind, source, _) in actions.items():
-        if source in ("krnconfig.exe", "KrnUtility"):
+        if source in ("krnconfig.exe", "KrnUtility", "KrnAction"):
             check(action in programs, f"{action} runs the utility but is not checked")
 
     properties = properties_of(package)
