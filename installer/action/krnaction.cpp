@@ -4,6 +4,12 @@
 //                public property the package passes is one value of its
 //                kind; a refusal names the property and ends the
 //                installation.
+//   TakeValues   immediate, in both sequences before the options are formed:
+//                the directories without a doubled or final separator (the
+//                utility adds its own to WD); in maintenance where no
+//                remembered values are found (a product an earlier package
+//                installed), the values in force on the server, said so in
+//                the installer's log.
 //   Ask          immediate, in the UI sequence at full UI: the utility's
 //                dialog as a recording run (the utility from the Binary
 //                table, in a folder of its own); its answers come back as
@@ -15,6 +21,12 @@
 //                to its log into the installer's log, and maps its exit
 //                code: 0 success, 2 the user's cancel, anything else a
 //                failure.
+//   PlaceTemplates
+//                deferred: the product's templates the package keeps copied
+//                into the data directory (CustomActionData
+//                "from|to|name|name..."), as the setup program puts them
+//                there before a configuration; a template that cannot be
+//                put in place fails the installation.
 //   Remember     deferred: writes (or, where empty, deletes) the remembered
 //                values its CustomActionData lists ("NAME=value|...") under
 //                the product's key in HKEY_LOCAL_MACHINE; a value that
@@ -29,6 +41,7 @@
 #include <msi.h>
 #include <msiquery.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,6 +50,8 @@
 namespace {
 
 const char kSetupKey[] = "SOFTWARE\\Ostrel\\Kestrune\\Setup";
+// The utility's own key, where the values in force are.
+const char kVersionKey[] = "SOFTWARE\\Ostrel\\Kestrune\\1.2";
 const char kDefaultEnvironment[] = ".DEFAULT\\Environment";
 // The value the default profile's Temp had before the first configuration,
 // with its type; "TempBeforeAbsent" when it had none.
@@ -69,6 +84,7 @@ void Log(MSIHANDLE install, const std::string& text) {
 // A refusal: in the installer's log, and in a box where the installation
 // shows one.
 UINT Refuse(MSIHANDLE install, const std::string& text) {
+  Log(install, text);
   Message(install, INSTALLMESSAGE(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR),
           "Kestrune: " + text);
   return ERROR_INSTALL_FAILURE;
@@ -174,6 +190,17 @@ std::string WithoutFinalSeparator(std::string path) {
 bool SamePath(const std::string& a, const std::string& b) {
   return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, WithoutFinalSeparator(a).c_str(), -1,
                         WithoutFinalSeparator(b).c_str(), -1) == CSTR_EQUAL;
+}
+
+// A directory without a doubled separator (but a share's leading two) and
+// without a final one (but a drive's root).
+std::string TidyDirectory(const std::string& path) {
+  std::string tidy;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (IsSeparator(path[i]) && i > 1 && !tidy.empty() && IsSeparator(tidy.back())) continue;
+    tidy += path[i];
+  }
+  return WithoutFinalSeparator(tidy);
 }
 
 // ------------------------------------------------------------- the runs
@@ -385,6 +412,47 @@ KRN_ACTION CheckValues(MSIHANDLE install) {
   return ERROR_SUCCESS;
 }
 
+KRN_ACTION TakeValues(MSIHANDLE install) {
+  const bool maintenance = !Property(install, "Installed").empty();
+  if (maintenance && Property(install, "KrnRemembered").empty()) {
+    Log(install, "no remembered values were found: the values in force on the server are taken");
+    HKEY product = nullptr;
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVersionKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &product);
+    HKEY environment = nullptr;
+    RegOpenKeyExA(HKEY_USERS, kDefaultEnvironment, 0, KEY_QUERY_VALUE, &environment);
+    const RawValue wd = ReadRaw(product, "WD");
+    const RawValue limit = ReadRaw(product, "KRRA_IPXSPX_MAX_CLIENTS");
+    const RawValue temp = ReadRaw(environment, "Temp");
+    std::string connections;
+    if (limit.present && limit.type == REG_DWORD && limit.data.size() == 4) {
+      DWORD number = 0;
+      memcpy(&number, limit.data.data(), 4);
+      connections = std::to_string(number);
+    }
+    const struct {
+      const char* property;
+      bool present;
+      std::string value;
+    } inForce[] = {{"STATEDIR", wd.present && wd.type == REG_SZ, TextOf(wd)},
+                   {"TEMPDIR", temp.present && temp.type == REG_SZ, TextOf(temp)},
+                   {"CONNECTIONS", !connections.empty(), connections}};
+    for (const auto& value : inForce) {
+      if (!value.present || value.value.empty()) continue;
+      if (!Property(install, value.property).empty()) continue;  // given: it wins
+      MsiSetPropertyA(install, value.property, value.value.c_str());
+      Log(install, std::string("in force: ") + value.property + "=" + value.value);
+    }
+    if (product) RegCloseKey(product);
+    if (environment) RegCloseKey(environment);
+  }
+  for (const char* property : {"STATEDIR", "TEMPDIR"}) {
+    const std::string value = Property(install, property);
+    if (!value.empty() && TidyDirectory(value) != value)
+      MsiSetPropertyA(install, property, TidyDirectory(value).c_str());
+  }
+  return ERROR_SUCCESS;
+}
+
 KRN_ACTION Ask(MSIHANDLE install) {
   std::string folder, program;
   if (!MakeOwnFolder(&folder)) return Refuse(install, "no folder for the utility's dialog: " +
@@ -437,6 +505,22 @@ KRN_ACTION Run(MSIHANDLE install) {
   if (second == std::string::npos) return Refuse(install, "no command line for the utility");
   return Outcome(RunUtility(install, data.substr(0, first), data.substr(second + 1),
                             data.substr(first + 1, second - first - 1)));
+}
+
+KRN_ACTION PlaceTemplates(MSIHANDLE install) {
+  const std::vector<std::string> parts = Split(Property(install, "CustomActionData"), '|');
+  if (parts.size() < 2) return Refuse(install, "no templates to put in place");
+  std::string to = parts[1];
+  while (!to.empty() && IsSeparator(to.back())) to.pop_back();
+  for (std::size_t i = 2; i < parts.size(); ++i) {
+    if (parts[i].empty()) continue;
+    const std::string source = parts[0] + parts[i], target = to + "\\" + parts[i];
+    if (!CopyFileA(source.c_str(), target.c_str(), FALSE))
+      return Refuse(install, "the product's template " + source + " cannot be put in place as " +
+                                 target + ": " + WindowsError(GetLastError()));
+    Log(install, "the product's template " + parts[i] + " is in place in " + to);
+  }
+  return ERROR_SUCCESS;
 }
 
 KRN_ACTION Remember(MSIHANDLE install) {

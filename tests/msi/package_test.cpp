@@ -226,6 +226,25 @@ std::string SystemTempDir() {
   return std::string(windows) + "\\Temp";
 }
 
+const char kDefaultEnvironment[] = ".DEFAULT\\Environment";
+
+// The default profile's Temp as a Windows installation has it before the
+// product: an expandable string.
+const char kProfileTemp[] = "%USERPROFILE%\\AppData\\Local\\Temp";
+
+bool SetDefaultTemp(DWORD type, const std::string& text) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_USERS, kDefaultEnvironment, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    return false;
+  const bool set = RegSetValueExA(key, "Temp", 0, type,
+                                  reinterpret_cast<const BYTE*>(text.c_str()),
+                                  static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return set;
+}
+
+RegValue DefaultTemp() { return ReadRegValue(HKEY_USERS, kDefaultEnvironment, "Temp"); }
+
 // `text` with %W the workspace's root, %I its installation directory and %T
 // the system's temporary directory.
 std::string Expanded(const std::string& text, const Workspace& workspace) {
@@ -574,6 +593,8 @@ TEST_P(FailedInstallation, LeavesTheServerAsItWas) {
   const Workspace workspace = Prepare(row.name);
   const std::string damaged = workspace.data + "\\" + row.file;
   ASSERT_TRUE(WriteWholeFile(damaged, "not a database"));
+  ASSERT_TRUE(SetDefaultTemp(REG_EXPAND_SZ, kProfileTemp));
+  const RegValue temp = DefaultTemp();
   const auto before = Files(workspace.data);
   const MsiRun install =
       RunMsiexec(InstallArguments(kPackage, workspace, "ADMINDESIGN=copy"), workspace);
@@ -592,6 +613,9 @@ TEST_P(FailedInstallation, LeavesTheServerAsItWas) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
   EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), kAddin));
+  // The default profile's Temp, which the configuration had replaced, is
+  // back with its type.
+  EXPECT_EQ(RegShown(DefaultTemp()), RegShown(temp));
   // msiexec's log shows the action's failure, the utility's log the cause.
   const Lines results = ActionResults(workspace, "KrnConfigure");
   ASSERT_FALSE(results.empty());
@@ -653,6 +677,194 @@ INSTANTIATE_TEST_SUITE_P(Rows, MissingProperty,
                          [](const testing::TestParamInfo<MissingRow>& info) {
                            return std::string(info.param.name);
                          });
+
+// ------------------------------------- no value and no user steers a run
+
+// Every public property the package passes is one value of its kind: a
+// value that would add an option, end one early at a quotation mark, or
+// name a relative directory is refused before anything changes, in
+// msiexec's log, naming the property; the utility never configures. The
+// same holds for the answers of the dialog at full UI, which come back as
+// the properties. (Wine's msiexec takes no quotation mark inside a value
+// of its command line; the dialog's answers can hold one.)
+struct RefusedRow {
+  const char* name;
+  std::string property;  // as msiexec's command line writes it; %W the workspace's root
+  const char* refused;   // the property named
+  int control = 0;       // else typed into this control of the dialog at full UI
+  std::string typed;     // what is typed there; %W as above
+};
+
+void PrintTo(const RefusedRow& row, std::ostream* out) { *out << row.name; }
+
+class RefusedValue : public Package, public testing::WithParamInterface<RefusedRow> {};
+
+TEST_P(RefusedValue, IsRefusedBeforeAnythingChanges) {
+  const RefusedRow& row = GetParam();
+  const Workspace workspace = Prepare(row.name);
+  const auto before = Files(workspace.data);
+  Answers typing;
+  typing.fill = [&](HWND dialog) { TypeText(dialog, row.control, Expanded(row.typed, workspace)); };
+  const MsiRun install =
+      row.control ? RunMsiexec(InstallArguments(kPackage, workspace, "", ""), workspace, typing)
+                  : RunMsiexec(InstallArguments(kPackage, workspace,
+                                                Expanded(row.property, workspace)),
+                               workspace);
+  ASSERT_TRUE(install.exited);
+  EXPECT_EQ(install.exitCode, kInstallFailure);
+  const std::string msiLog = ReadWholeFile(MsiLog(workspace));
+  EXPECT_TRUE(Contains(msiLog, std::string("the property ") + row.refused + " is refused"))
+      << row.refused;
+  // At most the dialog's recording run.
+  const Lines runs = StartedCommandLines(KrnLog(workspace));
+  ASSERT_EQ(runs.size(), row.control ? 1u : 0u) << Joined(runs);
+  if (row.control) EXPECT_TRUE(Contains(runs[0], " /RECORD ")) << runs[0];
+  EXPECT_FALSE(Installed(kPackage));
+  EXPECT_FALSE(DirectoryExists(workspace.installDir));
+  EXPECT_EQ(Files(workspace.data), before);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
+  EXPECT_FALSE(ReadStatusWord().present);
+  EXPECT_FALSE(DefaultTemp().present);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RefusedValue,
+    testing::Values(
+        RefusedRow{"AnOptionInTheConnectionLimit", "CONNECTIONS=\"120 /WHATIF\"", "CONNECTIONS"},
+        RefusedRow{"AQuotationMarkInADirectoryOfTheDialog", "", "TEMPDIR", IDC_TEMP_DIR,
+                   "%W\\T\" /CONNECTIONS=9 /X=\""},
+        RefusedRow{"ARelativeDirectoryOfTheDialog", "", "STATEDIR", IDC_STATE_DIR, "State"},
+        RefusedRow{"AnOptionInTheAdministrationChoice", "ADMINDESIGN=\"copy /WHATIF\"",
+                   "ADMINDESIGN"},
+        RefusedRow{"ARelativeStateDirectory", "STATEDIR=State", "STATEDIR"},
+        RefusedRow{"ALetterInTheConnectionLimit", "CONNECTIONS=12O", "CONNECTIONS"}),
+    [](const testing::TestParamInfo<RefusedRow>& info) { return std::string(info.param.name); });
+
+// A change of the installed product that the package refuses keeps the
+// configuration that was there, whole: a feature change with a value the
+// configuration would refuse (checked before its removal runs), a repair
+// that names another data directory (the product is configured in one: to
+// move it, uninstall, then install), and a newer package whose value is
+// refused (checked before the older version is removed).
+TEST_F(Package, AChangeWithARefusedValueKeepsTheInstalledConfiguration) {
+  const Workspace workspace = Prepare("RefusedChange");
+  const Workspace other = Prepare("RefusedChangeElsewhere");
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, "ADMINDESIGN=copy"), workspace)
+                .exitCode,
+            0u);
+  const Machine installed = ReadMachine(workspace);
+  const auto otherFiles = Files(other.data);
+  const size_t runs = StartedCommandLines(KrnLog(workspace)).size();
+  const Lines remembered = RememberedValues();
+  const std::string log = " KRNLOG=" + Quoted(KrnLog(workspace)) + " /l*v " +
+                          Quoted(MsiLog(workspace));
+  const struct {
+    const char* name;
+    std::string arguments;
+    const char* refusal;
+  } changes[] = {
+      {"feature change", "/i " + Quoted(kPackage) + " /qn REMOVE=AdminTemplates CONNECTIONS=12O" +
+                             log,
+       "the property CONNECTIONS is refused"},
+      {"another data directory",
+       "/i " + Quoted(kPackage) + " /qn REINSTALL=ALL REINSTALLMODE=amus VORNELDATA=" +
+           Quoted(other.data) + log,
+       "To move Kestrune to another data directory, uninstall it, then install it"},
+      {"newer package", "/i " + Quoted(kNewerPackage) + " /qn CONNECTIONS=12O" + log,
+       "the property CONNECTIONS is refused"},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    const MsiRun run = RunMsiexec(change.arguments, workspace);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, kInstallFailure);
+    EXPECT_TRUE(Contains(ReadWholeFile(MsiLog(workspace)), change.refusal));
+    EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).size(), runs);
+    EXPECT_EQ(Compare(ReadMachine(workspace), installed), "");
+    EXPECT_TRUE(Installed(kPackage));
+    EXPECT_FALSE(Installed(kNewerPackage));
+    EXPECT_EQ(RememberedValues(), remembered);
+    EXPECT_EQ(Files(other.data), otherFiles);
+    EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
+  }
+}
+
+// A first installation takes no value from a file a user could have put in
+// the package's folder (common application data, which users may write):
+// an answer file planted there before it changes nothing it configures.
+TEST_F(Package, AFirstInstallationReadsNoFileAUserCouldHavePlanted) {
+  const Workspace workspace = Prepare("Planted");
+  const std::string planted = workspace.root + "\\Planted";
+  ASSERT_EQ(SHCreateDirectoryExA(nullptr, MachineFolder().c_str(), nullptr), ERROR_SUCCESS);
+  ASSERT_TRUE(WriteWholeFile(MachineFolder() + "\\krnconfig.ini",
+                             "[Configuration]\r\nTempDir=" + planted +
+                                 "\r\nMaxConnections=3\r\n"));
+  const MsiRun install = RunMsiexec(InstallArguments(kPackage, workspace, ""), workspace);
+  ASSERT_TRUE(install.exited);
+  EXPECT_EQ(install.exitCode, 0u);
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)),
+            Lines{CommandLine(workspace, "1|1|1",
+                              Expanded(" /SILENT /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\"",
+                                       workspace),
+                              KrnLog(workspace))});
+  EXPECT_EQ(RegText(DefaultTemp()), SystemTempDir() + "\\");
+  EXPECT_EQ(ConnectionLimit(), 50u);
+  EXPECT_FALSE(DirectoryExists(planted));
+}
+
+void ExpectNothingLeft(const Workspace& workspace);
+
+// The default profile's Temp that the installation replaces (an expandable
+// string, as Windows has it) is put back with its type at the uninstall,
+// while Temp still holds the product's value; one changed since is kept.
+TEST_F(Package, TheDefaultProfilesTempIsPutBackWithItsTypeAtTheUninstall) {
+  const Workspace workspace = Prepare("TempPutBack");
+  ASSERT_TRUE(SetDefaultTemp(REG_EXPAND_SZ, kProfileTemp));
+  const RegValue before = DefaultTemp();
+  const std::string logged = "KRNLOG=" + Quoted(KrnLog(workspace));
+  for (const bool changedSince : {false, true}) {
+    SCOPED_TRACE(changedSince ? "changed since" : "the product's");
+    ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, ""), workspace).exitCode, 0u);
+    EXPECT_EQ(RegText(DefaultTemp()), SystemTempDir() + "\\");
+    if (changedSince) ASSERT_TRUE(SetDefaultTemp(REG_SZ, workspace.root + "\\Later"));
+    const RegValue installed = DefaultTemp();
+    const MsiRun uninstall = RunMsiexec(UninstallArguments(kPackage, workspace, logged), workspace);
+    ASSERT_TRUE(uninstall.exited);
+    EXPECT_EQ(uninstall.exitCode, 0u);
+    EXPECT_EQ(RegShown(DefaultTemp()), RegShown(changedSince ? installed : before));
+    ExpectNothingLeft(workspace);
+    ASSERT_TRUE(SetDefaultTemp(REG_EXPAND_SZ, kProfileTemp));
+  }
+}
+
+// An uninstall on a server whose platform is there but whose client library
+// is an older one (an operation short) is not a decommissioning: the
+// removal refuses, the uninstall fails and the configuration stays.
+TEST_F(Package, AnUninstallWithAnOlderClientLibraryFailsAndKeepsTheConfiguration) {
+  const Workspace workspace = Prepare("OlderLibrary");
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, ""), workspace).exitCode, 0u);
+  const std::string mailDesign = DumpDatabase(workspace.data + "\\MAIL4.VPL");
+  const std::string settings = ReadWholeFile(workspace.settings);
+  ASSERT_TRUE(Contains(settings, kAddin));
+  char system[MAX_PATH];
+  GetSystemDirectoryA(system, sizeof system);
+  const std::string library = std::string(system) + "\\nvornel.dll";
+  ASSERT_TRUE(CopyFileA(OlderClientLibrary().c_str(), library.c_str(), FALSE));
+
+  const MsiRun uninstall = RunMsiexec(
+      UninstallArguments(kPackage, workspace, "KRNLOG=" + Quoted(KrnLog(workspace))), workspace);
+  CopyFileA((ProgramDir() + "\\nvornel.dll").c_str(), library.c_str(), FALSE);
+  ASSERT_TRUE(uninstall.exited);
+  EXPECT_NE(uninstall.exitCode, 0u);
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).back(),
+            RemovalLine(workspace, "1|1|1", KrnLog(workspace)));
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 1");
+  EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
+  EXPECT_EQ(DumpDatabase(workspace.data + "\\MAIL4.VPL"), mailDesign);
+  EXPECT_EQ(ReadWholeFile(workspace.settings), settings);
+  EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+  EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present);
+}
 
 // ------------------------------------------------------------- full UI
 
@@ -909,10 +1121,14 @@ void ExpectNothingLeft(const Workspace& workspace) {
 // ------------------------------------------------------ feature changes
 
 // A change of the installed features leaves what an installation of the
-// resulting set holds: the removal of the installed set's configuration,
-// then the configuration of the resulting set with the values remembered
-// (and those of the change's command line); the later uninstall, with the
-// resulting set's flags, leaves nothing.
+// resulting set holds: the what-if of the resulting set's configuration
+// first, then the removal of the installed set's configuration, then the
+// configuration of the resulting set with the values remembered (and those
+// of the change's command line); the later uninstall, with the resulting
+// set's flags, leaves nothing. Windows Installer does not copy an unchanged
+// component's files again in a feature change, and the copy branch deletes
+// KRNAMES.VPL and KRNAMESI.VPL: with the product's templates gone from the
+// data directory the change still configures, from the package's copies.
 struct ChangeRow {
   const char* name;
   const char* installed;     // properties of the installation
@@ -922,7 +1138,16 @@ struct ChangeRow {
   const char* options;       // the configuration's, remembered and given; %I, %T as above
   bool adminDesign;          // the administration design in PUBNAMES.VPL after it
   bool coreSettings;         // the add-in entry and WD after it
+  bool templatesGone = false;  // the product's templates deleted before the change
 };
+
+// The product's templates in the data directory, under the package's names
+// and the names the utility's start-up gives them.
+void DeleteProductTemplates(const Workspace& workspace) {
+  for (const char* name : {"krmail4.vpl", "krmail.vpl", "KRLOG.VPL", "krnames5.vpl",
+                           "krnames.vpl", "krnamesi4.vpl", "krnamesi.vpl"})
+    DeleteFileA((workspace.data + "\\" + name).c_str());
+}
 
 void PrintTo(const ChangeRow& row, std::ostream* out) { *out << row.name; }
 
@@ -935,6 +1160,7 @@ TEST_P(FeatureChange, LeavesWhatAnInstallationOfTheResultingSetHolds) {
   ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, row.installed), workspace).exitCode,
             0u);
   const size_t installRuns = StartedCommandLines(KrnLog(workspace)).size();
+  if (row.templatesGone) DeleteProductTemplates(workspace);
 
   const MsiRun change = RunMsiexec("/i " + Quoted(kPackage) + " /qn " + row.change + " KRNLOG=" +
                                        Quoted(KrnLog(workspace)) + " /l*v " +
@@ -944,7 +1170,10 @@ TEST_P(FeatureChange, LeavesWhatAnInstallationOfTheResultingSetHolds) {
   EXPECT_EQ(change.exitCode, 0u);
   const Lines runs = StartedCommandLines(KrnLog(workspace));
   EXPECT_EQ(Lines(runs.begin() + installRuns, runs.end()),
-            (Lines{RemovalLine(workspace, row.removalFlags, KrnLog(workspace)),
+            (Lines{CommandLine(workspace, row.configureFlags,
+                               " /SILENT /WHATIF" + Expanded(row.options, workspace),
+                               KrnLog(workspace)),
+                   RemovalLine(workspace, row.removalFlags, KrnLog(workspace)),
                    CommandLine(workspace, row.configureFlags,
                                " /SILENT" + Expanded(row.options, workspace), KrnLog(workspace))}));
   EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
@@ -975,7 +1204,11 @@ INSTANTIATE_TEST_SUITE_P(
                   " /TEMPDIR=\"%T\" /ADMIN=copy", true, false},
         ChangeRow{"AddAdminTemplates", "ADDLOCAL=CoreServer,RequestAgent",
                   "ADDLOCAL=AdminTemplates ADMINDESIGN=copy", "1|1|0", "1|1|1",
-                  " /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\" /ADMIN=copy", true, true}),
+                  " /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\" /ADMIN=copy", true, true},
+        ChangeRow{"RemoveCoreServerWithTheTemplatesGone", "ADMINDESIGN=copy", "REMOVE=CoreServer",
+                  "1|1|1", "0|1|1", " /TEMPDIR=\"%T\" /ADMIN=copy", true, false, true},
+        ChangeRow{"RemoveAdminTemplatesWithTheTemplatesGone", "", "REMOVE=AdminTemplates", "1|1|1",
+                  "1|1|0", " /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\"", false, true, true}),
     [](const testing::TestParamInfo<ChangeRow>& info) { return std::string(info.param.name); });
 
 // Every feature removed by name, as some tools write an uninstall, is an

@@ -30,7 +30,11 @@ ORDER = [
     *[(table, "KrnDataDir", "KrnRecallVornelData", "CostInitialize") for table in (UI, EXECUTE)],
     # INSTALLDIR and the features' states are known after costing; the
     # arguments and the options are formed before the script is written.
-    # The proposals, where nothing is given or remembered.
+    # The directories tidied, and the values in force taken where nothing
+    # is remembered, before the proposals; the proposals where nothing is
+    # given or remembered.
+    (EXECUTE, "KrnTakeValues", "CostFinalize", "KrnDefaultStateDir"),
+    (EXECUTE, "KrnTakeValues", "KrnRecallStateDir", "KrnDefaultTempDir"),
     (EXECUTE, "KrnDefaultStateDir", "CostFinalize", "KrnStateDirOption"),
     (EXECUTE, "KrnDefaultTempDir", "CostFinalize", "KrnTempDirOption"),
     (EXECUTE, "KrnDefaultLog", *AFTER_COSTING),
@@ -53,7 +57,14 @@ ORDER = [
     (EXECUTE, "KrnCheckValues", "KrnDefaultLog", "RemoveExistingProducts"),
     *[(EXECUTE, data, "KrnCheckValues", "InstallInitialize")
       for data in ("KrnConfigureData", "KrnRememberData", "KrnUndoRememberData",
-                   "KrnRemoveData", "KrnForgetData", "KrnUndoTempData")],
+                   "KrnRemoveData", "KrnForgetData", "KrnUndoTempData", "KrnCheckChangeData",
+                   "KrnTemplatesData")],
+    (EXECUTE, "KrnDesignTemplatesData", "KrnTemplatesData", "InstallInitialize"),
+    (EXECUTE, "KrnAdminTemplatesData", "KrnDesignTemplatesData", "InstallInitialize"),
+    # A feature change: the templates in place, then the what-if of the new
+    # configuration, before the removal changes anything.
+    (EXECUTE, "KrnPlaceTemplates", "InstallInitialize", "KrnCheckChange"),
+    (EXECUTE, "KrnCheckChange", "KrnPlaceTemplates", "KrnRemove"),
     # The removal: after the stored values are gone (so the product's keys
     # are empty when it looks), while the program and templates are there;
     # the status key after it.
@@ -89,6 +100,7 @@ ORDER = [
 # the execute sequence; its run before ExecuteAction. The configuration
 # reads its answers.
 DIALOG_ORDER = [
+    (UI, "KrnTakeValues", "MigrateFeatureStates", "KrnDefaultStateDir"),
     (UI, "KrnDialogLogDefault", "MigrateFeatureStates", "KrnDialogLogGiven"),
     (UI, "KrnDialogLogGiven", "KrnDialogLogDefault", "KrnAsk"),
     (UI, "KrnDefaultStateDir", "MigrateFeatureStates", "KrnStateDirOption"),
@@ -122,6 +134,8 @@ RUNS_PROGRAM = {
     "KrnSaveTemp": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
     "KrnUndoTemp": (BINARY_DLL, DEFERRED | ROLLBACK | NO_IMPERSONATE),
     "KrnForget": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
+    "KrnPlaceTemplates": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
+    "KrnCheckChange": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
     "KrnForgetStatus": (PROPERTY_PROGRAM, DEFERRED | NO_IMPERSONATE),
     "KrnUndoStatus": (PROPERTY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
     "KrnUndoConfigure": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
@@ -130,13 +144,16 @@ RUNS_PROGRAM = {
     # The checks and the dialog change nothing: immediate; the dialog in the
     # UI sequence, as the installing user.
     "KrnCheckValues": (BINARY_DLL, 0),
+    "KrnTakeValues": (BINARY_DLL, 0),
     "KrnAsk": (BINARY_DLL, 0),
 }
 
 # Each DLL action's entry point in krnaction.dll.
 ENTRIES = {"KrnConfigure": "Run", "KrnRemove": "Run", "KrnRemember": "Remember",
            "KrnUndoRemember": "Remember", "KrnSaveTemp": "SaveTemp", "KrnUndoTemp": "Forget",
-           "KrnForget": "Forget", "KrnCheckValues": "CheckValues", "KrnAsk": "Ask"}
+           "KrnForget": "Forget", "KrnCheckValues": "CheckValues", "KrnAsk": "Ask",
+           "KrnTakeValues": "TakeValues", "KrnPlaceTemplates": "PlaceTemplates",
+           "KrnCheckChange": "Run"}
 
 # The public properties the package takes; wixl's upgrade properties are
 # secure too.
@@ -153,7 +170,10 @@ STANDARD = {"ALLUSERS", "ARPCOMMENTS", "ARPCONTACT", "ARPNOMODIFY", "ARPINSTALLL
             "TARGETDIR", "UPGRADINGPRODUCTCODE", "REMOVE", "WIX_DOWNGRADE_DETECTED",
             "WIX_UPGRADE_DETECTED"}
 
-FILES = ["KRLOG.VPL", "krmail4.vpl", "krnames5.vpl", "krnamesi4.vpl", "krnconfig.exe"]
+# The templates twice: in the data directory, and the package's own copies
+# under the installation directory.
+TEMPLATES = ["KRLOG.VPL", "krmail4.vpl", "krnames5.vpl", "krnamesi4.vpl"]
+FILES = TEMPLATES * 2 + ["krnconfig.exe"]
 UPGRADE_CODE = "{2BE436FE-903A-4D7B-A3D1-C60F0DE56255}"  # kept for every version
 
 
@@ -201,12 +221,13 @@ def main(package):
     ui_actions = sorted(set(sequences[UI]) & set(actions))
     check(ui_actions == sorted({"KrnRecallVornelData", "KrnRecallAddressBook",
                                 "KrnRecallInstallDir", "KrnRecallStateDir", "KrnRecallTempDir",
-                                "KrnRecallConnections", "KrnRecallAdminDesign", "KrnDataDir"}
+                                "KrnRecallConnections", "KrnRecallAdminDesign", "KrnDataDir",
+                                "KrnTakeValues"}
                                | {action for table, action, _, _ in DIALOG_ORDER
                                   if table == UI}),
           f"the UI sequence runs {ui_actions}")
     check(all(actions[action][0] & 0x3F == 51 for action in ui_actions
-              if action not in ("KrnAsk", "KrnCheckValues")),
+              if action not in ("KrnAsk", "KrnCheckValues", "KrnTakeValues")),
           "the UI sequence runs an action that does more than set a property")
     # At full UI only: the UI sequence's properties are the execute
     # sequence's under Wine's msiexec, and at reduced UI the options must
@@ -231,6 +252,7 @@ def main(package):
               f"{action} passes an answer file: {target!r}")
     # The runs: the installed program, its log, and the command line.
     for action, argument in (("KrnConfigureData", "[KrnArgument] /SILENT[KrnOptions]"),
+                             ("KrnCheckChangeData", "[KrnArgument] /SILENT /WHATIF[KrnOptions]"),
                              ("KrnRemoveData", "[KrnRemovalArgument][KrnRemoveOptions]")):
         check(actions.get(action, (0, "", ""))[2] ==
               f'[INSTALLDIR]krnconfig.exe|[KRNLOG]|{argument} /LOG="[KRNLOG]"',
