@@ -814,6 +814,45 @@ TEST_F(Package, AFirstInstallationReadsNoFileAUserCouldHavePlanted) {
 
 void ExpectNothingLeft(const Workspace& workspace);
 
+// A maintenance run that finds no remembered values (a product an earlier
+// package installed, which kept none here) says so in msiexec's log and
+// takes the values in force on the server, not the first installation's
+// proposals: the state directory of WD (without the separator WD ends
+// with, so that none is doubled), the default profile's Temp, the
+// connection limit; and remembers them.
+TEST_F(Package, AMaintenanceRunWithNothingRememberedTakesTheValuesInForce) {
+  const Workspace workspace = Prepare("InForce");
+  const std::string stateDir = workspace.root + "\\State";
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace,
+                                        "CONNECTIONS=120 STATEDIR=" + Quoted(stateDir)),
+                       workspace)
+                .exitCode,
+            0u);
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStoredKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  for (const char* name : {"STATEDIR", "TEMPDIR", "CONNECTIONS", "ADMINDESIGN", "Remembered"})
+    RegDeleteValueA(key, name);
+  RegCloseKey(key);
+  DeleteFileA((MachineFolder() + "\\krnconfig.ini").c_str());
+  ASSERT_TRUE(SetConnectionLimit(7));
+
+  const MsiRun repair = RunMsiexec(RepairArguments(kPackage, workspace), workspace);
+  ASSERT_TRUE(repair.exited);
+  EXPECT_EQ(repair.exitCode, 0u);
+  EXPECT_TRUE(Contains(ReadWholeFile(MsiLog(workspace)),
+                       "no remembered values were found: the values in force on the server are "
+                       "taken"));
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).back(),
+            CommandLine(workspace, "1|1|1",
+                        " /SILENT /STATEDIR=" + Quoted(stateDir) + " /TEMPDIR=" +
+                            Quoted(SystemTempDir()) + " /CONNECTIONS=7",
+                        KrnLog(workspace)));
+  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), stateDir + "\\");
+  EXPECT_EQ(ConnectionLimit(), 7u);
+  EXPECT_EQ(RememberedValues(), (Lines{"STATEDIR=" + stateDir, "TEMPDIR=" + SystemTempDir(),
+                                       "CONNECTIONS=7", "Remembered=1"}));
+}
+
 // The default profile's Temp that the installation replaces (an expandable
 // string, as Windows has it) is put back with its type at the uninstall,
 // while Temp still holds the product's value; one changed since is kept.
@@ -1362,6 +1401,10 @@ TEST_F(Package, ADialogCancelledAtFullUiEndsTheInstallationWithNothingChanged) {
   ASSERT_TRUE(install.exited);
   EXPECT_EQ(install.exitCode, kCancelledExit);
   EXPECT_EQ(install.dialogs, Lines{"Kestrune Installation"});
+  // The Cancel question does not say that files were copied: none were.
+  ASSERT_EQ(install.boxes.size(), 1u) << Joined(install.boxes);
+  EXPECT_TRUE(Contains(install.boxes[0], "Nothing has been copied to your computer"))
+      << install.boxes[0];
   // The dialog's run alone, ended as a cancel.
   const Lines runs = StartedCommandLines(KrnLog(workspace));
   ASSERT_EQ(runs.size(), 1u) << Joined(runs);
