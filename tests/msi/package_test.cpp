@@ -487,8 +487,9 @@ TEST_P(FeatureSet, ConfiguresAsTheUtilityWithTheMatchingCommandLine) {
   const std::string directLog = workspace.root + "\\direct.log";
   const std::string commandLine =
       CommandLine(workspace, row.flags, expand(row.options), KrnLog(workspace));
-  // Where the package puts the program.
+  // Where the package puts the program and its copies of the templates.
   CreateDirectoryA(workspace.installDir.c_str(), nullptr);
+  CreateDirectoryA((workspace.installDir + "\\Templates").c_str(), nullptr);
   Launch direct;
   direct.program = ProgramDir() + "\\krnconfig.exe";
   direct.argument = Replaced(commandLine, KrnLog(workspace), directLog);

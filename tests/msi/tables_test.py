@@ -309,6 +309,17 @@ def main(package):
     for name in TAKEN:
         check(name in own | named, f"{name} is not used by the package")
 
+    # The package's folder, where the system's run logs by default, is
+    # written by administrators and the system only (Wine's msiexec sets no
+    # rights, so only the table shows it).
+    GENERIC_ALL, GENERIC_READ_EXECUTE = 0x10000000, 0xA0000000
+    locks = {(row[0], row[1], row[3]): int(row[4]) & 0xFFFFFFFF
+             for row in table(package, "LockPermissions")}
+    check(locks == {("KrnDataFolder", "CreateFolder", "Administrators"): GENERIC_ALL,
+                    ("KrnDataFolder", "CreateFolder", "SYSTEM"): GENERIC_ALL,
+                    ("KrnDataFolder", "CreateFolder", "Users"): GENERIC_READ_EXECUTE},
+          f"the package folder's rights are {locks}")
+
     files = sorted(row[2] for row in table(package, "File"))
     check(files == sorted(FILES), f"the package carries {files}, expected {sorted(FILES)}")
 
