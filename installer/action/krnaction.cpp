@@ -27,6 +27,15 @@
 //                "from|to|name|name..."), as the setup program puts them
 //                there before a configuration; a template that cannot be
 //                put in place fails the installation.
+//   CheckChange  deferred, in a feature change before its removal: Run, for
+//                the new configuration's what-if; once it has passed, marks
+//                under the product's key that the removal is about to run.
+//   UndoChange   the rollback of a feature change, before its removal:
+//                where the mark is there (the removal ran, and the new
+//                configuration failed), runs the configuration that was
+//                there (CustomActionData as Run's) and takes the mark off.
+//                Wine's msiexec runs every rollback action of the script,
+//                also those the script never reached: the mark tells.
 //   Remember     deferred: writes (or, where empty, deletes) the remembered
 //                values its CustomActionData lists ("NAME=value|...") under
 //                the product's key in HKEY_LOCAL_MACHINE; a value that
@@ -58,8 +67,11 @@ const char kDefaultEnvironment[] = ".DEFAULT\\Environment";
 const char kTempBefore[] = "TempBefore";
 const char kTempBeforeAbsent[] = "TempBeforeAbsent";
 // Every value the package remembers besides the Registry table's.
-const char* const kRememberedNames[] = {"STATEDIR", "TEMPDIR", "CONNECTIONS", "ADMINDESIGN",
-                                        "Remembered", kTempBefore, kTempBeforeAbsent};
+// Set while a feature change's removal and configuration run.
+const char kChangeRemoving[] = "ChangeRemoving";
+const char* const kRememberedNames[] = {"STATEDIR",   "TEMPDIR",  "CONNECTIONS",
+                                        "ADMINDESIGN", "Remembered", kTempBefore,
+                                        kTempBeforeAbsent, kChangeRemoving};
 
 std::string Property(MSIHANDLE install, const char* name) {
   DWORD size = 0;
@@ -498,13 +510,48 @@ KRN_ACTION Ask(MSIHANDLE install) {
   return result;
 }
 
-KRN_ACTION Run(MSIHANDLE install) {
+namespace {
+
+// Runs the utility as CustomActionData says: "program|log|arguments".
+UINT RunAsData(MSIHANDLE install) {
   const std::string data = Property(install, "CustomActionData");
   const std::size_t first = data.find('|');
   const std::size_t second = first == std::string::npos ? first : data.find('|', first + 1);
   if (second == std::string::npos) return Refuse(install, "no command line for the utility");
   return Outcome(RunUtility(install, data.substr(0, first), data.substr(second + 1),
                             data.substr(first + 1, second - first - 1)));
+}
+
+}  // namespace
+
+KRN_ACTION Run(MSIHANDLE install) { return RunAsData(install); }
+
+KRN_ACTION CheckChange(MSIHANDLE install) {
+  const UINT result = RunAsData(install);
+  if (result != ERROR_SUCCESS) return result;
+  HKEY key = OpenSetupKey(KEY_SET_VALUE, true);
+  const LONG status =
+      key ? RegSetValueExA(key, kChangeRemoving, 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2)
+          : ERROR_FILE_NOT_FOUND;
+  if (key) RegCloseKey(key);
+  if (status != ERROR_SUCCESS)
+    return Refuse(install, "the feature change cannot be marked under the product's key: " +
+                               WindowsError(static_cast<DWORD>(status)));
+  return ERROR_SUCCESS;
+}
+
+KRN_ACTION UndoChange(MSIHANDLE install) {
+  HKEY key = OpenSetupKey(KEY_SET_VALUE | KEY_QUERY_VALUE, false);
+  const bool removed = ReadRaw(key, kChangeRemoving).present;
+  if (key) {
+    RegDeleteValueA(key, kChangeRemoving);
+    RegCloseKey(key);
+  }
+  if (!removed) return ERROR_SUCCESS;
+  Log(install, "the feature change failed after its removal: the configuration that was there "
+               "is put back");
+  RunAsData(install);
+  return ERROR_SUCCESS;
 }
 
 KRN_ACTION PlaceTemplates(MSIHANDLE install) {

@@ -136,11 +136,12 @@ struct Answers {
 };
 
 // Runs msiexec with `arguments` and the workspace's trace and settings files
-// (Wine's msiexec hands its environment to the actions it runs), and waits
-// for it; a message box or configuration dialog that shows meanwhile, of
-// msiexec or of the utility it runs, is answered as `answers` says.
+// (Wine's msiexec hands its environment to the actions it runs), and the
+// stand-in library's fault rules `fail` (VORNEL_FAIL) where given, and
+// waits for it; a message box or configuration dialog that shows meanwhile,
+// of msiexec or of the utility it runs, is answered as `answers` says.
 MsiRun RunMsiexec(const std::string& arguments, const Workspace& workspace,
-                  const Answers& answers = {}) {
+                  const Answers& answers = {}, const std::string& fail = "") {
   char system[MAX_PATH];
   GetSystemDirectoryA(system, sizeof system);
   Launch launch;
@@ -149,6 +150,7 @@ MsiRun RunMsiexec(const std::string& arguments, const Workspace& workspace,
   if (!workspace.trace.empty())
     launch.environment = {{"VORNEL_TRACE", workspace.trace},
                           {"VORNEL_SETTINGS", workspace.settings}};
+  if (!fail.empty()) launch.environment.push_back({"VORNEL_FAIL", fail});
   launch.workDir = workspace.root;
   MsiRun run;
   PROCESS_INFORMATION process = {};
@@ -1250,6 +1252,51 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeRow{"RemoveAdminTemplatesWithTheTemplatesGone", "", "REMOVE=AdminTemplates", "1|1|1",
                   "1|1|0", " /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\"", false, true, true}),
     [](const testing::TestParamInfo<ChangeRow>& info) { return std::string(info.param.name); });
+
+// A feature change whose configuration fails after its removal, at a write
+// the platform refuses (the address book's save, which neither the what-if
+// nor the removal makes), puts the configuration that was there back: the
+// features installed before, with the values remembered, as the
+// installation left them.
+TEST_F(Package, AFeatureChangeThatFailsAfterItsRemovalPutsTheConfigurationBack) {
+  const Workspace workspace = Prepare("ChangeRolledBack");
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace,
+                                        "ADDLOCAL=CoreServer,RequestAgent CONNECTIONS=120"),
+                       workspace)
+                .exitCode,
+            0u);
+  const std::string addressBook = ReadWholeFile(workspace.data + "\\PUBNAMES.VPL");
+  const std::string settings = ReadWholeFile(workspace.settings);
+  const RegValue wd = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD");
+  const Lines remembered = RememberedValues();
+  ASSERT_TRUE(HoldsAny(ElementNames(workspace.data + "\\MAIL4.VPL"), {"KRN CMC"}));
+
+  const MsiRun change =
+      RunMsiexec("/i " + Quoted(kPackage) + " /qn ADDLOCAL=AdminTemplates ADMINDESIGN=copy KRNLOG=" +
+                     Quoted(KrnLog(workspace)) + " /l*v " + Quoted(MsiLog(workspace)),
+                 workspace, {}, "ReplaceFile@" + workspace.data + "\\PUBNAMES.VPL");
+  ASSERT_TRUE(change.exited);
+  EXPECT_NE(change.exitCode, 0u);
+  const Lines runs = StartedCommandLines(KrnLog(workspace));
+  ASSERT_GE(runs.size(), 4u) << Joined(runs);
+  const std::string had = Expanded(" /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\" /CONNECTIONS=120",
+                                   workspace);
+  EXPECT_EQ(Lines(runs.end() - 3, runs.end()),
+            (Lines{RemovalLine(workspace, "1|1|0", KrnLog(workspace)),
+                   CommandLine(workspace, "1|1|1", " /SILENT" + had + " /ADMIN=copy",
+                               KrnLog(workspace)),
+                   CommandLine(workspace, "1|1|0", " /SILENT" + had, KrnLog(workspace))}));
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
+  EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
+  EXPECT_TRUE(HoldsAny(ElementNames(workspace.data + "\\MAIL4.VPL"), {"KRN CMC"}));
+  EXPECT_EQ(ReadWholeFile(workspace.data + "\\PUBNAMES.VPL"), addressBook);
+  EXPECT_EQ(ReadWholeFile(workspace.settings), settings);
+  EXPECT_EQ(RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), RegShown(wd));
+  EXPECT_EQ(ConnectionLimit(), 120u);
+  EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+  EXPECT_EQ(RememberedValues(), remembered);
+  EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kStoredKey, "ChangeRemoving").present);
+}
 
 // Every feature removed by name, as some tools write an uninstall, is an
 // uninstall: the removal runs and nothing is left.

@@ -64,7 +64,16 @@ ORDER = [
     # A feature change: the templates in place, then the what-if of the new
     # configuration, before the removal changes anything.
     (EXECUTE, "KrnPlaceTemplates", "InstallInitialize", "KrnCheckChange"),
-    (EXECUTE, "KrnCheckChange", "KrnPlaceTemplates", "KrnRemove"),
+    (EXECUTE, "KrnCheckChange", "KrnPlaceTemplates", "KrnUndoChange"),
+    # Its rollback, which puts the configuration that was there back once
+    # the removal has run, before the removal (rollback actions precede
+    # what they undo); its options those remembered, with the flags the
+    # product had.
+    (EXECUTE, "KrnUndoChange", "KrnCheckChange", "KrnRemove"),
+    *[(EXECUTE, option, "KrnHadAdminFlag", "KrnUndoChangeData")
+      for option in ("KrnHadStateDirOption", "KrnHadTempDirOption", "KrnHadConnectionsOption",
+                     "KrnHadAdminOption")],
+    (EXECUTE, "KrnUndoChangeData", "KrnCheckValues", "InstallInitialize"),
     # The removal: after the stored values are gone (so the product's keys
     # are empty when it looks), while the program and templates are there;
     # the status key after it.
@@ -136,6 +145,7 @@ RUNS_PROGRAM = {
     "KrnForget": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
     "KrnPlaceTemplates": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
     "KrnCheckChange": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
+    "KrnUndoChange": (BINARY_DLL, DEFERRED | ROLLBACK | NO_IMPERSONATE),
     "KrnForgetStatus": (PROPERTY_PROGRAM, DEFERRED | NO_IMPERSONATE),
     "KrnUndoStatus": (PROPERTY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
     "KrnUndoConfigure": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
@@ -153,7 +163,7 @@ ENTRIES = {"KrnConfigure": "Run", "KrnRemove": "Run", "KrnRemember": "Remember",
            "KrnUndoRemember": "Remember", "KrnSaveTemp": "SaveTemp", "KrnUndoTemp": "Forget",
            "KrnForget": "Forget", "KrnCheckValues": "CheckValues", "KrnAsk": "Ask",
            "KrnTakeValues": "TakeValues", "KrnPlaceTemplates": "PlaceTemplates",
-           "KrnCheckChange": "Run"}
+           "KrnCheckChange": "CheckChange", "KrnUndoChange": "UndoChange"}
 
 # The public properties the package takes; wixl's upgrade properties are
 # secure too.
@@ -178,7 +188,12 @@ UPGRADE_CODE = "{2BE436FE-903A-4D7B-A3D1-C60F0DE56255}"  # kept for every versio
 
 
 def table(package, name):
-    """The rows of a table: msiinfo's text without its three header lines."""
+    """The rows of a table: msiinfo's text without its three header lines;
+    none when the package has no such table."""
+    tables = subprocess.run(["msiinfo", "tables", package], check=True,
+                            capture_output=True, text=True).stdout.split()
+    if name not in tables:
+        return []
     text = subprocess.run(["msiinfo", "export", package, name], check=True,
                           capture_output=True, text=True).stdout
     return [line.split("\t") for line in text.splitlines()[3:] if line]
@@ -253,6 +268,7 @@ def main(package):
     # The runs: the installed program, its log, and the command line.
     for action, argument in (("KrnConfigureData", "[KrnArgument] /SILENT[KrnOptions]"),
                              ("KrnCheckChangeData", "[KrnArgument] /SILENT /WHATIF[KrnOptions]"),
+                             ("KrnUndoChangeData", "[KrnRemovalArgument] /SILENT[KrnHadOptions]"),
                              ("KrnRemoveData", "[KrnRemovalArgument][KrnRemoveOptions]")):
         check(actions.get(action, (0, "", ""))[2] ==
               f'[INSTALLDIR]krnconfig.exe|[KRNLOG]|{argument} /LOG="[KRNLOG]"',
@@ -273,8 +289,8 @@ def main(package):
               f"{action} has type {kind}: expected the program type {program} with "
               f"scheduling bits {bits:#x}")
         if program == BINARY_DLL:
-            check(actions[action][1:] == ("KrnAction", ENTRIES[action]),
-                  f"{action} runs {actions[action][1:]}, expected krnaction.dll's "
+            check(actions.get(action, (0, "", ""))[1:] == ("KrnAction", ENTRIES[action]),
+                  f"{action} runs {actions.get(action, (0, '', ''))[1:]}, expected krnaction.dll's "
                   f"{ENTRIES[action]}")
     # Every other action that runs the utility is one of those above.
     for action, (kind, source, _) in actions.items():
