@@ -396,6 +396,12 @@ std::string TextOf(const RawValue& value) {
   return text;
 }
 
+// A run on an installed product, or an upgrade of an older version.
+bool Maintenance(MSIHANDLE install) {
+  return !Property(install, "Installed").empty() ||
+         !Property(install, "WIX_UPGRADE_DETECTED").empty();
+}
+
 }  // namespace
 
 // ------------------------------------------------------------- actions
@@ -409,12 +415,13 @@ KRN_ACTION CheckValues(MSIHANDLE install) {
       return Refuse(install, "the property " + std::string(rule.property) + " is refused (\"" +
                                  value + "\"): " + fault + ". Nothing was changed.");
   }
-  // The data directory of an installed product stays where it was
-  // configured: a configuration there and another one elsewhere would leave
-  // the first behind at the uninstall.
+  // The data directory of an installed product (or of the older version an
+  // upgrade replaces) stays where it was configured: a configuration there
+  // and another one elsewhere would leave the first behind at the
+  // uninstall.
   const std::string stored = Property(install, "KrnStoredVornelData");
   const std::string given = Property(install, "VORNELDATA");
-  if (!Property(install, "Installed").empty() && !stored.empty() && !SamePath(stored, given))
+  if (Maintenance(install) && !stored.empty() && !SamePath(stored, given))
     return Refuse(install, "the property VORNELDATA (\"" + given +
                                "\") is not the data directory Kestrune is configured in (\"" +
                                stored +
@@ -425,8 +432,7 @@ KRN_ACTION CheckValues(MSIHANDLE install) {
 }
 
 KRN_ACTION TakeValues(MSIHANDLE install) {
-  const bool maintenance = !Property(install, "Installed").empty();
-  if (maintenance && Property(install, "KrnRemembered").empty()) {
+  if (Maintenance(install) && Property(install, "KrnRemembered").empty()) {
     Log(install, "no remembered values were found: the values in force on the server are taken");
     HKEY product = nullptr;
     RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVersionKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &product);
