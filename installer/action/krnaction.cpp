@@ -600,7 +600,8 @@ KRN_ACTION Remember(MSIHANDLE install) {
                                    WindowsError(static_cast<DWORD>(status)));
       break;
     }
-    Log(install, value.empty() ? "no remembered " + name : "remembered " + name + "=" + value);
+    if (name != kChangeRemoving)
+      Log(install, value.empty() ? "no remembered " + name : "remembered " + name + "=" + value);
   }
   RegCloseKey(key);
   return result;

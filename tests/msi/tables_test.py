@@ -292,6 +292,14 @@ def main(package):
             check(actions.get(action, (0, "", ""))[1:] == ("KrnAction", ENTRIES[action]),
                   f"{action} runs {actions.get(action, (0, '', ''))[1:]}, expected krnaction.dll's "
                   f"{ENTRIES[action]}")
+    # A failure of these fails the installation (no "continue on error"
+    # bit, 0x40): the checks, the dialog, the runs that configure or remove,
+    # the templates, and the values remembered, which the next run reads.
+    CONTINUE = 0x40
+    for action in ("KrnCheckValues", "KrnAsk", "KrnConfigure", "KrnRemove", "KrnCheckChange",
+                   "KrnPlaceTemplates", "KrnRemember", "KrnSaveTemp", "KrnForget"):
+        check(not actions.get(action, (CONTINUE,))[0] & CONTINUE,
+              f"{action} goes on when it fails")
     # Every other action that runs the utility is one of those above.
     for action, (kind, source, _) in actions.items():
         if source in ("krnconfig.exe", "KrnUtility", "KrnAction"):
