@@ -22,6 +22,13 @@ const char kCancelQuestion[] =
 
 namespace {
 
+// A recording run (the package's dialog) comes before any file is copied.
+const char kRecordingCancelQuestion[] =
+    "If you exit from Setup program now, KRN will not be installed. Nothing has been "
+    "copied to your computer or configured yet.\n\nClick OK to complete the KRN "
+    "installation, including KRN configuration.\nClick Cancel to exit the Setup "
+    "program.";
+
 // Set once the OK action has begun configuring. Its message boxes run their
 // own message loops, in which a further OK or Cancel command reaches the
 // dialog; from then on such a command does nothing, so that the action runs
@@ -98,7 +105,8 @@ bool RunOkAction(CWnd& dialog, int dialogId, const std::function<ConfigValues()>
 bool ConfirmCancel() {
   if (okActionStarted) return false;
   if (installParams.configStarted != "1") return true;
-  if (AskOkCancel(kCancelQuestion) != IDCANCEL) return false;
+  if (AskOkCancel(Recording() ? kRecordingCancelQuestion : kCancelQuestion) != IDCANCEL)
+    return false;
   WriteInstallStatus(kStatusCancel);
   return true;
 }

@@ -58,10 +58,9 @@ const std::vector<DataFile> kPlatformFiles = {
     {"PUBNAMES.txt", "PUBNAMES.VPL"},
 };
 const DataFile kMailTemplate = {"krmail4.txt", "krmail4.vpl"};
-// msiexec's exit code when an action of the UI sequence fails, as the
-// dialog's cancel (exit code 2) makes it fail: Wine's msiexec gives
-// ERROR_FUNCTION_FAILED there (Windows Installer, ERROR_INSTALL_FAILURE).
-const DWORD kFailedUiExit = ERROR_FUNCTION_FAILED;
+// msiexec's exit code when the dialog at full UI is cancelled: the user's
+// cancel, not a failure.
+const DWORD kCancelledExit = ERROR_INSTALL_USEREXIT;
 const DataFile kLogTemplate = {"KRLOG.txt", "KRLOG.VPL"};
 const DataFile kAdminTemplate = {"krnames5.txt", "krnames5.vpl"};
 const DataFile kAddressBookDesign = {"krnamesi4.txt", "krnamesi4.vpl"};
@@ -137,11 +136,12 @@ struct Answers {
 };
 
 // Runs msiexec with `arguments` and the workspace's trace and settings files
-// (Wine's msiexec hands its environment to the actions it runs), and waits
-// for it; a message box or configuration dialog that shows meanwhile, of
-// msiexec or of the utility it runs, is answered as `answers` says.
+// (Wine's msiexec hands its environment to the actions it runs), and the
+// stand-in library's fault rules `fail` (VORNEL_FAIL) where given, and
+// waits for it; a message box or configuration dialog that shows meanwhile,
+// of msiexec or of the utility it runs, is answered as `answers` says.
 MsiRun RunMsiexec(const std::string& arguments, const Workspace& workspace,
-                  const Answers& answers = {}) {
+                  const Answers& answers = {}, const std::string& fail = "") {
   char system[MAX_PATH];
   GetSystemDirectoryA(system, sizeof system);
   Launch launch;
@@ -150,6 +150,7 @@ MsiRun RunMsiexec(const std::string& arguments, const Workspace& workspace,
   if (!workspace.trace.empty())
     launch.environment = {{"VORNEL_TRACE", workspace.trace},
                           {"VORNEL_SETTINGS", workspace.settings}};
+  if (!fail.empty()) launch.environment.push_back({"VORNEL_FAIL", fail});
   launch.workDir = workspace.root;
   MsiRun run;
   PROCESS_INFORMATION process = {};
@@ -210,22 +211,47 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// The package's machine-wide folder: the answer file it keeps and the
-// default log.
+// The package's machine-wide folder: the default log.
 std::string MachineFolder() {
   char path[MAX_PATH];
   return SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, path))
              ? std::string(path) + "\\Ostrel\\Kestrune"
              : "";
 }
-std::string AnswersFile() { return MachineFolder() + "\\krnconfig.ini"; }
 std::string DefaultLog() { return MachineFolder() + "\\krnconfig.log"; }
 
-// The configuration's command line: `options`, then the package's answer
-// file, then the log.
-std::string ConfigureLine(const Workspace& workspace, const std::string& flags,
-                          const std::string& options, const std::string& log) {
-  return CommandLine(workspace, flags, options + " /SAVEINF=" + Quoted(AnswersFile()), log);
+// The temporary directory the package proposes: the system's, the Windows
+// folder's Temp.
+std::string SystemTempDir() {
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, sizeof windows);
+  return std::string(windows) + "\\Temp";
+}
+
+const char kDefaultEnvironment[] = ".DEFAULT\\Environment";
+
+// The default profile's Temp as a Windows installation has it before the
+// product: an expandable string.
+const char kProfileTemp[] = "%USERPROFILE%\\AppData\\Local\\Temp";
+
+bool SetDefaultTemp(DWORD type, const std::string& text) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_USERS, kDefaultEnvironment, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    return false;
+  const bool set = RegSetValueExA(key, "Temp", 0, type,
+                                  reinterpret_cast<const BYTE*>(text.c_str()),
+                                  static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return set;
+}
+
+RegValue DefaultTemp() { return ReadRegValue(HKEY_USERS, kDefaultEnvironment, "Temp"); }
+
+// `text` with %W the workspace's root, %I its installation directory and %T
+// the system's temporary directory.
+std::string Expanded(const std::string& text, const Workspace& workspace) {
+  return Replaced(Replaced(Replaced(text, "%W", workspace.root), "%I", workspace.installDir), "%T",
+                  SystemTempDir());
 }
 
 // The removal's command line for the features `flags`.
@@ -294,6 +320,16 @@ Lines FileNames(const std::string& dir) {
 
 std::string StoredValue(const char* name) {
   return RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kStoredKey, name));
+}
+
+// The configuration's values the package remembers, as NAME=value, and its
+// mark that it remembered them.
+Lines RememberedValues() {
+  Lines values;
+  for (const char* name : {"STATEDIR", "TEMPDIR", "CONNECTIONS", "ADMINDESIGN", "Remembered"})
+    if (ReadRegValue(HKEY_LOCAL_MACHINE, kStoredKey, name).present)
+      values.push_back(std::string(name) + "=" + StoredValue(name));
+  return values;
 }
 
 bool KeyExists(HKEY root, const char* key) {
@@ -402,31 +438,42 @@ struct FeatureRow {
   const char* name;
   std::string properties;   // besides the required ones; %W the workspace's root
   const char* flags;        // the argument's three flags
-  std::string options;      // after /SILENT and before /LOG; %I the installation directory
+  // After /SILENT and before /LOG; %I the installation directory, %T the
+  // system's temporary directory.
+  std::string options;
   std::vector<DataFile> templates;  // the product's templates the features put in place
+  Lines remembered;         // the values remembered (and the mark)
 };
 
 void PrintTo(const FeatureRow& row, std::ostream* out) { *out << row.name; }
 
 std::vector<FeatureRow> FeatureRows() {
   return {
-      {"EveryFeature", "", "1|1|1", " /SILENT /STATEDIR=\"%I\\Mbxstate\"", kEveryTemplate},
+      {"EveryFeature", "", "1|1|1", " /SILENT /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\"",
+       kEveryTemplate, {"STATEDIR=%I\\Mbxstate", "TEMPDIR=%T", "Remembered=1"}},
       // Values the mode has no field for are not passed on: the utility
-      // would refuse them.
+      // would refuse them. They are remembered for a later feature change.
       {"RequestAgentOnly", "ADDLOCAL=RequestAgent CONNECTIONS=120 ADMINDESIGN=copy", "0|1|0",
-       " /SILENT /CONNECTIONS=120", {}},
+       " /SILENT /TEMPDIR=\"%T\" /CONNECTIONS=120", {},
+       {"STATEDIR=%I\\Mbxstate", "TEMPDIR=%T", "CONNECTIONS=120", "ADMINDESIGN=copy",
+        "Remembered=1"}},
       {"CoreServerOnly", "ADDLOCAL=CoreServer CONNECTIONS=120", "1|0|0",
-       " /SILENT /STATEDIR=\"%I\\Mbxstate\"", {kMailTemplate, kLogTemplate}},
+       " /SILENT /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\"", {kMailTemplate, kLogTemplate},
+       {"STATEDIR=%I\\Mbxstate", "TEMPDIR=%T", "CONNECTIONS=120", "Remembered=1"}},
       {"CoreServerAndAdminTemplates", "ADDLOCAL=CoreServer,AdminTemplates", "1|0|1",
-       " /SILENT /STATEDIR=\"%I\\Mbxstate\"", kEveryTemplate},
+       " /SILENT /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\"", kEveryTemplate,
+       {"STATEDIR=%I\\Mbxstate", "TEMPDIR=%T", "Remembered=1"}},
       {"AdminTemplatesCopiedIntoTheAddressBook", "ADDLOCAL=AdminTemplates ADMINDESIGN=copy",
-       "0|0|1", " /SILENT /ADMIN=copy", kEveryTemplate},
+       "0|0|1", " /SILENT /ADMIN=copy", kEveryTemplate,
+       {"STATEDIR=%I\\Mbxstate", "TEMPDIR=%T", "ADMINDESIGN=copy", "Remembered=1"}},
       {"EveryValueGiven",
        "STATEDIR=\"%W\\My State\" TEMPDIR=\"%W\\Temp Files\" CONNECTIONS=7 ADMINDESIGN=copy",
        "1|1|1",
        " /SILENT /STATEDIR=\"%W\\My State\" /TEMPDIR=\"%W\\Temp Files\" /CONNECTIONS=7 "
        "/ADMIN=copy",
-       kEveryTemplate},
+       kEveryTemplate,
+       {"STATEDIR=%W\\My State", "TEMPDIR=%W\\Temp Files", "CONNECTIONS=7", "ADMINDESIGN=copy",
+        "Remembered=1"}},
   };
 }
 
@@ -438,15 +485,13 @@ class FeatureSet : public Package, public testing::WithParamInterface<FeatureRow
 TEST_P(FeatureSet, ConfiguresAsTheUtilityWithTheMatchingCommandLine) {
   const FeatureRow& row = GetParam();
   Workspace workspace = Prepare(row.name, WithFiles(kPlatformFiles, row.templates));
-  auto expand = [&](const std::string& text) {
-    return Replaced(Replaced(text, "%W", workspace.root), "%I", workspace.installDir);
-  };
+  auto expand = [&](const std::string& text) { return Expanded(text, workspace); };
   const std::string directLog = workspace.root + "\\direct.log";
   const std::string commandLine =
-      ConfigureLine(workspace, row.flags, expand(row.options), KrnLog(workspace));
-  // Where the package puts the program and keeps the answer file.
+      CommandLine(workspace, row.flags, expand(row.options), KrnLog(workspace));
+  // Where the package puts the program and its copies of the templates.
   CreateDirectoryA(workspace.installDir.c_str(), nullptr);
-  SHCreateDirectoryExA(nullptr, MachineFolder().c_str(), nullptr);
+  CreateDirectoryA((workspace.installDir + "\\Templates").c_str(), nullptr);
   Launch direct;
   direct.program = ProgramDir() + "\\krnconfig.exe";
   direct.argument = Replaced(commandLine, KrnLog(workspace), directLog);
@@ -455,8 +500,6 @@ TEST_P(FeatureSet, ConfiguresAsTheUtilityWithTheMatchingCommandLine) {
   const ScriptResult run = RunScript(direct, {});
   ASSERT_EQ(RegText(run.end.status), "SUCCESS") << Joined(run.problems);
   DeleteFileA(directLog.c_str());
-  const std::string answers = ReadWholeFile(AnswersFile());
-  ASSERT_TRUE(DeleteFileA(AnswersFile().c_str()));
   const Machine expected = ReadMachine(workspace);
 
   workspace = Prepare(row.name);
@@ -467,7 +510,9 @@ TEST_P(FeatureSet, ConfiguresAsTheUtilityWithTheMatchingCommandLine) {
   EXPECT_EQ(StartedCommandLines(KrnLog(workspace)), Lines{commandLine});
   EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
   EXPECT_EQ(Compare(ReadMachine(workspace), expected), "");
-  EXPECT_EQ(ReadWholeFile(AnswersFile()), answers);
+  Lines remembered;
+  for (const std::string& value : row.remembered) remembered.push_back(expand(value));
+  EXPECT_EQ(RememberedValues(), remembered);
   // The package's program and nothing else: the platform's library is not
   // the product's.
   EXPECT_EQ(FileNames(workspace.installDir), Lines{"krnconfig.exe"});
@@ -499,9 +544,8 @@ TEST_F(Package, ADefaultInstallationIsRegisteredWithTheExecutablesVersion) {
 
   EXPECT_EQ(StartedCommandLines(log),
             Lines{"1|1|1|" + installDir + "\\|" + workspace.data + "|book.vdb| /SILENT /STATEDIR=\"" +
-                  installDir + "\\Mbxstate\" /SAVEINF=\"" + AnswersFile() + "\" /LOG=\"" + log +
+                  installDir + "\\Mbxstate\" /TEMPDIR=\"" + SystemTempDir() + "\" /LOG=\"" + log +
                   "\""});
-  EXPECT_TRUE(Contains(ReadWholeFile(AnswersFile()), "StateDir=" + installDir + "\\Mbxstate"));
   EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")),
             installDir + "\\Mbxstate\\");
   EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
@@ -513,8 +557,10 @@ TEST_F(Package, ADefaultInstallationIsRegisteredWithTheExecutablesVersion) {
       {"INSTALLDIR", installDir + "\\"},
   };
   for (const auto& value : stored) EXPECT_EQ(StoredValue(value.first), value.second) << value.first;
-  for (const char* name : {"STATEDIR", "KRNLOG", "TEMPDIR", "CONNECTIONS", "ADMINDESIGN"})
-    EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kStoredKey, name).present) << name;
+  // The values the package proposed are remembered; the log's place is not.
+  EXPECT_EQ(RememberedValues(), (Lines{"STATEDIR=" + installDir + "\\Mbxstate",
+                                       "TEMPDIR=" + SystemTempDir(), "Remembered=1"}));
+  EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kStoredKey, "KRNLOG").present);
 
   EXPECT_EQ(PackageProperty(kPackage, "ProductVersion"), KRN_VERSION_TEXT);
   const std::pair<const char*, std::string> registered[] = {
@@ -550,6 +596,8 @@ TEST_P(FailedInstallation, LeavesTheServerAsItWas) {
   const Workspace workspace = Prepare(row.name);
   const std::string damaged = workspace.data + "\\" + row.file;
   ASSERT_TRUE(WriteWholeFile(damaged, "not a database"));
+  ASSERT_TRUE(SetDefaultTemp(REG_EXPAND_SZ, kProfileTemp));
+  const RegValue temp = DefaultTemp();
   const auto before = Files(workspace.data);
   const MsiRun install =
       RunMsiexec(InstallArguments(kPackage, workspace, "ADMINDESIGN=copy"), workspace);
@@ -568,7 +616,9 @@ TEST_P(FailedInstallation, LeavesTheServerAsItWas) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
   EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), kAddin));
-  EXPECT_FALSE(FileExists(AnswersFile()));
+  // The default profile's Temp, which the configuration had replaced, is
+  // back with its type.
+  EXPECT_EQ(RegShown(DefaultTemp()), RegShown(temp));
   // msiexec's log shows the action's failure, the utility's log the cause.
   const Lines results = ActionResults(workspace, "KrnConfigure");
   ASSERT_FALSE(results.empty());
@@ -631,6 +681,233 @@ INSTANTIATE_TEST_SUITE_P(Rows, MissingProperty,
                            return std::string(info.param.name);
                          });
 
+// ------------------------------------- no value and no user steers a run
+
+// Every public property the package passes is one value of its kind: a
+// value that would add an option, end one early at a quotation mark, or
+// name a relative directory is refused before anything changes, in
+// msiexec's log, naming the property; the utility never configures. The
+// same holds for the answers of the dialog at full UI, which come back as
+// the properties. (Wine's msiexec takes no quotation mark inside a value
+// of its command line; the dialog's answers can hold one.)
+struct RefusedRow {
+  const char* name;
+  std::string property;  // as msiexec's command line writes it; %W the workspace's root
+  const char* refused;   // the property named
+  int control = 0;       // else typed into this control of the dialog at full UI
+  std::string typed;     // what is typed there; %W as above
+};
+
+void PrintTo(const RefusedRow& row, std::ostream* out) { *out << row.name; }
+
+class RefusedValue : public Package, public testing::WithParamInterface<RefusedRow> {};
+
+TEST_P(RefusedValue, IsRefusedBeforeAnythingChanges) {
+  const RefusedRow& row = GetParam();
+  const Workspace workspace = Prepare(row.name);
+  const auto before = Files(workspace.data);
+  Answers typing;
+  typing.fill = [&](HWND dialog) { TypeText(dialog, row.control, Expanded(row.typed, workspace)); };
+  const MsiRun install =
+      row.control ? RunMsiexec(InstallArguments(kPackage, workspace, "", ""), workspace, typing)
+                  : RunMsiexec(InstallArguments(kPackage, workspace,
+                                                Expanded(row.property, workspace)),
+                               workspace);
+  ASSERT_TRUE(install.exited);
+  EXPECT_EQ(install.exitCode, kInstallFailure);
+  const std::string msiLog = ReadWholeFile(MsiLog(workspace));
+  EXPECT_TRUE(Contains(msiLog, std::string("the property ") + row.refused + " is refused"))
+      << row.refused;
+  // At most the dialog's recording run.
+  const Lines runs = StartedCommandLines(KrnLog(workspace));
+  ASSERT_EQ(runs.size(), row.control ? 1u : 0u) << Joined(runs);
+  if (row.control) EXPECT_TRUE(Contains(runs[0], " /RECORD ")) << runs[0];
+  EXPECT_FALSE(Installed(kPackage));
+  EXPECT_FALSE(DirectoryExists(workspace.installDir));
+  EXPECT_EQ(Files(workspace.data), before);
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
+  EXPECT_FALSE(ReadStatusWord().present);
+  EXPECT_FALSE(DefaultTemp().present);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RefusedValue,
+    testing::Values(
+        RefusedRow{"AnOptionInTheConnectionLimit", "CONNECTIONS=\"120 /WHATIF\"", "CONNECTIONS"},
+        RefusedRow{"AQuotationMarkInADirectoryOfTheDialog", "", "TEMPDIR", IDC_TEMP_DIR,
+                   "%W\\T\" /CONNECTIONS=9 /X=\""},
+        RefusedRow{"ARelativeDirectoryOfTheDialog", "", "STATEDIR", IDC_STATE_DIR, "State"},
+        RefusedRow{"AnOptionInTheAdministrationChoice", "ADMINDESIGN=\"copy /WHATIF\"",
+                   "ADMINDESIGN"},
+        RefusedRow{"ARelativeStateDirectory", "STATEDIR=State", "STATEDIR"},
+        RefusedRow{"ALetterInTheConnectionLimit", "CONNECTIONS=12O", "CONNECTIONS"}),
+    [](const testing::TestParamInfo<RefusedRow>& info) { return std::string(info.param.name); });
+
+// A change of the installed product that the package refuses keeps the
+// configuration that was there, whole: a feature change with a value the
+// configuration would refuse (checked before its removal runs), a repair
+// that names another data directory (the product is configured in one: to
+// move it, uninstall, then install), and a newer package whose value is
+// refused (checked before the older version is removed).
+TEST_F(Package, AChangeWithARefusedValueKeepsTheInstalledConfiguration) {
+  const Workspace workspace = Prepare("RefusedChange");
+  const Workspace other = Prepare("RefusedChangeElsewhere");
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, "ADMINDESIGN=copy"), workspace)
+                .exitCode,
+            0u);
+  const Machine installed = ReadMachine(workspace);
+  const auto otherFiles = Files(other.data);
+  const size_t runs = StartedCommandLines(KrnLog(workspace)).size();
+  const Lines remembered = RememberedValues();
+  const std::string log = " KRNLOG=" + Quoted(KrnLog(workspace)) + " /l*v " +
+                          Quoted(MsiLog(workspace));
+  const struct {
+    const char* name;
+    std::string arguments;
+    const char* refusal;
+  } changes[] = {
+      {"feature change", "/i " + Quoted(kPackage) + " /qn REMOVE=AdminTemplates CONNECTIONS=12O" +
+                             log,
+       "the property CONNECTIONS is refused"},
+      {"another data directory",
+       "/i " + Quoted(kPackage) + " /qn REINSTALL=ALL REINSTALLMODE=amus VORNELDATA=" +
+           Quoted(other.data) + log,
+       "To move Kestrune to another data directory, uninstall it, then install it"},
+      {"newer package", "/i " + Quoted(kNewerPackage) + " /qn CONNECTIONS=12O" + log,
+       "the property CONNECTIONS is refused"},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    const MsiRun run = RunMsiexec(change.arguments, workspace);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, kInstallFailure);
+    EXPECT_TRUE(Contains(ReadWholeFile(MsiLog(workspace)), change.refusal));
+    EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).size(), runs);
+    EXPECT_EQ(Compare(ReadMachine(workspace), installed), "");
+    EXPECT_TRUE(Installed(kPackage));
+    EXPECT_FALSE(Installed(kNewerPackage));
+    EXPECT_EQ(RememberedValues(), remembered);
+    EXPECT_EQ(Files(other.data), otherFiles);
+    EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
+  }
+}
+
+// A first installation takes no value from a file a user could have put in
+// the package's folder (common application data, which users may write):
+// an answer file planted there before it changes nothing it configures.
+TEST_F(Package, AFirstInstallationReadsNoFileAUserCouldHavePlanted) {
+  const Workspace workspace = Prepare("Planted");
+  const std::string planted = workspace.root + "\\Planted";
+  ASSERT_EQ(SHCreateDirectoryExA(nullptr, MachineFolder().c_str(), nullptr), ERROR_SUCCESS);
+  ASSERT_TRUE(WriteWholeFile(MachineFolder() + "\\krnconfig.ini",
+                             "[Configuration]\r\nTempDir=" + planted +
+                                 "\r\nMaxConnections=3\r\n"));
+  const MsiRun install = RunMsiexec(InstallArguments(kPackage, workspace, ""), workspace);
+  ASSERT_TRUE(install.exited);
+  EXPECT_EQ(install.exitCode, 0u);
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)),
+            Lines{CommandLine(workspace, "1|1|1",
+                              Expanded(" /SILENT /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\"",
+                                       workspace),
+                              KrnLog(workspace))});
+  EXPECT_EQ(RegText(DefaultTemp()), SystemTempDir() + "\\");
+  EXPECT_EQ(ConnectionLimit(), 50u);
+  EXPECT_FALSE(DirectoryExists(planted));
+}
+
+void ExpectNothingLeft(const Workspace& workspace);
+
+// A maintenance run that finds no remembered values (a product an earlier
+// package installed, which kept none here) says so in msiexec's log and
+// takes the values in force on the server, not the first installation's
+// proposals: the state directory of WD (without the separator WD ends
+// with, so that none is doubled), the default profile's Temp, the
+// connection limit; and remembers them.
+TEST_F(Package, AMaintenanceRunWithNothingRememberedTakesTheValuesInForce) {
+  const Workspace workspace = Prepare("InForce");
+  const std::string stateDir = workspace.root + "\\State";
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace,
+                                        "CONNECTIONS=120 STATEDIR=" + Quoted(stateDir)),
+                       workspace)
+                .exitCode,
+            0u);
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStoredKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  for (const char* name : {"STATEDIR", "TEMPDIR", "CONNECTIONS", "ADMINDESIGN", "Remembered"})
+    RegDeleteValueA(key, name);
+  RegCloseKey(key);
+  DeleteFileA((MachineFolder() + "\\krnconfig.ini").c_str());
+  ASSERT_TRUE(SetConnectionLimit(7));
+
+  const MsiRun repair = RunMsiexec(RepairArguments(kPackage, workspace), workspace);
+  ASSERT_TRUE(repair.exited);
+  EXPECT_EQ(repair.exitCode, 0u);
+  EXPECT_TRUE(Contains(ReadWholeFile(MsiLog(workspace)),
+                       "no remembered values were found: the values in force on the server are "
+                       "taken"));
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).back(),
+            CommandLine(workspace, "1|1|1",
+                        " /SILENT /STATEDIR=" + Quoted(stateDir) + " /TEMPDIR=" +
+                            Quoted(SystemTempDir()) + " /CONNECTIONS=7",
+                        KrnLog(workspace)));
+  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), stateDir + "\\");
+  EXPECT_EQ(ConnectionLimit(), 7u);
+  EXPECT_EQ(RememberedValues(), (Lines{"STATEDIR=" + stateDir, "TEMPDIR=" + SystemTempDir(),
+                                       "CONNECTIONS=7", "Remembered=1"}));
+}
+
+// The default profile's Temp that the installation replaces (an expandable
+// string, as Windows has it) is put back with its type at the uninstall,
+// while Temp still holds the product's value; one changed since is kept.
+TEST_F(Package, TheDefaultProfilesTempIsPutBackWithItsTypeAtTheUninstall) {
+  const Workspace workspace = Prepare("TempPutBack");
+  ASSERT_TRUE(SetDefaultTemp(REG_EXPAND_SZ, kProfileTemp));
+  const RegValue before = DefaultTemp();
+  const std::string logged = "KRNLOG=" + Quoted(KrnLog(workspace));
+  for (const bool changedSince : {false, true}) {
+    SCOPED_TRACE(changedSince ? "changed since" : "the product's");
+    ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, ""), workspace).exitCode, 0u);
+    EXPECT_EQ(RegText(DefaultTemp()), SystemTempDir() + "\\");
+    if (changedSince) ASSERT_TRUE(SetDefaultTemp(REG_SZ, workspace.root + "\\Later"));
+    const RegValue installed = DefaultTemp();
+    const MsiRun uninstall = RunMsiexec(UninstallArguments(kPackage, workspace, logged), workspace);
+    ASSERT_TRUE(uninstall.exited);
+    EXPECT_EQ(uninstall.exitCode, 0u);
+    EXPECT_EQ(RegShown(DefaultTemp()), RegShown(changedSince ? installed : before));
+    ExpectNothingLeft(workspace);
+    ASSERT_TRUE(SetDefaultTemp(REG_EXPAND_SZ, kProfileTemp));
+  }
+}
+
+// An uninstall on a server whose platform is there but whose client library
+// is an older one (an operation short) is not a decommissioning: the
+// removal refuses, the uninstall fails and the configuration stays.
+TEST_F(Package, AnUninstallWithAnOlderClientLibraryFailsAndKeepsTheConfiguration) {
+  const Workspace workspace = Prepare("OlderLibrary");
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, ""), workspace).exitCode, 0u);
+  const std::string mailDesign = DumpDatabase(workspace.data + "\\MAIL4.VPL");
+  const std::string settings = ReadWholeFile(workspace.settings);
+  ASSERT_TRUE(Contains(settings, kAddin));
+  char system[MAX_PATH];
+  GetSystemDirectoryA(system, sizeof system);
+  const std::string library = std::string(system) + "\\nvornel.dll";
+  ASSERT_TRUE(CopyFileA(OlderClientLibrary().c_str(), library.c_str(), FALSE));
+
+  const MsiRun uninstall = RunMsiexec(
+      UninstallArguments(kPackage, workspace, "KRNLOG=" + Quoted(KrnLog(workspace))), workspace);
+  CopyFileA((ProgramDir() + "\\nvornel.dll").c_str(), library.c_str(), FALSE);
+  ASSERT_TRUE(uninstall.exited);
+  EXPECT_NE(uninstall.exitCode, 0u);
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).back(),
+            RemovalLine(workspace, "1|1|1", KrnLog(workspace)));
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 1");
+  EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
+  EXPECT_EQ(DumpDatabase(workspace.data + "\\MAIL4.VPL"), mailDesign);
+  EXPECT_EQ(ReadWholeFile(workspace.settings), settings);
+  EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+  EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present);
+}
+
 // ------------------------------------------------------------- full UI
 
 // At full UI the utility shows its dialog in the UI sequence, run with
@@ -645,13 +922,21 @@ TEST_F(Package, AtFullUiTheUtilityAsksInItsDialog) {
   EXPECT_EQ(install.dialogs, Lines{"Kestrune Installation"});
   const std::string stateDir = " /STATEDIR=\"" + workspace.installDir + "\\Mbxstate\"";
   const Lines runs = StartedCommandLines(KrnLog(workspace));
-  const std::string dialogAnswers = SystemTempPath() + "krnconfig-dialog.ini";
+  const std::string tempDir = " /TEMPDIR=" + Quoted(SystemTempDir());
   ASSERT_EQ(runs.size(), 2u) << Joined(runs);
-  EXPECT_EQ(runs[0], CommandLine(workspace, "1|1|1",
-                                 " /RECORD" + stateDir + " /SAVEINF=" + Quoted(dialogAnswers),
+  // The dialog's answers go to a file in a new folder of the user's
+  // temporary folder, deleted once read, and come back as the
+  // configuration's options.
+  const std::string recording =
+      CommandLine(workspace, "1|1|1", " /RECORD" + stateDir + tempDir, KrnLog(workspace)) +
+      " /SAVEINF=\"" + SystemTempPath() + "krnask";
+  ASSERT_EQ(runs[0].substr(0, recording.size()), recording) << runs[0];
+  const std::string answers = runs[0].substr(recording.size() - 6 - SystemTempPath().size());
+  const std::string answersFolder = answers.substr(0, answers.rfind('\\'));
+  EXPECT_FALSE(DirectoryExists(answersFolder)) << answersFolder;
+  EXPECT_EQ(runs[1], CommandLine(workspace, "1|1|1",
+                                 " /SILENT" + stateDir + tempDir + " /CONNECTIONS=50 /ADMIN=separate",
                                  KrnLog(workspace)));
-  EXPECT_EQ(runs[1], ConfigureLine(workspace, "1|1|1", " /SILENT /LOADINF=" + Quoted(dialogAnswers),
-                                   KrnLog(workspace)));
   EXPECT_TRUE(Contains(ReadWholeFile(KrnLog(workspace)),
                        "exit code 0 (recording run: nothing was changed)"));
   // The dialog ran once, and before the execute sequence began.
@@ -661,7 +946,7 @@ TEST_F(Package, AtFullUiTheUtilityAsksInItsDialog) {
   ASSERT_NE(validated, std::string::npos);
   EXPECT_LT(msiLog.find(": KrnAsk. Return value"), validated);
   EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
-  EXPECT_TRUE(Contains(ReadWholeFile(AnswersFile()), "StateDir=" + workspace.installDir));
+  EXPECT_EQ(StoredValue("STATEDIR"), workspace.installDir + "\\Mbxstate");
 }
 
 // ------------------------------------------------ repair and upgrades
@@ -692,8 +977,10 @@ TEST_F(Package, ARepairPutsTheFilesBackAndConfiguresAgainWithTheStoredValues) {
   EXPECT_EQ(repair.exitCode, 0u);
   EXPECT_EQ(StartedCommandLines(KrnLog(workspace)),
             (Lines{first[0],
-                   ConfigureLine(workspace, "1|1|1", " /SILENT /LOADINF=" + Quoted(AnswersFile()),
-                                 KrnLog(workspace))}));
+                   CommandLine(workspace, "1|1|1",
+                               " /SILENT /STATEDIR=" + Quoted(workspace.root + "\\State") +
+                                   " /TEMPDIR=" + Quoted(SystemTempDir()) + " /CONNECTIONS=120",
+                               KrnLog(workspace))}));
   EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
   EXPECT_TRUE(FileExists(workspace.data + "\\KRLOG.VPL"));
   // The mail template's copy, put back and renamed by the utility again.
@@ -735,11 +1022,13 @@ TEST_F(Package, AMajorUpgradeConfiguresAgainAndADowngradeIsRefused) {
   EXPECT_FALSE(Installed(kPackage));
   EXPECT_EQ(ProductInfo(kNewerPackage, INSTALLPROPERTY_VERSIONSTRING), KRN_NEWER_VERSION);
   const Lines runs = StartedCommandLines(KrnLog(workspace));
-  EXPECT_EQ(runs, (Lines{first[0], ConfigureLine(workspace, "1|1|1",
-                                                 " /SILENT /LOADINF=" +
-                                                     Quoted(SystemTempPath() + "krnconfig-kept.ini"),
-                                                 KrnLog(workspace))}));
-  EXPECT_TRUE(Contains(ReadWholeFile(AnswersFile()), "MaxConnections=120"));
+  EXPECT_EQ(runs, (Lines{first[0],
+                         CommandLine(workspace, "1|1|1",
+                                     " /SILENT /STATEDIR=" +
+                                         Quoted(workspace.installDir + "\\Mbxstate") +
+                                         " /TEMPDIR=" + Quoted(SystemTempDir()) + " /CONNECTIONS=120",
+                                     KrnLog(workspace))}));
+  EXPECT_EQ(StoredValue("CONNECTIONS"), "120");
   EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
   EXPECT_TRUE(FileExists(workspace.data + "\\KRLOG.VPL"));
   EXPECT_EQ(ConnectionLimit(), 120u);
@@ -798,7 +1087,7 @@ TEST_F(Package, AFailedRemovalFailsTheUninstallAndKeepsTheProduct) {
   }
   EXPECT_EQ(StoredValue("VORNELDATA"), workspace.data);
   EXPECT_EQ(StoredValue("INSTALLDIR"), workspace.installDir + "\\");
-  EXPECT_TRUE(FileExists(AnswersFile()));
+  EXPECT_EQ(StoredValue("Remembered"), "1");
   EXPECT_EQ(DumpDatabase(workspace.data + "\\MAIL4.VPL"), mailDesign);
   EXPECT_EQ(RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), RegShown(wd));
 }
@@ -840,7 +1129,6 @@ TEST_F(UninstallWithRemove, RemovesTheConfigurationAndTheFilesAndKeepsTheDataDat
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
   EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), kAddin));
-  EXPECT_FALSE(FileExists(AnswersFile()));
 }
 
 // Every design element name of a database, without the class.
@@ -866,7 +1154,6 @@ void ExpectNothingLeft(const Workspace& workspace) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
   EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), kAddin));
-  EXPECT_FALSE(FileExists(AnswersFile()));
   for (const char* file : {"MAIL4.VPL", "MAILBOX.VPL"})
     EXPECT_FALSE(HoldsAny(ElementNames(workspace.data + "\\" + file),
                           {"KRN CMC", "KRN User Filter", "KRN CMC Gateway"}))
@@ -876,20 +1163,33 @@ void ExpectNothingLeft(const Workspace& workspace) {
 // ------------------------------------------------------ feature changes
 
 // A change of the installed features leaves what an installation of the
-// resulting set holds: the removal of the installed set's configuration,
-// then the configuration of the resulting set with the values remembered
-// (and those of the change's command line); the later uninstall, with the
-// resulting set's flags, leaves nothing.
+// resulting set holds: the what-if of the resulting set's configuration
+// first, then the removal of the installed set's configuration, then the
+// configuration of the resulting set with the values remembered (and those
+// of the change's command line); the later uninstall, with the resulting
+// set's flags, leaves nothing. Windows Installer does not copy an unchanged
+// component's files again in a feature change, and the copy branch deletes
+// KRNAMES.VPL and KRNAMESI.VPL: with the product's templates gone from the
+// data directory the change still configures, from the package's copies.
 struct ChangeRow {
   const char* name;
   const char* installed;     // properties of the installation
   const char* change;        // the change's properties
   const char* removalFlags;  // the installed set
   const char* configureFlags;
-  const char* options;       // given on the change's command line
+  const char* options;       // the configuration's, remembered and given; %I, %T as above
   bool adminDesign;          // the administration design in PUBNAMES.VPL after it
   bool coreSettings;         // the add-in entry and WD after it
+  bool templatesGone = false;  // the product's templates deleted before the change
 };
+
+// The product's templates in the data directory, under the package's names
+// and the names the utility's start-up gives them.
+void DeleteProductTemplates(const Workspace& workspace) {
+  for (const char* name : {"krmail4.vpl", "krmail.vpl", "KRLOG.VPL", "krnames5.vpl",
+                           "krnames.vpl", "krnamesi4.vpl", "krnamesi.vpl"})
+    DeleteFileA((workspace.data + "\\" + name).c_str());
+}
 
 void PrintTo(const ChangeRow& row, std::ostream* out) { *out << row.name; }
 
@@ -902,6 +1202,7 @@ TEST_P(FeatureChange, LeavesWhatAnInstallationOfTheResultingSetHolds) {
   ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, row.installed), workspace).exitCode,
             0u);
   const size_t installRuns = StartedCommandLines(KrnLog(workspace)).size();
+  if (row.templatesGone) DeleteProductTemplates(workspace);
 
   const MsiRun change = RunMsiexec("/i " + Quoted(kPackage) + " /qn " + row.change + " KRNLOG=" +
                                        Quoted(KrnLog(workspace)) + " /l*v " +
@@ -911,10 +1212,12 @@ TEST_P(FeatureChange, LeavesWhatAnInstallationOfTheResultingSetHolds) {
   EXPECT_EQ(change.exitCode, 0u);
   const Lines runs = StartedCommandLines(KrnLog(workspace));
   EXPECT_EQ(Lines(runs.begin() + installRuns, runs.end()),
-            (Lines{RemovalLine(workspace, row.removalFlags, KrnLog(workspace)),
-                   ConfigureLine(workspace, row.configureFlags,
-                                 " /SILENT /LOADINF=" + Quoted(AnswersFile()) + row.options,
-                                 KrnLog(workspace))}));
+            (Lines{CommandLine(workspace, row.configureFlags,
+                               " /SILENT /WHATIF" + Expanded(row.options, workspace),
+                               KrnLog(workspace)),
+                   RemovalLine(workspace, row.removalFlags, KrnLog(workspace)),
+                   CommandLine(workspace, row.configureFlags,
+                               " /SILENT" + Expanded(row.options, workspace), KrnLog(workspace))}));
   EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
   EXPECT_TRUE(Installed(kPackage));
   EXPECT_EQ(HoldsAny(ElementNames(workspace.data + "\\PUBNAMES.VPL"), kAdminDesignNames),
@@ -938,13 +1241,62 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, FeatureChange,
     testing::Values(
         ChangeRow{"RemoveAdminTemplates", "ADMINDESIGN=copy", "REMOVE=AdminTemplates", "1|1|1",
-                  "1|1|0", "", false, true},
+                  "1|1|0", " /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\"", false, true},
         ChangeRow{"RemoveCoreServer", "ADMINDESIGN=copy", "REMOVE=CoreServer", "1|1|1", "0|1|1",
-                  "", true, false},
+                  " /TEMPDIR=\"%T\" /ADMIN=copy", true, false},
         ChangeRow{"AddAdminTemplates", "ADDLOCAL=CoreServer,RequestAgent",
-                  "ADDLOCAL=AdminTemplates ADMINDESIGN=copy", "1|1|0", "1|1|1", " /ADMIN=copy",
-                  true, true}),
+                  "ADDLOCAL=AdminTemplates ADMINDESIGN=copy", "1|1|0", "1|1|1",
+                  " /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\" /ADMIN=copy", true, true},
+        ChangeRow{"RemoveCoreServerWithTheTemplatesGone", "ADMINDESIGN=copy", "REMOVE=CoreServer",
+                  "1|1|1", "0|1|1", " /TEMPDIR=\"%T\" /ADMIN=copy", true, false, true},
+        ChangeRow{"RemoveAdminTemplatesWithTheTemplatesGone", "", "REMOVE=AdminTemplates", "1|1|1",
+                  "1|1|0", " /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\"", false, true, true}),
     [](const testing::TestParamInfo<ChangeRow>& info) { return std::string(info.param.name); });
+
+// A feature change whose configuration fails after its removal, at a write
+// the platform refuses (the address book's save, which neither the what-if
+// nor the removal makes), puts the configuration that was there back: the
+// features installed before, with the values remembered, as the
+// installation left them.
+TEST_F(Package, AFeatureChangeThatFailsAfterItsRemovalPutsTheConfigurationBack) {
+  const Workspace workspace = Prepare("ChangeRolledBack");
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace,
+                                        "ADDLOCAL=CoreServer,RequestAgent CONNECTIONS=120"),
+                       workspace)
+                .exitCode,
+            0u);
+  const std::string addressBook = ReadWholeFile(workspace.data + "\\PUBNAMES.VPL");
+  const std::string settings = ReadWholeFile(workspace.settings);
+  const RegValue wd = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD");
+  const Lines remembered = RememberedValues();
+  ASSERT_TRUE(HoldsAny(ElementNames(workspace.data + "\\MAIL4.VPL"), {"KRN CMC"}));
+
+  const MsiRun change =
+      RunMsiexec("/i " + Quoted(kPackage) + " /qn ADDLOCAL=AdminTemplates ADMINDESIGN=copy KRNLOG=" +
+                     Quoted(KrnLog(workspace)) + " /l*v " + Quoted(MsiLog(workspace)),
+                 workspace, {}, "ReplaceFile@" + workspace.data + "\\PUBNAMES.VPL");
+  ASSERT_TRUE(change.exited);
+  EXPECT_NE(change.exitCode, 0u);
+  const Lines runs = StartedCommandLines(KrnLog(workspace));
+  ASSERT_GE(runs.size(), 4u) << Joined(runs);
+  const std::string had = Expanded(" /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\" /CONNECTIONS=120",
+                                   workspace);
+  EXPECT_EQ(Lines(runs.end() - 3, runs.end()),
+            (Lines{RemovalLine(workspace, "1|1|0", KrnLog(workspace)),
+                   CommandLine(workspace, "1|1|1", " /SILENT" + had + " /ADMIN=copy",
+                               KrnLog(workspace)),
+                   CommandLine(workspace, "1|1|0", " /SILENT" + had, KrnLog(workspace))}));
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
+  EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
+  EXPECT_TRUE(HoldsAny(ElementNames(workspace.data + "\\MAIL4.VPL"), {"KRN CMC"}));
+  EXPECT_EQ(ReadWholeFile(workspace.data + "\\PUBNAMES.VPL"), addressBook);
+  EXPECT_EQ(ReadWholeFile(workspace.settings), settings);
+  EXPECT_EQ(RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), RegShown(wd));
+  EXPECT_EQ(ConnectionLimit(), 120u);
+  EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+  EXPECT_EQ(RememberedValues(), remembered);
+  EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kStoredKey, "ChangeRemoving").present);
+}
 
 // Every feature removed by name, as some tools write an uninstall, is an
 // uninstall: the removal runs and nothing is left.
@@ -1062,7 +1414,6 @@ TEST_P(Decommissioned, TheUninstallCompletesWhenThePlatformIsGone) {
   EXPECT_FALSE(FileExists(workspace.installDir + "\\krnconfig.exe"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
-  EXPECT_FALSE(FileExists(AnswersFile()));
   // The settings file is reached through the library only.
   EXPECT_EQ(Contains(ReadWholeFile(workspace.settings), kAddin), row.libraryGone);
 }
@@ -1096,8 +1447,12 @@ TEST_F(Package, ADialogCancelledAtFullUiEndsTheInstallationWithNothingChanged) {
   const MsiRun install =
       RunMsiexec(InstallArguments(kPackage, workspace, "", ""), workspace, cancel);
   ASSERT_TRUE(install.exited);
-  EXPECT_EQ(install.exitCode, kFailedUiExit);
+  EXPECT_EQ(install.exitCode, kCancelledExit);
   EXPECT_EQ(install.dialogs, Lines{"Kestrune Installation"});
+  // The Cancel question does not say that files were copied: none were.
+  ASSERT_EQ(install.boxes.size(), 1u) << Joined(install.boxes);
+  EXPECT_TRUE(Contains(install.boxes[0], "Nothing has been copied to your computer"))
+      << install.boxes[0];
   // The dialog's run alone, ended as a cancel.
   const Lines runs = StartedCommandLines(KrnLog(workspace));
   ASSERT_EQ(runs.size(), 1u) << Joined(runs);
@@ -1109,7 +1464,6 @@ TEST_F(Package, ADialogCancelledAtFullUiEndsTheInstallationWithNothingChanged) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
   EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), kAddin));
-  EXPECT_FALSE(FileExists(AnswersFile()));
 }
 
 // A feature change at full UI whose dialog is cancelled leaves the
@@ -1123,7 +1477,7 @@ TEST_F(Package, AFeatureChangeCancelledInItsDialogAtFullUiKeepsTheInstalledConfi
   const size_t installRuns = StartedCommandLines(KrnLog(workspace)).size();
   const auto files = Files(workspace.data);
   const std::string settings = ReadWholeFile(workspace.settings);
-  const std::string answers = ReadWholeFile(AnswersFile());
+  const Lines remembered = RememberedValues();
   const RegValue wd = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD");
   ASSERT_TRUE(wd.present);
 
@@ -1135,12 +1489,12 @@ TEST_F(Package, AFeatureChangeCancelledInItsDialogAtFullUiKeepsTheInstalledConfi
                                        Quoted(MsiLog(workspace)),
                                    workspace, cancel);
   ASSERT_TRUE(change.exited);
-  EXPECT_EQ(change.exitCode, kFailedUiExit);
+  EXPECT_EQ(change.exitCode, kCancelledExit);
   EXPECT_EQ(change.dialogs, Lines{"Kestrune Installation"});
   const Lines runs = StartedCommandLines(KrnLog(workspace));
   ASSERT_EQ(runs.size(), installRuns + 1) << Joined(runs);
   EXPECT_TRUE(Contains(runs.back(), "1|1|0|")) << runs.back();
-  EXPECT_TRUE(Contains(runs.back(), " /RECORD /LOADINF=" + Quoted(AnswersFile()))) << runs.back();
+  EXPECT_TRUE(Contains(runs.back(), " /RECORD /STATEDIR=")) << runs.back();
   EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 2 (recording run: nothing was changed)");
   EXPECT_TRUE(Installed(kPackage));
   // Installed: local, or from source, as Wine's msiexec reports a feature
@@ -1153,7 +1507,7 @@ TEST_F(Package, AFeatureChangeCancelledInItsDialogAtFullUiKeepsTheInstalledConfi
   EXPECT_EQ(ReadWholeFile(workspace.settings), settings);
   EXPECT_EQ(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").data, wd.data);
   EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
-  EXPECT_EQ(ReadWholeFile(AnswersFile()), answers);
+  EXPECT_EQ(RememberedValues(), remembered);
   EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
 }
 
@@ -1179,9 +1533,8 @@ TEST_F(Package, ARepairKeepsWhatTheDialogChoseAtFullUi) {
   EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), stateDir + "\\");
   EXPECT_TRUE(HoldsAny(ElementNames(workspace.data + "\\PUBNAMES.VPL"), kAdminDesignNames));
   EXPECT_FALSE(FileExists(workspace.data + "\\KRNAMES.VDB"));
-  const std::string answers = ReadWholeFile(AnswersFile());
-  EXPECT_TRUE(Contains(answers, "StateDir=" + stateDir)) << answers;
-  EXPECT_TRUE(Contains(answers, "AdminChoice=copy")) << answers;
+  EXPECT_EQ(StoredValue("STATEDIR"), stateDir);
+  EXPECT_EQ(StoredValue("ADMINDESIGN"), "copy");
 }
 
 }  // namespace

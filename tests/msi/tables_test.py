@@ -23,16 +23,22 @@ ORDER = [
     # from the store).
     *[(table, action, "AppSearch", "LaunchConditions")
       for table in (UI, EXECUTE)
-      for action in ("KrnRecallVornelData", "KrnRecallAddressBook", "KrnRecallInstallDir")],
+      for action in ("KrnRecallVornelData", "KrnRecallAddressBook", "KrnRecallInstallDir",
+                     "KrnRecallStateDir", "KrnRecallTempDir", "KrnRecallConnections",
+                     "KrnRecallAdminDesign")],
     # A directory property is set before costing resolves the directories.
     *[(table, "KrnDataDir", "KrnRecallVornelData", "CostInitialize") for table in (UI, EXECUTE)],
     # INSTALLDIR and the features' states are known after costing; the
     # arguments and the options are formed before the script is written.
+    # The directories tidied, and the values in force taken where nothing
+    # is remembered, before the proposals; the proposals where nothing is
+    # given or remembered.
+    (EXECUTE, "KrnTakeValues", "CostFinalize", "KrnDefaultStateDir"),
+    (EXECUTE, "KrnTakeValues", "KrnRecallStateDir", "KrnDefaultTempDir"),
     (EXECUTE, "KrnDefaultStateDir", "CostFinalize", "KrnStateDirOption"),
+    (EXECUTE, "KrnDefaultTempDir", "CostFinalize", "KrnTempDirOption"),
     (EXECUTE, "KrnDefaultLog", *AFTER_COSTING),
     (EXECUTE, "KrnInstallLocation", *AFTER_COSTING),
-    (EXECUTE, "KrnAnswersFile", *AFTER_COSTING),
-    (EXECUTE, "KrnShellPath", "CostFinalize", "KrnKeepAnswers"),
     (EXECUTE, "KrnRegistryToolPath", *AFTER_COSTING),
     *[(EXECUTE, flag, "CostFinalize", "KrnArgumentText")
       for flag in ("KrnCoreFlag", "KrnAgentFlag", "KrnAdminFlag")],
@@ -40,19 +46,39 @@ ORDER = [
       for flag in ("KrnHadCoreFlag", "KrnHadAgentFlag", "KrnHadAdminFlag")],
     (EXECUTE, "KrnArgumentText", *AFTER_COSTING),
     (EXECUTE, "KrnRemovalArgumentText", *AFTER_COSTING),
-    (EXECUTE, "KrnLoadRemembered", *AFTER_COSTING),
-    (EXECUTE, "KrnLoadKept", "KrnLoadRemembered", "InstallInitialize"),
     (EXECUTE, "KrnStateDirOption", "KrnCoreFlag", "InstallInitialize"),
     (EXECUTE, "KrnTempDirOption", "KrnAgentFlag", "InstallInitialize"),
     (EXECUTE, "KrnConnectionsOption", "KrnAgentFlag", "InstallInitialize"),
     (EXECUTE, "KrnAdminOption", "KrnAdminFlag", "InstallInitialize"),
-    # The remembered answer file is copied before an older version's
-    # removal deletes it.
-    (EXECUTE, "KrnKeepAnswers", "AppSearch", "RemoveExistingProducts"),
+    # Every value checked once the options are formed, before anything
+    # changes and before an older version is removed; the deferred
+    # actions' data formed from the checked values.
+    (EXECUTE, "KrnCheckValues", "KrnAdminOption", "InstallInitialize"),
+    (EXECUTE, "KrnCheckValues", "KrnDefaultLog", "RemoveExistingProducts"),
+    *[(EXECUTE, data, "KrnCheckValues", "InstallInitialize")
+      for data in ("KrnConfigureData", "KrnRememberData", "KrnUndoRememberData",
+                   "KrnRemoveData", "KrnForgetData", "KrnUndoTempData", "KrnCheckChangeData",
+                   "KrnTemplatesData")],
+    (EXECUTE, "KrnDesignTemplatesData", "KrnTemplatesData", "InstallInitialize"),
+    (EXECUTE, "KrnAdminTemplatesData", "KrnDesignTemplatesData", "InstallInitialize"),
+    # A feature change: the templates in place, then the what-if of the new
+    # configuration, before the removal changes anything.
+    (EXECUTE, "KrnPlaceTemplates", "InstallInitialize", "KrnCheckChange"),
+    (EXECUTE, "KrnCheckChange", "KrnPlaceTemplates", "KrnUndoChange"),
+    # Its rollback, which puts the configuration that was there back once
+    # the removal has run, before the removal (rollback actions precede
+    # what they undo); its options those remembered, with the flags the
+    # product had.
+    (EXECUTE, "KrnUndoChange", "KrnCheckChange", "KrnRemove"),
+    *[(EXECUTE, option, "KrnHadAdminFlag", "KrnUndoChangeData")
+      for option in ("KrnHadStateDirOption", "KrnHadTempDirOption", "KrnHadConnectionsOption",
+                     "KrnHadAdminOption")],
+    (EXECUTE, "KrnUndoChangeData", "KrnCheckValues", "InstallInitialize"),
     # The removal: after the stored values are gone (so the product's keys
     # are empty when it looks), while the program and templates are there;
     # the status key after it.
     (EXECUTE, "KrnRemove", "RemoveRegistryValues", "RemoveFiles"),
+    (EXECUTE, "KrnForget", "KrnRemove", "KrnForgetStatus"),
     (EXECUTE, "KrnForgetStatus", "KrnRemove", "InstallFinalize"),
     # The configuration: once the files, the stored values and the package's
     # folder (its answer file) are in place. The rollback's actions before
@@ -60,12 +86,21 @@ ORDER = [
     (EXECUTE, "KrnConfigure", "InstallFiles", "InstallFinalize"),
     (EXECUTE, "KrnConfigure", "WriteRegistryValues", "InstallFinalize"),
     (EXECUTE, "KrnConfigure", "CreateFolders", "InstallFinalize"),
+    # Temp's value kept before the first configuration; the rollback that
+    # puts it back comes first, so that it runs last.
+    (EXECUTE, "KrnUndoTemp", "InstallFiles", "KrnSaveTemp"),
+    (EXECUTE, "KrnSaveTemp", "KrnUndoTemp", "KrnUndoStatus"),
     (EXECUTE, "KrnUndoStatus", "InstallFiles", "KrnUndoAgentSettings"),
     (EXECUTE, "KrnUndoAgentSettings", "KrnUndoStatus", "KrnUndoCoreSettings"),
     (EXECUTE, "KrnUndoCoreSettings", "KrnUndoAgentSettings", "KrnUndoConfigure"),
-    (EXECUTE, "KrnUndoConfigure", "KrnUndoCoreSettings", "KrnConfigure"),
-    # A major upgrade removes the old product before the new one's files go in.
-    (EXECUTE, "RemoveExistingProducts", "InstallValidate", "InstallInitialize"),
+    (EXECUTE, "KrnUndoConfigure", "KrnUndoCoreSettings", "KrnUndoRemember"),
+    (EXECUTE, "KrnUndoRemember", "KrnUndoConfigure", "KrnConfigure"),
+    # The values used remembered once the configuration succeeded.
+    (EXECUTE, "KrnRemember", "KrnConfigure", "InstallFinalize"),
+    # A major upgrade removes the old product inside the installation's
+    # transaction, so that a failed installation of the new one rolls it
+    # back, and before the new one's files go in.
+    (EXECUTE, "RemoveExistingProducts", "InstallInitialize", "InstallFiles"),
 ]
 
 # The dialog at full UI, in the UI sequence before anything changes: its
@@ -74,61 +109,91 @@ ORDER = [
 # the execute sequence; its run before ExecuteAction. The configuration
 # reads its answers.
 DIALOG_ORDER = [
+    (UI, "KrnTakeValues", "MigrateFeatureStates", "KrnDefaultStateDir"),
     (UI, "KrnDialogLogDefault", "MigrateFeatureStates", "KrnDialogLogGiven"),
     (UI, "KrnDialogLogGiven", "KrnDialogLogDefault", "KrnAsk"),
     (UI, "KrnDefaultStateDir", "MigrateFeatureStates", "KrnStateDirOption"),
+    (UI, "KrnDefaultTempDir", "MigrateFeatureStates", "KrnTempDirOption"),
     *[(UI, flag, "MigrateFeatureStates", "KrnArgumentText")
       for flag in ("KrnCoreFlag", "KrnAgentFlag", "KrnAdminFlag")],
     (UI, "KrnArgumentText", "KrnAdminFlag", "KrnAsk"),
-    (UI, "KrnLoadRemembered", "AppSearch", "KrnAsk"),
     (UI, "KrnStateDirOption", "KrnCoreFlag", "KrnAsk"),
     (UI, "KrnTempDirOption", "KrnAgentFlag", "KrnAsk"),
     (UI, "KrnConnectionsOption", "KrnAgentFlag", "KrnAsk"),
     (UI, "KrnAdminOption", "KrnAdminFlag", "KrnAsk"),
-    (UI, "KrnDialogFile", "MigrateFeatureStates", "KrnAsk"),
+    (UI, "KrnAskCommand", "KrnAdminOption", "KrnAsk"),
+    (UI, "KrnCheckValues", "KrnAdminOption", "KrnAsk"),
     (UI, "KrnAsk", "MigrateFeatureStates", "ExecuteAction"),
-    (EXECUTE, "KrnValuesGiven", "KrnAdminOption", "InstallInitialize"),
-    (EXECUTE, "KrnValuesAsked", "CostFinalize", "InstallInitialize"),
 ]
 
 DEFERRED = 0x400        # msidbCustomActionTypeInScript
 ROLLBACK = 0x100        # msidbCustomActionTypeRollback
 NO_IMPERSONATE = 0x800  # msidbCustomActionTypeNoImpersonate
-INSTALLED_PROGRAM, BINARY_PROGRAM, PROPERTY_PROGRAM = 18, 2, 50
+INSTALLED_PROGRAM, BINARY_PROGRAM, PROPERTY_PROGRAM, BINARY_DLL = 18, 2, 50, 1
 SCHEDULING = DEFERRED | ROLLBACK | NO_IMPERSONATE
 # The actions that run a program: which program, and when. Every one that
 # changes the machine runs in the script as the installer, at every UI
 # level; the dialog at full UI changes nothing.
 RUNS_PROGRAM = {
-    "KrnConfigure": (INSTALLED_PROGRAM, DEFERRED | NO_IMPERSONATE),
-    "KrnRemove": (INSTALLED_PROGRAM, DEFERRED | NO_IMPERSONATE),
+    # krnaction.dll's Run: the installed program, as its data names it.
+    "KrnConfigure": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
+    "KrnRemove": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
+    "KrnRemember": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
+    "KrnUndoRemember": (BINARY_DLL, DEFERRED | ROLLBACK | NO_IMPERSONATE),
+    "KrnSaveTemp": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
+    "KrnUndoTemp": (BINARY_DLL, DEFERRED | ROLLBACK | NO_IMPERSONATE),
+    "KrnForget": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
+    "KrnPlaceTemplates": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
+    "KrnCheckChange": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
+    "KrnUndoChange": (BINARY_DLL, DEFERRED | ROLLBACK | NO_IMPERSONATE),
     "KrnForgetStatus": (PROPERTY_PROGRAM, DEFERRED | NO_IMPERSONATE),
     "KrnUndoStatus": (PROPERTY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
     "KrnUndoConfigure": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
     "KrnUndoCoreSettings": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
     "KrnUndoAgentSettings": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
-    "KrnKeepAnswers": (PROPERTY_PROGRAM, 0),
-    # The dialog changes nothing: immediate, in the UI sequence, as the
-    # installing user.
-    "KrnAsk": (BINARY_PROGRAM, 0),
+    # The checks and the dialog change nothing: immediate; the dialog in the
+    # UI sequence, as the installing user.
+    "KrnCheckValues": (BINARY_DLL, 0),
+    "KrnTakeValues": (BINARY_DLL, 0),
+    "KrnAsk": (BINARY_DLL, 0),
 }
+
+# Each DLL action's entry point in krnaction.dll.
+ENTRIES = {"KrnConfigure": "Run", "KrnRemove": "Run", "KrnRemember": "Remember",
+           "KrnUndoRemember": "Remember", "KrnSaveTemp": "SaveTemp", "KrnUndoTemp": "Forget",
+           "KrnForget": "Forget", "KrnCheckValues": "CheckValues", "KrnAsk": "Ask",
+           "KrnTakeValues": "TakeValues", "KrnPlaceTemplates": "PlaceTemplates",
+           "KrnCheckChange": "CheckChange", "KrnUndoChange": "UndoChange"}
 
 # The public properties the package takes; wixl's upgrade properties are
 # secure too.
 TAKEN = ["VORNELDATA", "ADDRESSBOOK", "INSTALLDIR", "STATEDIR", "TEMPDIR", "CONNECTIONS",
-         "ADMINDESIGN", "KRNLOG", "KRNDIALOGINF"]
-SECURE = ["WIX_DOWNGRADE_DETECTED", "WIX_UPGRADE_DETECTED"] + TAKEN
+         "ADMINDESIGN", "KRNLOG"]
+# What a user who is not an administrator may decide in a managed
+# installation: the dialog's values. The data directory, the address book,
+# the installation directory and the system's log (KRNLOG) are the
+# administrator's, and do not pass from such a user's command line.
+SECURE = ["WIX_DOWNGRADE_DETECTED", "WIX_UPGRADE_DETECTED", "STATEDIR", "TEMPDIR",
+          "CONNECTIONS", "ADMINDESIGN"]
 # Windows Installer's own public properties the package sets or reads.
 STANDARD = {"ALLUSERS", "ARPCOMMENTS", "ARPCONTACT", "ARPNOMODIFY", "ARPINSTALLLOCATION",
             "TARGETDIR", "UPGRADINGPRODUCTCODE", "REMOVE", "WIX_DOWNGRADE_DETECTED",
             "WIX_UPGRADE_DETECTED"}
 
-FILES = ["KRLOG.VPL", "krmail4.vpl", "krnames5.vpl", "krnamesi4.vpl", "krnconfig.exe"]
+# The templates twice: in the data directory, and the package's own copies
+# under the installation directory.
+TEMPLATES = ["KRLOG.VPL", "krmail4.vpl", "krnames5.vpl", "krnamesi4.vpl"]
+FILES = TEMPLATES * 2 + ["krnconfig.exe"]
 UPGRADE_CODE = "{2BE436FE-903A-4D7B-A3D1-C60F0DE56255}"  # kept for every version
 
 
 def table(package, name):
-    """The rows of a table: msiinfo's text without its three header lines."""
+    """The rows of a table: msiinfo's text without its three header lines;
+    none when the package has no such table."""
+    tables = subprocess.run(["msiinfo", "tables", package], check=True,
+                            capture_output=True, text=True).stdout.split()
+    if name not in tables:
+        return []
     text = subprocess.run(["msiinfo", "export", package, name], check=True,
                           capture_output=True, text=True).stdout
     return [line.split("\t") for line in text.splitlines()[3:] if line]
@@ -170,11 +235,14 @@ def main(package):
     # program but the dialog's.
     ui_actions = sorted(set(sequences[UI]) & set(actions))
     check(ui_actions == sorted({"KrnRecallVornelData", "KrnRecallAddressBook",
-                                "KrnRecallInstallDir", "KrnDataDir"}
+                                "KrnRecallInstallDir", "KrnRecallStateDir", "KrnRecallTempDir",
+                                "KrnRecallConnections", "KrnRecallAdminDesign", "KrnDataDir",
+                                "KrnTakeValues"}
                                | {action for table, action, _, _ in DIALOG_ORDER
                                   if table == UI}),
           f"the UI sequence runs {ui_actions}")
-    check(all(actions[action][0] & 0x3F == 51 for action in ui_actions if action != "KrnAsk"),
+    check(all(actions[action][0] & 0x3F == 51 for action in ui_actions
+              if action not in ("KrnAsk", "KrnCheckValues", "KrnTakeValues")),
           "the UI sequence runs an action that does more than set a property")
     # At full UI only: the UI sequence's properties are the execute
     # sequence's under Wine's msiexec, and at reduced UI the options must
@@ -183,16 +251,28 @@ def main(package):
     check(all(ui[action].startswith("UILevel = 5") for action in ui_actions
               if action in {a for t, a, _, _ in DIALOG_ORDER if t == UI}),
           "an action of the dialog's command line runs below full UI")
-    # The dialog's run: the utility from the Binary table with /RECORD, its
-    # answers into KRNDIALOGINF, which the configuration loads at full UI;
-    # the execute sequence runs no dialog.
-    ask = actions.get("KrnAsk", (0, "", ""))[2]
-    check(" /RECORD" in ask and '/SAVEINF="[KRNDIALOGINF]"' in ask, f"KrnAsk runs {ask!r}")
+    # The dialog's run: the utility with /RECORD and the options formed,
+    # the system's temporary directory among them whoever runs it; its
+    # answers come back as properties, and no run of the system reads a
+    # file a user could have written (no /LOADINF, no /SAVEINF in any
+    # action's command line); the execute sequence runs no dialog.
+    ask = actions.get("KrnAskCommand", (0, "", ""))[2]
+    check(ask == '[KrnArgument] /RECORD[KrnOptions] /LOG="[KrnDialogLog]"',
+          f"the dialog's command line is {ask!r}")
+    check(actions.get("KrnDefaultTempDir", (0, "", ""))[2] == "[WindowsFolder]Temp",
+          "the proposed temporary directory is not the system's")
     check("KrnAsk" not in sequences[EXECUTE], "the execute sequence runs the dialog")
-    check("KrnDialogFile" not in sequences[EXECUTE],
-          "the execute sequence sets KRNDIALOGINF again (its temporary folder is not the user's)")
-    check(actions.get("KrnValuesAsked", (0, "", ""))[2] == ' /LOADINF="[KRNDIALOGINF]"',
-          "the configuration at full UI does not load the dialog's answers")
+    for action, (_, _, target) in actions.items():
+        check("/LOADINF" not in target and "/SAVEINF" not in target,
+              f"{action} passes an answer file: {target!r}")
+    # The runs: the installed program, its log, and the command line.
+    for action, argument in (("KrnConfigureData", "[KrnArgument] /SILENT[KrnOptions]"),
+                             ("KrnCheckChangeData", "[KrnArgument] /SILENT /WHATIF[KrnOptions]"),
+                             ("KrnUndoChangeData", "[KrnRemovalArgument] /SILENT[KrnHadOptions]"),
+                             ("KrnRemoveData", "[KrnRemovalArgument][KrnRemoveOptions]")):
+        check(actions.get(action, (0, "", ""))[2] ==
+              f'[INSTALLDIR]krnconfig.exe|[KRNLOG]|{argument} /LOG="[KRNLOG]"',
+              f"{action} is {actions.get(action)}")
     # Every removal passes /DECOMMISSION.
     check(properties_of(package).get("KrnRemoveOptions") == " /REMOVE /SILENT /DECOMMISSION",
           "the removal's options are not /REMOVE /SILENT /DECOMMISSION")
@@ -208,9 +288,21 @@ def main(package):
         check(kind & 0x3F == program and kind & mask == bits,
               f"{action} has type {kind}: expected the program type {program} with "
               f"scheduling bits {bits:#x}")
+        if program == BINARY_DLL:
+            check(actions.get(action, (0, "", ""))[1:] == ("KrnAction", ENTRIES[action]),
+                  f"{action} runs {actions.get(action, (0, '', ''))[1:]}, expected krnaction.dll's "
+                  f"{ENTRIES[action]}")
+    # A failure of these fails the installation (no "continue on error"
+    # bit, 0x40): the checks, the dialog, the runs that configure or remove,
+    # the templates, and the values remembered, which the next run reads.
+    CONTINUE = 0x40
+    for action in ("KrnCheckValues", "KrnAsk", "KrnConfigure", "KrnRemove", "KrnCheckChange",
+                   "KrnPlaceTemplates", "KrnRemember", "KrnSaveTemp", "KrnForget"):
+        check(not actions.get(action, (CONTINUE,))[0] & CONTINUE,
+              f"{action} goes on when it fails")
     # Every other action that runs the utility is one of those above.
     for action, (kind, source, _) in actions.items():
-        if source in ("krnconfig.exe", "KrnUtility"):
+        if source in ("krnconfig.exe", "KrnUtility", "KrnAction"):
             check(action in programs, f"{action} runs the utility but is not checked")
 
     properties = properties_of(package)
@@ -240,6 +332,17 @@ def main(package):
                                  f"an internal property needs a lowercase letter")
     for name in TAKEN:
         check(name in own | named, f"{name} is not used by the package")
+
+    # The package's folder, where the system's run logs by default, is
+    # written by administrators and the system only (Wine's msiexec sets no
+    # rights, so only the table shows it).
+    GENERIC_ALL, GENERIC_READ_EXECUTE = 0x10000000, 0xA0000000
+    locks = {(row[0], row[1], row[3]): int(row[4]) & 0xFFFFFFFF
+             for row in table(package, "LockPermissions")}
+    check(locks == {("KrnDataFolder", "CreateFolder", "Administrators"): GENERIC_ALL,
+                    ("KrnDataFolder", "CreateFolder", "SYSTEM"): GENERIC_ALL,
+                    ("KrnDataFolder", "CreateFolder", "Users"): GENERIC_READ_EXECUTE},
+          f"the package folder's rights are {locks}")
 
     files = sorted(row[2] for row in table(package, "File"))
     check(files == sorted(FILES), f"the package carries {files}, expected {sorted(FILES)}")
