@@ -128,11 +128,14 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM found) {
 }
 
 // How a configuration dialog and the message boxes are answered: by default
-// OK to each; `fill` works the dialog before its button is clicked.
+// OK to each; `fill` works the dialog before its button is clicked. With
+// `refill`, a dialog that still shows once a box has been answered (it
+// refused an entry) is worked again, once, by `refill` and then OK.
 struct Answers {
   std::function<void(HWND)> fill;
   int dialogButton = IDOK;
   int boxButton = IDOK;
+  std::function<void(HWND)> refill;
 };
 
 // Runs msiexec with `arguments` and the workspace's trace and settings files
@@ -156,6 +159,8 @@ MsiRun RunMsiexec(const std::string& arguments, const Workspace& workspace,
   PROCESS_INFORMATION process = {};
   if (!StartProgram(launch, &process)) return run;
   std::set<HWND> answered;
+  HWND refused = nullptr;  // the dialog that was open when a box was answered
+  bool refilled = false;
   for (DWORD start = GetTickCount(); GetTickCount() - start < 120000;) {
     if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) {
       run.exited = true;
@@ -163,7 +168,16 @@ MsiRun RunMsiexec(const std::string& arguments, const Workspace& workspace,
     }
     std::vector<HWND> windows;
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    bool boxShowing = false;
+    for (HWND window : windows) boxShowing = boxShowing || IsMessageBox(window);
     for (HWND window : windows) {
+      if (answers.refill && !refilled && window == refused && !boxShowing &&
+          IsWindowEnabled(window)) {
+        refilled = true;
+        answers.refill(window);
+        ClickButton(window, IDOK);
+        continue;
+      }
       if (!answered.insert(window).second) continue;
       const WindowState state = ReadWindow(window);
       if (IsConfigDialog(window)) {
@@ -172,6 +186,8 @@ MsiRun RunMsiexec(const std::string& arguments, const Workspace& workspace,
         ClickButton(window, answers.dialogButton);
       } else {
         run.boxes.push_back(MessageBoxText(state));
+        for (HWND other : windows)
+          if (IsConfigDialog(other) && !refused) refused = other;
         ClickButton(window, answers.boxButton);
       }
     }
@@ -700,6 +716,15 @@ struct RefusedRow {
 
 void PrintTo(const RefusedRow& row, std::ostream* out) { *out << row.name; }
 
+// A row of a property given on msiexec's command line, or typed into a
+// control of the dialog at full UI.
+RefusedRow Given(const char* name, std::string property, const char* refused) {
+  return RefusedRow{name, std::move(property), refused, 0, ""};
+}
+RefusedRow Typed(const char* name, const char* refused, int control, std::string typed) {
+  return RefusedRow{name, "", refused, control, std::move(typed)};
+}
+
 class RefusedValue : public Package, public testing::WithParamInterface<RefusedRow> {};
 
 TEST_P(RefusedValue, IsRefusedBeforeAnythingChanges) {
@@ -721,7 +746,9 @@ TEST_P(RefusedValue, IsRefusedBeforeAnythingChanges) {
   // At most the dialog's recording run.
   const Lines runs = StartedCommandLines(KrnLog(workspace));
   ASSERT_EQ(runs.size(), row.control ? 1u : 0u) << Joined(runs);
-  if (row.control) EXPECT_TRUE(Contains(runs[0], " /RECORD ")) << runs[0];
+  if (row.control) {
+    EXPECT_TRUE(Contains(runs[0], " /RECORD ")) << runs[0];
+  }
   EXPECT_FALSE(Installed(kPackage));
   EXPECT_FALSE(DirectoryExists(workspace.installDir));
   EXPECT_EQ(Files(workspace.data), before);
@@ -733,14 +760,13 @@ TEST_P(RefusedValue, IsRefusedBeforeAnythingChanges) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, RefusedValue,
     testing::Values(
-        RefusedRow{"AnOptionInTheConnectionLimit", "CONNECTIONS=\"120 /WHATIF\"", "CONNECTIONS"},
-        RefusedRow{"AQuotationMarkInADirectoryOfTheDialog", "", "TEMPDIR", IDC_TEMP_DIR,
-                   "%W\\T\" /CONNECTIONS=9 /X=\""},
-        RefusedRow{"ARelativeDirectoryOfTheDialog", "", "STATEDIR", IDC_STATE_DIR, "State"},
-        RefusedRow{"AnOptionInTheAdministrationChoice", "ADMINDESIGN=\"copy /WHATIF\"",
-                   "ADMINDESIGN"},
-        RefusedRow{"ARelativeStateDirectory", "STATEDIR=State", "STATEDIR"},
-        RefusedRow{"ALetterInTheConnectionLimit", "CONNECTIONS=12O", "CONNECTIONS"}),
+        Given("AnOptionInTheConnectionLimit", "CONNECTIONS=\"120 /WHATIF\"", "CONNECTIONS"),
+        Typed("AQuotationMarkInADirectoryOfTheDialog", "TEMPDIR", IDC_TEMP_DIR,
+              "%W\\T\" /CONNECTIONS=9 /X=\""),
+        Given("AnOptionInTheAdministrationChoice", "ADMINDESIGN=\"copy /WHATIF\"",
+              "ADMINDESIGN"),
+        Given("ARelativeStateDirectory", "STATEDIR=State", "STATEDIR"),
+        Given("ALetterInTheConnectionLimit", "CONNECTIONS=12O", "CONNECTIONS")),
     [](const testing::TestParamInfo<RefusedRow>& info) { return std::string(info.param.name); });
 
 // A change of the installed product that the package refuses keeps the
@@ -868,7 +894,9 @@ TEST_F(Package, TheDefaultProfilesTempIsPutBackWithItsTypeAtTheUninstall) {
     SCOPED_TRACE(changedSince ? "changed since" : "the product's");
     ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, ""), workspace).exitCode, 0u);
     EXPECT_EQ(RegText(DefaultTemp()), SystemTempDir() + "\\");
-    if (changedSince) ASSERT_TRUE(SetDefaultTemp(REG_SZ, workspace.root + "\\Later"));
+    if (changedSince) {
+      ASSERT_TRUE(SetDefaultTemp(REG_SZ, workspace.root + "\\Later"));
+    }
     const RegValue installed = DefaultTemp();
     const MsiRun uninstall = RunMsiexec(UninstallArguments(kPackage, workspace, logged), workspace);
     ASSERT_TRUE(uninstall.exited);
@@ -1535,6 +1563,30 @@ TEST_F(Package, ARepairKeepsWhatTheDialogChoseAtFullUi) {
   EXPECT_FALSE(FileExists(workspace.data + "\\KRNAMES.VDB"));
   EXPECT_EQ(StoredValue("STATEDIR"), stateDir);
   EXPECT_EQ(StoredValue("ADMINDESIGN"), "copy");
+}
+
+// A relative directory typed into the dialog at full UI is refused by the
+// dialog itself, in the words its answers would be refused in later, and
+// the dialog stays open for the correction: what the configuration then
+// runs with is the corrected directory, never the relative one.
+TEST_F(Package, ARelativeDirectoryTypedIntoTheDialogIsRefusedThereAndCorrected) {
+  const Workspace workspace = Prepare("FullUiRelative");
+  const std::string stateDir = workspace.root + "\\Corrected State";
+  Answers typing;
+  typing.fill = [&](HWND dialog) { TypeText(dialog, IDC_STATE_DIR, "State"); };
+  typing.refill = [&](HWND dialog) { TypeText(dialog, IDC_STATE_DIR, stateDir); };
+  const MsiRun install =
+      RunMsiexec(InstallArguments(kPackage, workspace, "", ""), workspace, typing);
+  ASSERT_TRUE(install.exited);
+  EXPECT_EQ(install.exitCode, 0u) << Joined(install.boxes);
+  ASSERT_FALSE(install.boxes.empty());
+  EXPECT_TRUE(Contains(install.boxes[0], "key StateDir")) << install.boxes[0];
+  EXPECT_TRUE(Contains(install.boxes[0], "must be a full path")) << install.boxes[0];
+  const Lines runs = StartedCommandLines(KrnLog(workspace));
+  ASSERT_EQ(runs.size(), 2u) << Joined(runs);
+  EXPECT_TRUE(Contains(runs[0], " /RECORD ")) << runs[0];
+  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), stateDir + "\\");
+  EXPECT_EQ(StoredValue("STATEDIR"), stateDir);
 }
 
 }  // namespace
