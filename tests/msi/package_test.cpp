@@ -13,6 +13,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -120,6 +121,39 @@ struct MsiRun {
   Lines dialogs;     // the caption of every configuration dialog, each confirmed with OK
 };
 
+// What each msiexec run of the current test did: its command line, exit
+// code, the actions that did not succeed and the utility's last log lines.
+// A test that fails prints them with its first failure, so that the failure
+// says why without a rerun.
+Lines runAccounts;
+
+std::string RunAccount(const std::string& arguments, const MsiRun& run,
+                       const Workspace& workspace);
+
+class ExplainFailures : public testing::EmptyTestEventListener {
+  bool explained_ = false;
+  void OnTestStart(const testing::TestInfo&) override {
+    runAccounts.clear();
+    explained_ = false;
+  }
+  void OnTestPartResult(const testing::TestPartResult& result) override {
+    if (!result.failed() || explained_ || runAccounts.empty()) return;
+    explained_ = true;
+    std::string text = "The msiexec runs of this test so far:\n";
+    for (const std::string& account : runAccounts) text += account;
+    std::fputs(text.c_str(), stdout);
+  }
+};
+
+// Installed as the program starts, before any test runs.
+struct ExplainFailuresEnvironment : testing::Environment {
+  void SetUp() override {
+    testing::UnitTest::GetInstance()->listeners().Append(new ExplainFailures);
+  }
+};
+testing::Environment* const explainFailures =
+    testing::AddGlobalTestEnvironment(new ExplainFailuresEnvironment);
+
 // The visible configuration dialogs and message boxes of every process.
 BOOL CALLBACK CollectWindow(HWND window, LPARAM found) {
   if (IsWindowVisible(window) && (IsConfigDialog(window) || IsMessageBox(window)))
@@ -196,6 +230,7 @@ MsiRun RunMsiexec(const std::string& arguments, const Workspace& workspace,
   GetExitCodeProcess(process.hProcess, &run.exitCode);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  runAccounts.push_back(RunAccount(arguments, run, workspace));
   return run;
 }
 
@@ -306,6 +341,28 @@ std::string LastEvent(const std::string& log) {
   const size_t stamp = 24;  // "2026-12-24 21:03:00.949 "
   if (lines.empty()) return "";
   return lines.back().size() > stamp ? lines.back().substr(stamp) : lines.back();
+}
+
+std::string RunAccount(const std::string& arguments, const MsiRun& run,
+                       const Workspace& workspace) {
+  std::string account = "  msiexec " + arguments + "\n    " +
+                        (run.exited ? "exit code " + std::to_string(run.exitCode)
+                                    : std::string("did not end in time and was killed")) +
+                        "\n";
+  // Every action that did not end with 1 (success): 0 is not run, 2 the
+  // user's cancel, 3 a failure.
+  for (const std::string& line : TextLines(ReadWholeFile(MsiLog(workspace)))) {
+    const size_t at = line.find(". Return value ");
+    if (line.rfind("Action ended ", 0) == 0 && at != std::string::npos &&
+        line.compare(at, std::string::npos, ". Return value 1.") != 0)
+      account += "    " + line + "\n";
+  }
+  for (const std::string& box : run.boxes) account += "    box: " + box + "\n";
+  const Lines log = TextLines(ReadWholeFile(KrnLog(workspace)));
+  const size_t shown = std::min<size_t>(log.size(), 8);
+  if (shown > 0) account += "    the utility's log ends:\n";
+  for (size_t i = log.size() - shown; i < log.size(); ++i) account += "      " + log[i] + "\n";
+  return account;
 }
 
 // The return values msiexec's log gives `action`, in order ("1" success).
