@@ -77,6 +77,7 @@ krn_wine_start() {
   if [ -z "${KRN_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
     krn_display_start || return 1
   fi
+  mkdir -p "$WINEPREFIX" || return 1
   krn_wine_step "its wineserver" wineserver -p || return 1
   # The first Wine process starts Wine's services, which keep its output
   # open: run it here, with its output going to a file, not a pipe.
