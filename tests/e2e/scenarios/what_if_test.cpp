@@ -20,6 +20,7 @@
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
+#include "platform/operations.h"
 #include "scenario_checks.h"
 #include "workspace.h"
 
@@ -30,14 +31,6 @@ using Lines = std::vector<std::string>;
 const char kHeading[] = "What-if run (/WHATIF): the changes this ";
 const char kEnd[] = "End of the what-if run: nothing has been changed.";
 
-// The platform's operations that write a database or its settings file
-// (platform/vornel.h); the others only read, or work on a buffer of the
-// caller's.
-const char* const kWritingOperations[] = {
-    "CreateDatabase", "CopyDatabaseAcl", "CopyNoteClasses", "WriteDatabaseInfo",
-    "DeleteNote",     "CopyNote",        "SetTextItem",     "UpdateNote",
-    "SetEnvironmentValue",
-};
 
 // The beginnings of the log lines that report a change, and the ends of
 // those that begin as others do.
@@ -169,12 +162,15 @@ std::string CompareSnapshots(const std::map<std::string, std::string>& shown,
   return differences;
 }
 
-// The writing operations of the trace.
+// The writing operations of the trace (those platform/operations.h tags
+// as writing a database or its settings file).
 Lines WritesIn(const std::vector<std::string>& calls) {
   Lines writes;
   for (const std::string& call : calls)
-    for (const char* operation : kWritingOperations)
-      if (call.rfind(std::string(operation) + " = ", 0) == 0) writes.push_back(call);
+    for (const platform::OperationRow& operation : platform::kOperations)
+      if (operation.kind == platform::OperationKind::Writes &&
+          call.rfind(std::string(operation.name) + " = ", 0) == 0)
+        writes.push_back(call);
   return writes;
 }
 
