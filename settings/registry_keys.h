@@ -1,8 +1,7 @@
 // Registry key chains: each key opened or created below the one before it,
 // what was opened closed again innermost first, every failure shown; and
-// the writes and deletes of values and keys. In a what-if run nothing is
-// written: a key to create that is not there stands as a key of its own,
-// empty, and each write or delete lists the line it would log.
+// the writes of values, through the door (core/writes.h), with their log
+// lines: in a what-if run the door writes nothing and each line is listed.
 #ifndef KRN_SETTINGS_REGISTRY_KEYS_H
 #define KRN_SETTINGS_REGISTRY_KEYS_H
 
@@ -11,6 +10,8 @@
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "core/writes.h"
 
 // Whether a key must exist already or is created when missing.
 enum class KeyAction { Open, Create };
@@ -61,13 +62,7 @@ void SetRegistryValue(HKEY key, const char* name, DWORD type, const void* data,
 void SetStringValue(HKEY key, const char* name, const std::string& text,
                     const char* failMessage);
 
-// RegDeleteValueA and RegDeleteKeyA through the registry seam; in a what-if
-// run ERROR_SUCCESS when the value or key is there (and nothing deleted),
-// the error reading it gives otherwise.
-LONG DeleteRegistryValue(HKEY key, const char* name);
-LONG DeleteRegistryKey(HKEY parent, const char* subkey);
-// Whether `key` holds no value and no subkey (in a what-if run, none but
-// those it would have deleted); false when that cannot be told.
-bool KeyHoldsNothing(HKEY key);
+// The deletes of values and keys, and whether a key holds nothing, are the
+// door's (core/writes.h).
 
 #endif
