@@ -60,11 +60,9 @@ bool FileThere(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-[[noreturn]] void Refuse(const std::string& what, VSTATUS status,
-                         std::initializer_list<DBHANDLE> openHandles = {}) {
+[[noreturn]] void Refuse(const std::string& what, VSTATUS status) {
   FatalExit("Install cannot remove the KRN configuration: " + what + " (" +
-                platform::StatusText(status) + "). Nothing has been changed.",
-            openHandles);
+            platform::StatusText(status) + "). Nothing has been changed.");
 }
 
 TemplatePlan TemplatePlanOf(DesignTemplate kind, const std::string& fileName,
@@ -81,6 +79,7 @@ TemplatePlan TemplatePlanOf(DesignTemplate kind, const std::string& fileName,
 // Opens the template and looks up each element; a template that cannot be
 // opened or read refuses the removal before anything has changed.
 void SurveyTemplate(TemplatePlan* plan) {
+  const DatabaseStep step;
   plan->seen.fileName = FileNameOf(plan->path);
   plan->seen.backupName = FileNameOf(plan->backupPath);
   DBHANDLE db = 0;
@@ -96,7 +95,7 @@ void SurveyTemplate(TemplatePlan* plan) {
     NOTEID id = 0;
     const VSTATUS status = platform::FindDesignNote(db, element.name, element.removalClass, &id);
     if (status == 0) plan->seen.found.push_back(element.name);
-    else if (status != VERR_NOT_FOUND) Refuse(plan->path + " cannot be read", status, {db});
+    else if (status != VERR_NOT_FOUND) Refuse(plan->path + " cannot be read", status);
   }
   const VSTATUS closed = platform::CloseDatabase(db);
   if (closed != 0) Refuse(plan->path + " cannot be closed", closed);

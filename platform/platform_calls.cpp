@@ -28,6 +28,19 @@ std::string Hex(std::uint32_t value, int digits = 8) {
 }
 
 std::map<DBHANDLE, std::string> databasePaths;
+// The databases open, with the mark of their opening, oldest first.
+std::vector<std::pair<DatabaseMark, DBHANDLE>> openDatabases;
+DatabaseMark opens = 0;
+
+void Opened(DBHANDLE db) { openDatabases.emplace_back(opens++, db); }
+
+void Closed(DBHANDLE db) {
+  for (auto it = openDatabases.begin(); it != openDatabases.end(); ++it)
+    if (it->second == db) {
+      openDatabases.erase(it);
+      return;
+    }
+}
 std::map<NOTEHANDLE, std::pair<DBHANDLE, NOTEID>> openNotes;
 // What FindDesignNote found, per database and note ID: the name and the
 // class mask it was looked up in. The platform tells no note's own class.
@@ -102,6 +115,15 @@ VSTATUS Simulated(const std::string& done) {
 
 void SetEventSink(EventSink eventSink) { sink = eventSink; }
 
+DatabaseMark NextDatabaseMark() { return opens; }
+
+std::vector<DBHANDLE> DatabasesOpenSince(DatabaseMark mark) {
+  std::vector<DBHANDLE> open;
+  for (const auto& [opened, db] : openDatabases)
+    if (opened >= mark) open.push_back(db);
+  return open;
+}
+
 void SimulateWrites(EventSink changeSink, FileOf files) {
   changes = changeSink;
   fileOf = files;
@@ -145,6 +167,8 @@ VSTATUS StartRuntime() {
 
 VSTATUS StopRuntime() {
   const VSTATUS status = Operations().StopRuntime();
+  // The stop closes every database the runtime held.
+  openDatabases.clear();
   Report(status, "StopRuntime", "", "Vornel runtime stopped");
   return status;
 }
@@ -153,12 +177,16 @@ VSTATUS OpenDatabase(const std::string& path, DBHANDLE* db) {
   if (Simulating() && created.count(Key(path))) {
     *db = NewOwnHandle();
     databasePaths[*db] = path;
+    Opened(*db);
     Report(0, "OpenDatabase", path, "opened " + path);
     return 0;
   }
   const std::string file = Simulating() ? fileOf(path) : path;
   const VSTATUS status = Operations().OpenDatabase(file.c_str(), db);
-  if (status == 0) databasePaths[*db] = path;
+  if (status == 0) {
+    databasePaths[*db] = path;
+    Opened(*db);
+  }
   Report(status, "OpenDatabase", path, "opened " + path);
   return status;
 }
@@ -167,6 +195,7 @@ VSTATUS CloseDatabase(DBHANDLE db) {
   const VSTATUS status = Own(db) ? 0 : Operations().CloseDatabase(db);
   Report(status, "CloseDatabase", PathOf(db), "closed " + PathOf(db));
   databasePaths.erase(db);
+  Closed(db);
   return status;
 }
 
