@@ -109,8 +109,9 @@ void ConfigureInstallation(int dialogId, const ConfigValues& values) {
     for (const Field* field : fields)
       if (field->kind == FieldKind::Directory) CreateDirectoryPath((values.*field->text).c_str());
     if (steps->settings)
-      ApplySystemSettings(given.stateDir.value_or(""), given.tempDir.value_or(""),
-                          given.maxConnections.value_or(0));
+      ApplySystemSettings({.stateDir = given.stateDir.value_or(""),
+                           .tempDir = given.tempDir.value_or(""),
+                           .maxConnections = given.maxConnections.value_or(0)});
     if (steps->designs != Designs::None)
       InstallDatabaseDesigns(steps->designs == Designs::Chosen ? values.adminChoice
                                                                : kAdminSeparate);

@@ -45,8 +45,7 @@ struct Plan {
   bool addinStep = false;  // the core server's add-in
   std::string addinList;
   bool registryStep = false;
-  bool removesWorkingDir = false;  // the values the flags name
-  bool removesMaxClients = false;
+  unsigned registryComponents = 0;  // whose values the removal takes off (RegistryComponents)
   ProductRegistry registry;
   RemovalFindings findings;  // what the texts tell of the above
 };
@@ -149,15 +148,14 @@ Plan ReadPlan(int dialogId, const PlatformReach& reach) {
     findings.addinListed = ListsAddin(plan.addinList, kProductAddin);
   }
   plan.registryStep = settings;
-  plan.removesWorkingDir = settings && core;
-  plan.removesMaxClients = settings && agent;
+  plan.registryComponents =
+      settings ? (core ? kByCoreServer : 0u) | (agent ? kByRequestAgent : 0u) : 0u;
   plan.registry = ReadProductRegistry();
-  findings.registryWork =
-      settings && RegistryHasWork(plan.registry, plan.removesWorkingDir, plan.removesMaxClients);
-  if (plan.removesWorkingDir && plan.registry.hasWorkingDir)
-    findings.registryValues.push_back(kWorkingDirValue);
-  if (plan.removesMaxClients && plan.registry.hasMaxClients)
-    findings.registryValues.push_back(kMaxClientsValue);
+  findings.registryWork = settings && RegistryHasWork(plan.registry, plan.registryComponents);
+  for (std::size_t i = 0; i < kRegistryValueCount; ++i)
+    if (RemovalTakes(kRegistryValues[i], plan.registryComponents) &&
+        plan.registry.values[i].present)
+      findings.registryValues.push_back(kRegistryValues[i].name);
   findings.productKey = VersionKeyPath();
 
   // What stays, and why: the product's data and the system's settings.
@@ -169,9 +167,13 @@ Plan ReadPlan(int dialogId, const PlatformReach& reach) {
     const std::string admin = DataFilePath(kAdminDatabaseFile);
     if (FileThere(admin)) findings.adminDatabase = admin;
   }
-  if (plan.removesWorkingDir && plan.registry.hasWorkingDir)
-    findings.stateDir = plan.registry.workingDirText;
-  if (plan.registryStep && plan.registry.temp) findings.temp = plan.registry.tempText;
+  // The state directory WD names stays, and so does Temp.
+  const FoundValue& workingDir = plan.registry.Value(kWorkingDirValue);
+  if (RemovalTakes(kRegistryValues[RegistryRowIndex(kWorkingDirValue)], plan.registryComponents) &&
+      workingDir.present)
+    findings.stateDir = workingDir.text;
+  const FoundValue& temp = plan.registry.Value(kTempValue);
+  if (plan.registryStep && temp.present) findings.temp = temp.text;
   findings.tempKey = kDefaultTempPath;
   return plan;
 }
@@ -241,9 +243,11 @@ void RunRemoval(int dialogId, bool silent, const PlatformReach& reach) {
   for (const TemplatePlan& target : plan.templates) RemoveFromTemplate(target);
   RemoveProductAddin(plan);
   if (plan.registryStep) {
-    if (findings.registryWork) RemoveProductRegistry(plan.removesWorkingDir, plan.removesMaxClients);
-    if (plan.registry.temp)
-      LogEvent(std::string("Temp in ") + kDefaultTempPath + " is kept: a system setting");
+    if (findings.registryWork) RemoveProductRegistry(plan.registryComponents);
+    for (std::size_t i = 0; i < kRegistryValueCount; ++i)
+      if (kRegistryValues[i].removal == OnRemoval::Kept && plan.registry.values[i].present)
+        LogEvent(std::string(kRegistryValues[i].name) + " in " + kDefaultTempPath +
+                 " is kept: a system setting");
   }
   LogKept(findings);
   LogEvent(allReached ? "the KRN configuration is removed"

@@ -47,13 +47,22 @@ bool CountEntries(const char* subkey, DWORD* subkeys, DWORD* values) {
 
 }  // namespace
 
+const FoundValue& ProductRegistry::Value(const char* name) const {
+  return values[RegistryRowIndex(name)];
+}
+
 ProductRegistry ReadProductRegistry() {
   ProductRegistry found;
   const std::string version = VersionSubkey();
-  found.hasWorkingDir =
-      ReadValue(HKEY_LOCAL_MACHINE, version.c_str(), kWorkingDirValue, &found.workingDirText);
-  found.hasMaxClients = ReadValue(HKEY_LOCAL_MACHINE, version.c_str(), kMaxClientsValue, nullptr);
-  found.temp = ReadValue(HKEY_USERS, ".DEFAULT\\Environment", "Temp", &found.tempText);
+  for (std::size_t i = 0; i < kRegistryValueCount; ++i) {
+    const RegistryValueRow& row = kRegistryValues[i];
+    FoundValue& value = found.values[i];
+    const bool inVersionKey = row.place == RegistryPlace::VersionKey;
+    value.present =
+        ReadValue(inVersionKey ? HKEY_LOCAL_MACHINE : HKEY_USERS,
+                  inVersionKey ? version.c_str() : ".DEFAULT\\Environment", row.name,
+                  row.type == RegistryValueType::Directory ? &value.text : nullptr);
+  }
   DWORD subkeys = 0, values = 0;
   if (CountEntries(ProductSubkey().c_str(), &subkeys, &values) && values == 0 &&
       subkeys <= 1) {
@@ -68,10 +77,14 @@ ProductRegistry ReadProductRegistry() {
   return found;
 }
 
-bool RegistryHasWork(const ProductRegistry& found, bool removeWorkingDir, bool removeMaxClients) {
-  const unsigned deleted = (removeWorkingDir && found.hasWorkingDir ? 1u : 0u) +
-                           (removeMaxClients && found.hasMaxClients ? 1u : 0u);
-  return deleted > 0 || (found.keysOnlyProducts && found.versionValues == 0);
+bool RemovalTakes(const RegistryValueRow& row, unsigned components) {
+  return row.removal == OnRemoval::Removed && (row.components & components) != 0;
+}
+
+bool RegistryHasWork(const ProductRegistry& found, unsigned components) {
+  for (std::size_t i = 0; i < kRegistryValueCount; ++i)
+    if (RemovalTakes(kRegistryValues[i], components) && found.values[i].present) return true;
+  return found.keysOnlyProducts && found.versionValues == 0;
 }
 
 namespace {
@@ -118,11 +131,12 @@ bool OpenProductChain(std::vector<ChainKey>& chain) {
   return true;
 }
 
-// Deletes WD (with `removeWorkingDir`) and KRRA_IPXSPX_MAX_CLIENTS (with
-// `removeMaxClients`) from the version key, each when it is there.
-void DeleteProductValues(const ChainKey& version, bool removeWorkingDir, bool removeMaxClients) {
-  for (const char* value : {kWorkingDirValue, kMaxClientsValue}) {
-    if (value == kWorkingDirValue ? !removeWorkingDir : !removeMaxClients) continue;
+// Deletes the values of the rows the removal of `components` takes off from
+// the version key, each when it is there.
+void DeleteProductValues(const ChainKey& version, unsigned components) {
+  for (const RegistryValueRow& row : kRegistryValues) {
+    if (!RemovalTakes(row, components)) continue;
+    const char* value = row.name;
     const LONG result = DeleteRegistryValue(version.key.get(), value);
     if (result == ERROR_SUCCESS) {
       LogChange("registry value " + version.path + " " + value + " removed");
@@ -163,10 +177,9 @@ void RemoveEmptyKeys(std::vector<ChainKey>& chain, bool removing) {
 
 }  // namespace
 
-void RemoveProductRegistry(bool removeWorkingDir, bool removeMaxClients) {
+void RemoveProductRegistry(unsigned components) {
   std::vector<ChainKey> chain;
   const bool removing = OpenProductChain(chain);
-  if (chain.size() == std::size(kProductChain))
-    DeleteProductValues(chain.back(), removeWorkingDir, removeMaxClients);
+  if (chain.size() == std::size(kProductChain)) DeleteProductValues(chain.back(), components);
   RemoveEmptyKeys(chain, removing);
 }
