@@ -102,8 +102,10 @@ std::string Listed(const Lines& lines) {
 
 // What a what-if run must leave as it found it: every file of the workspace
 // (the data directory, the installation directory and what else is there)
-// but the log, the answer file and the trace, every registry value the
-// product and its status word use, and the platform's settings file.
+// but the log, the answer file and the trace, the registry subtrees a run
+// may change (ReadRunRegistry: every key and value of the vendor's key, the
+// status key and the default profile's environment), and the platform's
+// settings file.
 std::map<std::string, std::string> Snapshot(const Workspace& workspace) {
   std::map<std::string, std::string> state;
   const std::string skipped[] = {"WHATIF.LOG", "REAL.LOG", "WHATIF.INI", "REAL.INI",
@@ -125,25 +127,7 @@ std::map<std::string, std::string> Snapshot(const Workspace& workspace) {
       }
     }
   }
-  const struct {
-    HKEY root;
-    const char* key;
-    const char* name;
-  } values[] = {{HKEY_LOCAL_MACHINE, kStatusKey, kStatusValue},
-                {HKEY_LOCAL_MACHINE, kProductKey, "WD"},
-                {HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"},
-                {HKEY_USERS, kDefaultEnvironmentKey, "Temp"}};
-  for (const auto& value : values) {
-    const RegValue read = ReadRegValue(value.root, value.key, value.name);
-    state[std::string("value ") + value.key + " " + value.name] =
-        read.present ? RegTypeName(read.type) + " " + read.data : "(absent)";
-  }
-  for (const char* key : {"SOFTWARE\\Ostrel", "SOFTWARE\\Ostrel\\Kestrune", kProductKey}) {
-    HKEY opened;
-    const bool there = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &opened) == 0;
-    if (there) RegCloseKey(opened);
-    state[std::string("key ") + key] = there ? "there" : "(absent)";
-  }
+  state.merge(ReadRunRegistry());
   state["settings"] = FileExists(workspace.settings) ? ReadWholeFile(workspace.settings)
                                                      : "(no settings file)";
   return state;
