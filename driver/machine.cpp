@@ -77,17 +77,23 @@ std::map<std::string, std::string> ReadRegistryTree(HKEY root, const std::string
   return tree;
 }
 
-std::map<std::string, std::string> ReadRunRegistry() {
+namespace {
+std::map<std::string, std::string> ReadTrees(const char* productTree) {
   std::map<std::string, std::string> all;
   const struct {
     HKEY root;
     const char* key;
-  } trees[] = {{HKEY_LOCAL_MACHINE, kVendorKey},
+  } trees[] = {{HKEY_LOCAL_MACHINE, productTree},
                {HKEY_LOCAL_MACHINE, kStatusKey},
                {HKEY_USERS, kDefaultEnvironmentKey}};
   for (const auto& tree : trees) all.merge(ReadRegistryTree(tree.root, tree.key));
   return all;
 }
+}  // namespace
+
+std::map<std::string, std::string> ReadRunRegistry() { return ReadTrees(kVendorKey); }
+
+std::map<std::string, std::string> ReadConfiguredRegistry() { return ReadTrees(kProductKey); }
 
 std::string RegText(const RegValue& value) {
   if (!value.present || value.type != REG_SZ) return "";

@@ -37,9 +37,13 @@ RegValue ReadStatusWord();
 // as its type and bytes). Empty when the key is not there.
 std::map<std::string, std::string> ReadRegistryTree(HKEY root, const std::string& key);
 // The subtrees a run of the utility may change, whole: the vendor's key
-// (the product's, and what lies beside it), the status key, and the default
-// profile's environment.
+// (the product's, and what lies beside it, the package's Setup key too),
+// the status key, and the default profile's environment.
 std::map<std::string, std::string> ReadRunRegistry();
+// The same, with the version key (SOFTWARE\Ostrel\Kestrune\1.2) in place of
+// the vendor's key: what the utility configures, without what the package
+// keeps beside it.
+std::map<std::string, std::string> ReadConfiguredRegistry();
 
 // Removes what runs leave in the registry (the status value, the product
 // key, the default profile's "Temp") and makes sure the keys that every

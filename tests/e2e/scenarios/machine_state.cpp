@@ -29,7 +29,7 @@ std::string RegShown(const RegValue& value) {
 
 Machine ReadMachine(const Workspace& workspace) {
   Machine machine;
-  machine.values = ReadRunRegistry();
+  machine.values = ReadConfiguredRegistry();
   machine.settings = ReadWholeFile(workspace.settings);
   ListDirectories(workspace.root, "", &machine.directories);
   for (const std::string& name : ListDirectory(workspace.data)) {

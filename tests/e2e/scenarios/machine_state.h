@@ -1,6 +1,6 @@
 // What a run leaves on the machine, read back so that two runs in the same
 // workspace can be compared: the registry subtrees a run may change
-// (ReadRunRegistry), the platform settings, the
+// (ReadConfiguredRegistry), the platform settings, the
 // directories, every database's design, info and access list, and the
 // platform calls.
 #ifndef KRN_TESTS_E2E_SCENARIOS_MACHINE_STATE_H
@@ -14,7 +14,7 @@
 #include "workspace.h"
 
 struct Machine {
-  std::map<std::string, std::string> values;  // ReadRunRegistry's entries
+  std::map<std::string, std::string> values;  // ReadConfiguredRegistry's entries
   std::string settings;
   std::vector<std::string> directories;
   std::map<std::string, std::string> databases;
