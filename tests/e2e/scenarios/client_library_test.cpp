@@ -12,6 +12,7 @@
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
+#include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
 
@@ -23,10 +24,7 @@ bool Holds(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-class ClientLibrary : public testing::Test {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class ClientLibrary : public ScenarioTest<> {};
 
 TEST_F(ClientLibrary, MissingOrOlderIsRefusedInTheUtilitysOwnWords) {
   const struct {
@@ -53,7 +51,7 @@ TEST_F(ClientLibrary, MissingOrOlderIsRefusedInTheUtilitysOwnWords) {
     Workspace workspace;
     std::string error;
     ASSERT_TRUE(PrepareWorkspace("ClientLibrary", kCompleteDataDir, &workspace, &error)) << error;
-    Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+    Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
     ASSERT_TRUE(PlaceProgram(workspace, "Platform", row.older ? OlderClientLibrary() : "",
                              &launch, &error))
         << error;
@@ -128,7 +126,7 @@ TEST_F(ClientLibrary, ThePlatformsLibraryIsLoadedNeverOneAUserCouldPutThere) {
         << error;
     const std::string platformDir = ProgramFolder(workspace, "Vornel");
     const std::string olderDir = workspace.root + "\\Older";
-    Launch placed = MakeLaunch(workspace, FlagsOf(104), {});
+    Launch placed = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
     const std::string builtLibrary = ProgramDir() + "\\nvornel.dll";
     // The platform's library in a folder on PATH, or (last row) beside
     // the program with the older one on PATH.
@@ -176,7 +174,7 @@ TEST_F(ClientLibrary, TheCommandLinesRefusalsComeFirst) {
   std::string error;
   ASSERT_TRUE(PrepareWorkspace("ClientLibraryOptions", kCompleteDataDir, &workspace, &error))
       << error;
-  Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   ASSERT_TRUE(PlaceProgram(workspace, "Platform", "", &launch, &error)) << error;
   const struct {
     std::string options;

@@ -20,6 +20,7 @@
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
+#include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
 
@@ -169,13 +170,10 @@ bool AddNewerMailTemplate(const Workspace& workspace, std::string* error) {
   return MakeDataFile(workspace, "MAIL5.VPL", FixtureText("MAIL4.txt"), error);
 }
 
-bool DesignMode(int dialog) { return dialog != 101 && dialog != 103; }
-bool CoreMode(int dialog) { return dialog >= 102 && dialog <= 105; }
+bool DesignMode(int dialog) { return dialog != IDD_REQUEST_AGENT && dialog != IDD_CORE_SERVER; }
+bool CoreMode(int dialog) { return dialog >= IDD_SERVER_ADMIN && dialog <= IDD_SERVER_AGENT; }
 
-class Removal : public testing::Test {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class Removal : public ScenarioTest<> {};
 
 // ------------------------------------------------------------ per mode
 
@@ -197,21 +195,30 @@ std::vector<ModeRow> ModeRows() {
     const char* admin;
     std::string settings;
   } modes[] = {
-      {.name = "RequestAgent101", .dialog = 101, .admin = "", .settings = ""},
+      {.name = "RequestAgent101", .dialog = IDD_REQUEST_AGENT, .admin = "", .settings = ""},
       {.name = "ServerAdminCopy102",
-       .dialog = 102,
+       .dialog = IDD_SERVER_ADMIN,
        .admin = "copy",
        .settings = "EXTMGR_ADDINS=OTHER.DLL\r\n"},
-      {.name = "CoreServer103", .dialog = 103, .admin = "", .settings = ""},
+      {.name = "CoreServer103", .dialog = IDD_CORE_SERVER, .admin = "", .settings = ""},
       {.name = "FullCopy104",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .admin = "copy",
        .settings = "EXTMGR_ADDINS= A.DLL , B.DLL\r\nKeep=1\r\n"},
-      {.name = "FullSeparate104", .dialog = 104, .admin = "separate", .settings = ""},
-      {.name = "ServerAgent105", .dialog = 105, .admin = "", .settings = "EXTMGR_ADDINS=\r\n"},
-      {.name = "AgentAdminCopy106", .dialog = 106, .admin = "copy", .settings = ""},
-      {.name = "AdminTemplatesCopy107", .dialog = 107, .admin = "copy", .settings = ""},
-      {.name = "AdminTemplatesSeparate107", .dialog = 107, .admin = "separate", .settings = ""},
+      {.name = "FullSeparate104", .dialog = IDD_FULL_INSTALL, .admin = "separate", .settings = ""},
+      {.name = "ServerAgent105",
+       .dialog = IDD_SERVER_AGENT,
+       .admin = "",
+       .settings = "EXTMGR_ADDINS=\r\n"},
+      {.name = "AgentAdminCopy106", .dialog = IDD_AGENT_ADMIN, .admin = "copy", .settings = ""},
+      {.name = "AdminTemplatesCopy107",
+       .dialog = IDD_ADMIN_TEMPLATES,
+       .admin = "copy",
+       .settings = ""},
+      {.name = "AdminTemplatesSeparate107",
+       .dialog = IDD_ADMIN_TEMPLATES,
+       .admin = "separate",
+       .settings = ""},
   };
   for (const auto& mode : modes)
     for (bool silent : {false, true})
@@ -223,10 +230,7 @@ std::vector<ModeRow> ModeRows() {
   return rows;
 }
 
-class RemovalPerMode : public testing::TestWithParam<ModeRow> {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class RemovalPerMode : public ScenarioTest<testing::TestWithParam<ModeRow>> {};
 
 TEST_P(RemovalPerMode, GivesBackWhatTheInstallChangedAndKeepsTheData) {
   const ModeRow& row = GetParam();
@@ -392,7 +396,7 @@ TEST_F(Removal, AnAddinListThatCannotBeReadIsLeftAndReported) {
 
   // The install: one message, the list untouched, the rest configured.
   ScriptResult install =
-      RunScript(MakeLaunch(workspace, FlagsOf(103), fail), {{Step::Click, IDOK}});
+      RunScript(MakeLaunch(workspace, FlagsOf(IDD_CORE_SERVER), fail), {{Step::Click, IDOK}});
   EXPECT_EQ(CompareBoxes(install.boxes, {ErrorBox(kNotRegistered, false)}), "");
   EXPECT_EQ(CompareEnd(install.end, Exit::NotOne, "SUCCESS", true), "");
   EXPECT_EQ(ReadWholeFile(workspace.settings), "EXTMGR_ADDINS=A.DLL\r\n");
@@ -694,7 +698,7 @@ TEST_F(Removal, ADecommissionedServerLosesWhatLiesOutsideItsPlatform) {
     if (row.dataGone) {
       ASSERT_TRUE(MoveFileA(workspace.data.c_str(), (workspace.root + "\\Moved").c_str()));
     }
-    Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+    Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
     if (row.libraryGone) {
       ASSERT_TRUE(PlaceProgram(workspace, "Platform", "", &launch, &error)) << error;
     }
@@ -816,7 +820,7 @@ TEST_F(Removal, ADecommissionWithAnUnusableLibraryIsRefusedAndChangesNothing) {
         << error;
     ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
     ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
-    Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+    Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
     std::string library = OlderClientLibrary();
     if (!row.older) {
       library = workspace.root + "\\not-a-library.dll";
@@ -925,9 +929,10 @@ TEST_F(Removal, ARemovalKilledAtSpreadMomentsIsCompletedByTheNextOne) {
     std::string trigger = moment.moment;
     for (size_t at; (at = trigger.find("%D")) != std::string::npos;)
       trigger.replace(at, 2, workspace.data);
-    const KilledRun run = RunKilledAtLogLine(
-        WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/REMOVE /SILENT /LOG=\"" + log + "\""),
-        log, trigger);
+    const KilledRun run =
+        RunKilledAtLogLine(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}),
+                                       "/REMOVE /SILENT /LOG=\"" + log + "\""),
+                           log, trigger);
     ASSERT_TRUE(run.started);
     if (moment.lands) {
       ASSERT_TRUE(run.killed) << "the removal ended before the moment came";
@@ -975,7 +980,7 @@ TEST_F(Removal, OptionsThatConfigureAreRefusedBesideRemove) {
       const std::string options = std::string(silent ? "/SILENT " : "") + "/REMOVE " +
                                   row.options + " /LOG=" + log;
       ScriptResult run =
-          RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), options), {});
+          RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}), options), {});
       const std::string message = std::string("Install cannot use the option ") + row.named +
                                   " with /REMOVE: a removal takes the configuration off and "
                                   "configures nothing.";
@@ -995,10 +1000,10 @@ TEST_F(Removal, DecommissionWithoutRemoveIsRefusedBeforeAnythingHappens) {
     ASSERT_TRUE(PrepareWorkspace("RemoveDecommissionAlone", RemovalDataDir(), &workspace, &error))
         << error;
     const std::string log = workspace.root + "\\krn.log";
-    ScriptResult run = RunScript(
-        WithOptions(MakeLaunch(workspace, FlagsOf(104), {}),
-                    std::string(silent ? "/SILENT " : "") + "/DECOMMISSION /LOG=" + log),
-        {});
+    ScriptResult run =
+        RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}),
+                              std::string(silent ? "/SILENT " : "") + "/DECOMMISSION /LOG=" + log),
+                  {});
     ExpectRefusedBeforeAnything(run, silent, message, log, workspace);
   }
 }
@@ -1011,10 +1016,9 @@ TEST_F(Removal, TheLogNamesEveryReadAndEveryChange) {
   ASSERT_TRUE(PrepareWorkspace("RemoveLogged", RemovalDataDir(), &workspace, &error)) << error;
   ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
   const std::string installLog = workspace.root + "\\install.log";
-  ScriptResult install = RunScript(
-      WithOptions(MakeLaunch(workspace, FlagsOf(104), {}),
-                  "/SILENT /ADMIN=copy /LOG=\"" + installLog + "\""),
-      {});
+  ScriptResult install = RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}),
+                                               "/SILENT /ADMIN=copy /LOG=\"" + installLog + "\""),
+                                   {});
   ASSERT_EQ(RegText(install.end.status), "SUCCESS");
   // The install's read of the list, and what it became.
   const std::string installed = ReadWholeFile(installLog);

@@ -11,6 +11,7 @@
 
 #include "dialog_facts.h"
 #include "driver/run.h"
+#include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
 
@@ -147,7 +148,7 @@ std::vector<StartRow> Rows() {
        .files = DataDirWithout(kAddressBook),
        .environment = {},
        .script = kCancelConfirmed,
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .boxes = {ConfirmBox()},
        .exit = Exit::NotOne,
        .status = "CANCEL",
@@ -162,7 +163,7 @@ std::vector<StartRow> Rows() {
                   {Step::Look},
                   {Step::Click, IDCANCEL},
                   {Step::Answer, IDCANCEL}},
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .boxes = {ConfirmBox(), ConfirmBox()},
        .exit = Exit::NotOne,
        .status = "CANCEL",
@@ -177,7 +178,7 @@ std::vector<StartRow> Rows() {
                   {Step::Look},
                   {Step::Escape},
                   {Step::Answer, IDCANCEL}},
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .boxes = {ConfirmBox(), ConfirmBox()},
        .exit = Exit::NotOne,
        .status = "CANCEL",
@@ -192,7 +193,7 @@ std::vector<StartRow> Rows() {
                   {Step::Look},
                   {Step::CloseBox},
                   {Step::Answer, IDCANCEL}},
-       .dialog = 102,
+       .dialog = IDD_SERVER_ADMIN,
        .boxes = {ConfirmBox(), ConfirmBox()},
        .exit = Exit::NotOne,
        .status = "CANCEL",
@@ -203,7 +204,7 @@ std::vector<StartRow> Rows() {
        .files = kCompleteDataDir,
        .environment = {},
        .script = {{Step::Close}, {Step::Answer, IDCANCEL}},
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .boxes = {ConfirmBox()},
        .exit = Exit::NotOne,
        .status = "CANCEL",
@@ -221,7 +222,7 @@ std::vector<StartRow> Rows() {
 // ctest names each row by this, not by its bytes.
 void PrintTo(const StartRow& row, std::ostream* out) { *out << row.name; }
 
-class StartUp : public testing::TestWithParam<StartRow> {};
+class StartUp : public ScenarioTest<testing::TestWithParam<StartRow>> {};
 
 TEST_P(StartUp, RunsAsTheRowSays) {
   const StartRow& row = GetParam();

@@ -21,6 +21,7 @@
 #include "driver/machine.h"
 #include "driver/run.h"
 #include "platform/operations.h"
+#include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
 
@@ -189,10 +190,7 @@ ToolRun RunPrinting(const Launch& launch) {
   return run;
 }
 
-class WhatIf : public testing::Test {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class WhatIf : public ScenarioTest<> {};
 
 // The data directory of a server before any installation of the product:
 // the address-book template is the platform's own.
@@ -220,10 +218,7 @@ std::string InData(std::string text, const std::string& data) {
 
 void PrintTo(const InstallRow& row, std::ostream* out) { *out << row.name; }
 
-class WhatIfInstall : public testing::TestWithParam<InstallRow> {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class WhatIfInstall : public ScenarioTest<testing::TestWithParam<InstallRow>> {};
 
 TEST_P(WhatIfInstall, ChangesNothingAndListsWhatTheRealRunThenLogs) {
   const InstallRow& row = GetParam();
@@ -233,7 +228,7 @@ TEST_P(WhatIfInstall, ChangesNothingAndListsWhatTheRealRunThenLogs) {
                                &error))
       << error;
   ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=OTHER.DLL\r\nKeep=1\r\n"));
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   if (row.before) {
     ASSERT_EQ(RegText(RunScript(WithOptions(launch, row.before), {}).end.status), "SUCCESS");
     // The setup program copies the product's templates again.
@@ -350,7 +345,7 @@ TEST_F(WhatIf, SilentRemovalAfterAnInstallChangesNothingAndListsWhatTheRealRemov
   Workspace workspace;
   std::string error;
   ASSERT_TRUE(PrepareWorkspace("WhatIfRemoval", FreshDataDir(), &workspace, &error)) << error;
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT /ADMIN=copy"), {}).end.status),
             "SUCCESS");
   DeleteFileA(workspace.trace.c_str());
@@ -408,10 +403,7 @@ struct InteractiveRow {
 
 void PrintTo(const InteractiveRow& row, std::ostream* out) { *out << row.name; }
 
-class WhatIfInteractive : public testing::TestWithParam<InteractiveRow> {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class WhatIfInteractive : public ScenarioTest<testing::TestWithParam<InteractiveRow>> {};
 
 TEST_P(WhatIfInteractive, ShowsTheListInOneBoxWhereTheClosingNoticeWouldBe) {
   const InteractiveRow& row = GetParam();
@@ -420,7 +412,7 @@ TEST_P(WhatIfInteractive, ShowsTheListInOneBoxWhereTheClosingNoticeWouldBe) {
   ASSERT_TRUE(PrepareWorkspace(std::string("WhatIfInteractive") + row.name, FreshDataDir(),
                                &workspace, &error))
       << error;
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   const bool removal = std::string(row.options) == "/REMOVE";
   if (removal) {
     ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT"), {}).end.status), "SUCCESS");
@@ -474,10 +466,7 @@ struct CancelRow {
 
 void PrintTo(const CancelRow& row, std::ostream* out) { *out << row.name; }
 
-class WhatIfCancel : public testing::TestWithParam<CancelRow> {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class WhatIfCancel : public ScenarioTest<testing::TestWithParam<CancelRow>> {};
 
 TEST_P(WhatIfCancel, WritesNothingAndEndsWithExitCodeTwo) {
   const CancelRow& row = GetParam();
@@ -486,7 +475,7 @@ TEST_P(WhatIfCancel, WritesNothingAndEndsWithExitCodeTwo) {
   ASSERT_TRUE(PrepareWorkspace(std::string("WhatIfCancel") + row.name, FreshDataDir(),
                                &workspace, &error))
       << error;
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   if (row.options.find("/REMOVE") != std::string::npos) {
     ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT"), {}).end.status), "SUCCESS");
   }
@@ -531,7 +520,7 @@ TEST_F(WhatIf, RefusedWhereTheRealRunIsRefusedWithTheSameMessage) {
   ASSERT_TRUE(PrepareWorkspace("WhatIfRefused", FreshDataDir(), &workspace, &error)) << error;
   ASSERT_TRUE(WriteWholeFile(workspace.data + "\\KRLOG.VPL", "not a database"));
   const auto before = Snapshot(workspace);
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   const std::string whatIfLog = workspace.root + "\\whatif.log";
   ScriptResult whatIf =
       RunScript(WithOptions(launch, Options("/SILENT /WHATIF", whatIfLog, "")), {});
@@ -569,7 +558,7 @@ TEST_F(WhatIf, ARunThatWouldFailPartWayListsItsChangesUpToTheFailure) {
   std::string error;
   ASSERT_TRUE(PrepareWorkspace("WhatIfFailsPartWay", FreshDataDir(), &workspace, &error))
       << error;
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT /ADMIN=separate"), {}).end.status),
             "SUCCESS");
   DeleteFileA(workspace.trace.c_str());
@@ -673,10 +662,7 @@ struct RecordRow {
 
 void PrintTo(const RecordRow& row, std::ostream* out) { *out << row.name; }
 
-class Record : public testing::TestWithParam<RecordRow> {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class Record : public ScenarioTest<testing::TestWithParam<RecordRow>> {};
 
 TEST_P(Record, WritesTheDialogsValuesAndChangesNothingWithoutTheProductsTemplates) {
   const RecordRow& row = GetParam();
@@ -685,7 +671,7 @@ TEST_P(Record, WritesTheDialogsValuesAndChangesNothingWithoutTheProductsTemplate
   ASSERT_TRUE(PrepareWorkspace(std::string("Record") + row.name, WithoutProductTemplates(),
                                &workspace, &error))
       << error;
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   std::vector<Action> script = row.script;
   for (Action& action : script)
     if (action.text == "<state>") action.text = workspace.root + "\\State";
@@ -728,16 +714,16 @@ TEST_F(WhatIf, ARecordingRunRefusesInItsDialogWhatTheSilentRunWouldRefuse) {
   ASSERT_TRUE(
       PrepareWorkspace("RecordRelative", WithoutProductTemplates(), &workspace, &error))
       << error;
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   const std::string inf = workspace.root + "\\whatif.ini";
   const std::string log = workspace.root + "\\whatif.log";
   const std::string state = workspace.root + "\\State";
   ScriptResult run = RunScript(WithOptions(launch, Options("/RECORD", log, inf)),
-                               {{Step::Type, 1000, "Mbxstate"},
+                               {{Step::Type, IDC_STATE_DIR, "Mbxstate"},
                                 {Step::Click, IDOK},
                                 {Step::Answer, IDOK},
                                 {Step::Look},
-                                {Step::Type, 1000, state},
+                                {Step::Type, IDC_STATE_DIR, state},
                                 {Step::Click, IDOK}});
   EXPECT_EQ(run.end.exitCode, 0u) << Joined(run.problems);
   ASSERT_EQ(run.boxes.size(), 1u) << Joined(run.problems);
@@ -749,7 +735,7 @@ TEST_F(WhatIf, ARecordingRunRefusesInItsDialogWhatTheSilentRunWouldRefuse) {
   // Still open after the box, the entry as it was, for the correction.
   ASSERT_GE(run.looks.size(), 2u);
   EXPECT_TRUE(run.looks[1].state.visible);
-  const ControlState* entry = FindControl(run.looks[1].state, 1000);
+  const ControlState* entry = FindControl(run.looks[1].state, IDC_STATE_DIR);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->text, "Mbxstate");
   const std::string recorded = ReadWholeFile(inf);
@@ -774,12 +760,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The dialog's own check refuses an overlong directory first.
         RecordRow{.name = "Ok",
-                  .script = {{Step::Type, 1000, kOverlongDir},
+                  .script = {{Step::Type, IDC_STATE_DIR, kOverlongDir},
                              {Step::Click, IDOK},
                              {Step::Answer, IDOK},
-                             {Step::Type, 1000, "<state>"},
-                             {Step::Type, 1010, "77"},
-                             {Step::Select, 1005},
+                             {Step::Type, IDC_STATE_DIR, "<state>"},
+                             {Step::Type, IDC_MAX_CONNECTIONS, "77"},
+                             {Step::Select, IDC_SEPARATE_DATABASE},
                              {Step::Click, IDOK}},
                   .exitCode = 0,
                   .written = true,

@@ -5,11 +5,14 @@
 #ifndef KRN_TESTS_E2E_SCENARIOS_WORKSPACE_H
 #define KRN_TESTS_E2E_SCENARIOS_WORKSPACE_H
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "driver/host.h"
+#include "driver/machine.h"
 
 struct DataFile {
   const char* description;  // in tests/fixtures/e2e
@@ -29,6 +32,15 @@ struct Workspace {
   std::string installDir;  // root\Kestrune, not made
   std::string trace;       // VORNEL_TRACE
   std::string settings;    // VORNEL_SETTINGS
+};
+
+// The base of every scenario's test class: each case prepares its own
+// workspace (PrepareWorkspace), and the registry a run leaves is cleared
+// after it, whatever the case found.
+template <typename Base = testing::Test>
+class ScenarioTest : public Base {
+ protected:
+  void TearDown() override { ResetRegistry(); }
 };
 
 // Clears the registry and the workspace of `name`, then makes the data
