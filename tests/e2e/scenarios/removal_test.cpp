@@ -40,23 +40,30 @@ std::vector<DataFile> RemovalDataDir() {
 // The platform templates a removal gives back.
 const char* const kTemplates[] = {"MAIL4.VPL", "MAILBOX.VPL", "PUBNAMES.VPL"};
 
-bool KeyThere(const char* path) {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
+// An entry of a registry snapshot (ReadRunRegistry), "(absent)" when it is
+// not there.
+std::string Entry(const std::map<std::string, std::string>& registry, const std::string& name) {
+  const auto it = registry.find(name);
+  return it == registry.end() ? "(absent)" : it->second;
 }
 
-std::string RegShown(const RegValue& value) {
-  if (!value.present) return "(absent)";
-  std::string shown = RegTypeName(value.type) + " ";
-  for (unsigned char c : value.data) shown += std::to_string(c) + ".";
-  return shown;
+// The entries of the vendor's subtree: the product's key and what lies
+// beside it.
+std::map<std::string, std::string> VendorTree(const std::map<std::string, std::string>& registry) {
+  const std::string key = std::string("key HKEY_LOCAL_MACHINE\\") + kVendorKey;
+  const std::string value = std::string("value HKEY_LOCAL_MACHINE\\") + kVendorKey;
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : registry)
+    if (entry.first.rfind(key, 0) == 0 || entry.first.rfind(value, 0) == 0) tree.insert(entry);
+  return tree;
 }
 
 // What an install changes and a removal gives back, and what a removal keeps.
 struct Server {
   std::map<std::string, std::string> templates;  // design, info and access list
+  std::map<std::string, std::string> registry;  // ReadRunRegistry
+  // Read from it: the product's values, the default profile's Temp, and
+  // whether the vendor's key is there.
   std::string wd, maxClients, temp;
   bool ostrelKey = false;
   bool settingsFile = false;
@@ -78,11 +85,14 @@ Server ReadServer(const Workspace& workspace) {
   Server server;
   for (const char* name : kTemplates)
     server.templates[name] = TemplateDesign(workspace.data + "\\" + name);
-  server.wd = RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD"));
-  server.maxClients =
-      RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"));
-  server.temp = RegShown(ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp"));
-  server.ostrelKey = KeyThere("SOFTWARE\\Ostrel");
+  server.registry = ReadRunRegistry();
+  const std::string product = std::string("value HKEY_LOCAL_MACHINE\\") + kProductKey + " ";
+  server.wd = Entry(server.registry, product + "WD");
+  server.maxClients = Entry(server.registry, product + "KRRA_IPXSPX_MAX_CLIENTS");
+  server.temp =
+      Entry(server.registry, std::string("value HKEY_USERS\\") + kDefaultEnvironmentKey + " Temp");
+  server.ostrelKey =
+      server.registry.count(std::string("key HKEY_LOCAL_MACHINE\\") + kVendorKey) != 0;
   server.settingsFile = FileExists(workspace.settings);
   server.settings = ReadWholeFile(workspace.settings);
   for (const std::string& name : ListDirectory(workspace.data)) server.files.insert(Upper(name));
@@ -98,8 +108,8 @@ std::string AddinList(const std::string& settings) {
   return "(not set)";
 }
 
-// The templates and the product's registry values as `before`; the add-in
-// list as `addins`; Temp as `temp`.
+// The templates and the vendor's registry subtree (every key and value) as
+// `before`; the add-in list as `addins`; Temp as `temp`.
 std::string CompareGivenBack(const Server& shown, const Server& before, const std::string& addins,
                              const std::string& temp) {
   std::string differences;
@@ -107,12 +117,14 @@ std::string CompareGivenBack(const Server& shown, const Server& before, const st
     if (shown.templates.at(design.first) != design.second)
       differences += design.first + " holds\n" + shown.templates.at(design.first) +
                      "expected, as before the install\n" + design.second;
-  if (shown.wd != before.wd) differences += "WD is " + shown.wd + ", expected " + before.wd + "\n";
-  if (shown.maxClients != before.maxClients)
-    differences += "KRRA_IPXSPX_MAX_CLIENTS is " + shown.maxClients + ", expected " +
-                   before.maxClients + "\n";
-  if (shown.ostrelKey != before.ostrelKey)
-    differences += shown.ostrelKey ? "the Ostrel key is still there\n" : "the Ostrel key is gone\n";
+  const auto shownTree = VendorTree(shown.registry), beforeTree = VendorTree(before.registry);
+  for (const auto& entry : beforeTree)
+    if (Entry(shownTree, entry.first) != entry.second)
+      differences += entry.first + " is " + Entry(shownTree, entry.first) + ", expected " +
+                     entry.second + "\n";
+  for (const auto& entry : shownTree)
+    if (!beforeTree.count(entry.first))
+      differences += entry.first + " is " + entry.second + ", expected (absent)\n";
   if (shown.temp != temp) differences += "Temp is " + shown.temp + ", expected " + temp + "\n";
   if (AddinList(shown.settings) != addins)
     differences += "EXTMGR_ADDINS is " + AddinList(shown.settings) + ", expected " + addins + "\n";
