@@ -668,18 +668,18 @@ TEST_P(OkActionOnce, RunsToItsEndOnce) {
   ASSERT_NE(NotesOf(mail), "");
 
   // The state directory is the action's first step; the designs follow. The
-  // pause lets the input, and a command it posts in turn, come before the
-  // answer to the notice.
+  // input, and a command it posts in turn, are handled before the notice is
+  // answered.
   const std::vector<Action> script =
       row.moment == Moment::Working
           ? std::vector<Action>{{Step::Click, IDOK},
                                 {Step::AwaitPath, 0, workspace.installDir + "\\Mbxstate"},
                                 row.input,
                                 {Step::AwaitBox},
-                                {Step::Pause, 500},
+                                {Step::AwaitHandled},
                                 {Step::Answer, IDOK}}
           : std::vector<Action>{{Step::Click, IDOK}, {Step::AwaitBox}, row.input,
-                                {Step::Pause, 500}, {Step::Answer, IDOK}};
+                                {Step::AwaitHandled}, {Step::Answer, IDOK}};
   ScriptResult result = RunScript(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}), script);
 
   EXPECT_EQ(Joined(result.problems), "") << "driving the run";
