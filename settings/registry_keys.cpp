@@ -91,6 +91,10 @@ bool OpenKeyChain(HKEY root, const KeyStep* steps, std::size_t count,
                             ? CreateRegistryKey(parent, step.subkey, step.access, &key)
                             : OpenRegistryKey(parent, step.subkey, step.access, &key);
     const std::string path = KeyPath(parent) + "\\" + step.subkey;
+    if (result == ERROR_FILE_NOT_FOUND && step.action == KeyAction::OpenWhenThere) {
+      LogEvent("registry key " + path + " is not there");
+      return true;
+    }
     if (result != ERROR_SUCCESS) {
       LogRegistryFailure(step.action == KeyAction::Create ? "RegCreateKeyExA" : "RegOpenKeyExA",
                          path, result);
@@ -98,22 +102,26 @@ bool OpenKeyChain(HKEY root, const KeyStep* steps, std::size_t count,
       return false;
     }
     keyPaths[key] = path;
-    opened.push_back({key, step.closeMessage});
+    opened.push_back({key, step.closeMessage, step.subkey, path});
     parent = key;
   }
   return true;
 }
 
+void CloseKey(const OpenedKey& key) {
+  const LONG result = CloseRegistryKey(key.key);
+  if (result != ERROR_SUCCESS && key.closeMessage != nullptr) {
+    LogRegistryFailure("RegCloseKey", KeyPath(key.key), result);
+    ShowInstallError(key.closeMessage);
+  }
+  keyPaths.erase(key.key);
+}
+
 void CloseKeys(std::vector<OpenedKey>& opened) {
   while (!opened.empty()) {
-    OpenedKey last = opened.back();
+    const OpenedKey last = opened.back();
     opened.pop_back();
-    const LONG result = CloseRegistryKey(last.key);
-    if (result != ERROR_SUCCESS) {
-      LogRegistryFailure("RegCloseKey", KeyPath(last.key), result);
-      ShowInstallError(last.closeMessage);
-    }
-    keyPaths.erase(last.key);
+    CloseKey(last);
   }
 }
 

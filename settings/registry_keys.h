@@ -13,8 +13,9 @@
 
 #include "core/writes.h"
 
-// Whether a key must exist already or is created when missing.
-enum class KeyAction { Open, Create };
+// Whether a key must exist already, is created when missing, or ends the
+// walk when it is not there (the removal's: nothing below it to take away).
+enum class KeyAction { Open, Create, OpenWhenThere };
 
 // One key of a chain, below the previous key (or the root for the first).
 struct KeyStep {
@@ -27,7 +28,9 @@ struct KeyStep {
 
 struct OpenedKey {
   HKEY key;
-  const char* closeMessage;
+  const char* closeMessage;  // nullptr: a failing close is not shown
+  const char* name;          // the step's subkey
+  std::string path;          // as the log names it
 };
 
 // Logs a registry call that failed: the call, the key (and value) it was
@@ -36,10 +39,15 @@ struct OpenedKey {
 void LogRegistryFailure(const char* call, const std::string& path, LONG error);
 
 // Opens the steps in order, adding each key opened to `opened` (outermost
-// first). A failing step shows its message and ends the walk; returns
-// whether every step succeeded.
+// first). A failing step shows its message and ends the walk; an
+// OpenWhenThere step whose key is not there logs so and ends it too.
+// Returns false when a step failed. The one walker of every key chain: the
+// install's, the status word's and the removal's.
 bool OpenKeyChain(HKEY root, const KeyStep* steps, std::size_t count,
                   std::vector<OpenedKey>& opened);
+
+// Closes one key of a chain; a failing close shows its message.
+void CloseKey(const OpenedKey& key);
 
 // Closes the keys innermost first; a failing close shows its message and the
 // remaining closes still run.

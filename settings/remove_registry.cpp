@@ -89,55 +89,34 @@ bool RegistryHasWork(const ProductRegistry& found, unsigned components) {
 
 namespace {
 
-// SOFTWARE, Ostrel, Kestrune, 1.2: opened, never created. SOFTWARE is the
-// system's: read only, and never removed.
-const struct {
-  const char* name;
-  REGSAM access;
-} kProductChain[] = {{kSoftwareKey, KEY_READ},
-                     {kVendorKey, KEY_ALL_ACCESS},
-                     {kProductKey, KEY_ALL_ACCESS},
-                     {kVersionKey, KEY_ALL_ACCESS}};
-
-struct ChainKey {
-  const char* name;
-  std::string path;
-  UniqueKey key;
-};
-
-// Opens the product's chain outermost first, as far as its keys are there.
-// A key that is missing leaves nothing below it to remove; one that cannot
-// be opened leaves everything above it as it is: false then.
-bool OpenProductChain(std::vector<ChainKey>& chain) {
-  HKEY parent = HKEY_LOCAL_MACHINE;
+// SOFTWARE, Ostrel, Kestrune, 1.2: opened where they are, never created.
+// SOFTWARE is the system's: read only, and never removed. A key that is
+// missing leaves nothing below it to remove; one that cannot be opened
+// leaves everything above it as it is. A failing close is not shown.
+std::string ChainPath(std::size_t depth) {
+  const char* const names[] = {kSoftwareKey, kVendorKey, kProductKey, kVersionKey};
   std::string path = "HKEY_LOCAL_MACHINE";
-  for (const auto& step : kProductChain) {
-    // Owned once opened: a failed open leaves nothing to close.
-    HKEY key = nullptr;
-    path += std::string("\\") + step.name;
-    const LONG result = sys.regOpenKeyEx(parent, step.name, 0, step.access, &key);
-    if (result == ERROR_FILE_NOT_FOUND) {
-      LogEvent("registry key " + path + " is not there");
-      return true;
-    }
-    if (result != ERROR_SUCCESS) {
-      LogRegistryFailure("RegOpenKeyExA", path, result);
-      ShowInstallError("Error opening " + path + " in the Registry.");
-      return false;
-    }
-    chain.push_back({step.name, path, UniqueKey(key)});
-    parent = key;
-  }
-  return true;
+  for (std::size_t i = 0; i <= depth; ++i) path += std::string("\\") + names[i];
+  return path;
 }
+std::string OpenFailed(std::size_t depth) {
+  return "Error opening " + ChainPath(depth) + " in the Registry.";
+}
+const std::string kOpenFailed[] = {OpenFailed(0), OpenFailed(1), OpenFailed(2), OpenFailed(3)};
+const KeyStep kProductChain[] = {
+    {kSoftwareKey, KeyAction::OpenWhenThere, KEY_READ, kOpenFailed[0].c_str(), nullptr},
+    {kVendorKey, KeyAction::OpenWhenThere, KEY_ALL_ACCESS, kOpenFailed[1].c_str(), nullptr},
+    {kProductKey, KeyAction::OpenWhenThere, KEY_ALL_ACCESS, kOpenFailed[2].c_str(), nullptr},
+    {kVersionKey, KeyAction::OpenWhenThere, KEY_ALL_ACCESS, kOpenFailed[3].c_str(), nullptr},
+};
 
 // Deletes the values of the rows the removal of `components` takes off from
 // the version key, each when it is there.
-void DeleteProductValues(const ChainKey& version, unsigned components) {
+void DeleteProductValues(const OpenedKey& version, unsigned components) {
   for (const RegistryValueRow& row : kRegistryValues) {
     if (!RemovalTakes(row, components)) continue;
     const char* value = row.name;
-    const LONG result = DeleteRegistryValue(version.key.get(), value);
+    const LONG result = DeleteRegistryValue(version.key, value);
     if (result == ERROR_SUCCESS) {
       LogChange("registry value " + version.path + " " + value + " removed");
     } else if (result == ERROR_FILE_NOT_FOUND) {
@@ -152,19 +131,19 @@ void DeleteProductValues(const ChainKey& version, unsigned components) {
 // Closes the chain innermost first: a key that holds nothing goes, and the
 // key above is asked the same; a key that holds something stays, and so do
 // those above. Each key is closed before its parent deletes it.
-void RemoveEmptyKeys(std::vector<ChainKey>& chain, bool removing) {
+void RemoveEmptyKeys(std::vector<OpenedKey>& chain, bool removing) {
   while (!chain.empty()) {
-    ChainKey last = std::move(chain.back());
+    const OpenedKey last = chain.back();
     chain.pop_back();
-    const bool empty = removing && !chain.empty() && KeyHoldsNothing(last.key.get());
-    last.key.reset();
+    const bool empty = removing && !chain.empty() && KeyHoldsNothing(last.key);
+    CloseKey(last);
     if (chain.empty()) break;
     if (!empty) {
       if (removing) LogEvent("registry key " + last.path + " holds other entries: kept");
       removing = false;
       continue;
     }
-    const LONG result = DeleteRegistryKey(chain.back().key.get(), last.name);
+    const LONG result = DeleteRegistryKey(chain.back().key, last.name);
     if (result == ERROR_SUCCESS) {
       LogChange("registry key " + last.path + " removed");
     } else {
@@ -178,8 +157,9 @@ void RemoveEmptyKeys(std::vector<ChainKey>& chain, bool removing) {
 }  // namespace
 
 void RemoveProductRegistry(unsigned components) {
-  std::vector<ChainKey> chain;
-  const bool removing = OpenProductChain(chain);
+  std::vector<OpenedKey> chain;
+  const bool removing =
+      OpenKeyChain(HKEY_LOCAL_MACHINE, kProductChain, std::size(kProductChain), chain);
   if (chain.size() == std::size(kProductChain)) DeleteProductValues(chain.back(), components);
   RemoveEmptyKeys(chain, removing);
 }
