@@ -48,9 +48,8 @@ TEST_F(ClientLibrary, MissingOrOlderIsRefusedInTheUtilitysOwnWords) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
+    Workspace workspace = Prepared("ClientLibrary");
     std::string error;
-    ASSERT_TRUE(PrepareWorkspace("ClientLibrary", kCompleteDataDir, &workspace, &error)) << error;
     Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
     ASSERT_TRUE(PlaceProgram(workspace, "Platform", row.older ? OlderClientLibrary() : "",
                              &launch, &error))
@@ -120,10 +119,8 @@ TEST_F(ClientLibrary, ThePlatformsLibraryIsLoadedNeverOneAUserCouldPutThere) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
+    Workspace workspace = Prepared("ClientLibraryPlace");
     std::string error;
-    ASSERT_TRUE(PrepareWorkspace("ClientLibraryPlace", kCompleteDataDir, &workspace, &error))
-        << error;
     const std::string platformDir = ProgramFolder(workspace, "Vornel");
     const std::string olderDir = workspace.root + "\\Older";
     Launch placed = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
@@ -170,10 +167,8 @@ TEST_F(ClientLibrary, ThePlatformsLibraryIsLoadedNeverOneAUserCouldPutThere) {
 }
 
 TEST_F(ClientLibrary, TheCommandLinesRefusalsComeFirst) {
-  Workspace workspace;
+  Workspace workspace = Prepared("ClientLibraryOptions");
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace("ClientLibraryOptions", kCompleteDataDir, &workspace, &error))
-      << error;
   Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   ASSERT_TRUE(PlaceProgram(workspace, "Platform", "", &launch, &error)) << error;
   const struct {

@@ -87,9 +87,7 @@ class DirectoryEntryLimits : public ScenarioTest<testing::TestWithParam<EntryRow
 
 TEST_P(DirectoryEntryLimits, IsTakenOrRefusedAsWindowsAllows) {
   const EntryRow& row = GetParam();
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace(row.name, kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared(row.name);
   const std::string top = workspace.root + "\\E";
   const std::string entry = EntryOfLength(top, row.length, row.finalBackslash);
   ASSERT_EQ(entry.size(), row.length) << entry;

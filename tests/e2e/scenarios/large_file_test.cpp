@@ -72,10 +72,7 @@ ULONGLONG FileSize(const std::string& path) {
 }
 
 TEST(DatabaseBeyondAddressSpace, EndsTheRunWithTheOpensMessage) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("HugeMailTemplate", kCompleteDataDir, &workspace, &error))
-      << error;
+  Workspace workspace = Prepared("HugeMailTemplate");
   const std::string mail = workspace.data + "\\MAIL4.VPL";
   ASSERT_NE(DumpDatabase(mail), "") << "the template must be whole before it grows";
   // Removed however the test ends.

@@ -550,9 +550,7 @@ class OkAction : public ScenarioTest<testing::TestWithParam<OkRow>> {};
 
 TEST_P(OkAction, ConfiguresAsTheRowSays) {
   const OkRow& row = GetParam();
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace(row.name, kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared(row.name);
   const Launch launch = MakeLaunch(workspace, FlagsOf(row.dialog), row.environment);
   if (row.runBefore) {
     ScriptResult first = RunScript(launch, row.script);
@@ -659,9 +657,8 @@ class OkActionOnce : public ScenarioTest<testing::TestWithParam<OnceRow>> {};
 
 TEST_P(OkActionOnce, RunsToItsEndOnce) {
   const OnceRow& row = GetParam();
-  Workspace workspace;
+  Workspace workspace = Prepared(row.name);
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace(row.name, kCompleteDataDir, &workspace, &error)) << error;
   ASSERT_TRUE(MakeDataFile(workspace, "MAIL4.VPL", LargeMailTemplate(), &error)) << error;
   const std::string mail = DumpDatabase(workspace.data + "\\MAIL4.VPL");
   const std::string mailbox = DumpDatabase(workspace.data + "\\MAILBOX.VPL");

@@ -163,7 +163,7 @@ void ExpectEveryDatabaseOpensAndASecondRemovalCompletes(const Workspace& workspa
     if (Upper(name).find(".VTMP") == std::string::npos) {
       EXPECT_NE(DumpDatabase(workspace.data + "\\" + name), "") << name << " does not open";
     }
-  ScriptResult again = Remove(workspace, 104, true);
+  ScriptResult again = Remove(workspace, IDD_FULL_INSTALL, true);
   EXPECT_EQ(CompareEnd(again.end, Exit::NotOne, "SUCCESS", true), "");
   EXPECT_EQ(CompareGivenBack(ReadServer(workspace), before, "", ReadServer(workspace).temp), "");
 }
@@ -344,14 +344,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, RemovalPerMode, testing::ValuesIn(ModeRows()),
 // -------------------------------------------------------- declined
 
 TEST_F(Removal, DeclinedInTheQuestionChangesNothingAndRecordsCancel) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("RemoveDeclined", RemovalDataDir(), &workspace, &error)) << error;
-  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+  Workspace workspace = Prepared("RemoveDeclined", RemovalDataDir());
+  ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
   const Server installed = ReadServer(workspace);
   const auto bytes = DataBytes(workspace);
 
-  ScriptResult removal = Remove(workspace, 104, false, {{Step::Answer, IDNO}});
+  ScriptResult removal = Remove(workspace, IDD_FULL_INSTALL, false, {{Step::Answer, IDNO}});
   EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "CANCEL", true), "");
   ASSERT_EQ(removal.boxes.size(), 1u) << Joined(removal.problems);
   EXPECT_EQ(removal.boxes[0].answer, IDNO);
@@ -382,15 +380,13 @@ TEST_F(Removal, TheAddinListThroughAnInstallAndARemoval) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
-    std::string error;
-    ASSERT_TRUE(PrepareWorkspace("RemoveAddins", RemovalDataDir(), &workspace, &error)) << error;
+    Workspace workspace = Prepared("RemoveAddins", RemovalDataDir());
     if (!row.before.empty()) {
       ASSERT_TRUE(WriteWholeFile(workspace.settings, row.before));
     }
-    ASSERT_EQ(RegText(Install(workspace, 103, "").end.status), "SUCCESS");
+    ASSERT_EQ(RegText(Install(workspace, IDD_CORE_SERVER, "").end.status), "SUCCESS");
     EXPECT_EQ(ReadWholeFile(workspace.settings), row.installed);
-    ScriptResult removal = Remove(workspace, 103, true);
+    ScriptResult removal = Remove(workspace, IDD_CORE_SERVER, true);
     EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
     EXPECT_EQ(ReadWholeFile(workspace.settings), row.removed);
   }
@@ -398,9 +394,7 @@ TEST_F(Removal, TheAddinListThroughAnInstallAndARemoval) {
 
 TEST_F(Removal, AnAddinListThatCannotBeReadIsLeftAndReported) {
   const Env fail = {{"VORNEL_FAIL", "GetEnvironmentValue"}};
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("RemoveAddinRead", RemovalDataDir(), &workspace, &error)) << error;
+  Workspace workspace = Prepared("RemoveAddinRead", RemovalDataDir());
   ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
   const char kNotRegistered[] =
       "Install cannot read the platform setting EXTMGR_ADDINS (status 0x010B VERR_INJECTED): "
@@ -415,7 +409,7 @@ TEST_F(Removal, AnAddinListThatCannotBeReadIsLeftAndReported) {
   EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present);
 
   // A removal that cannot read the list refuses before it changes anything.
-  ScriptResult removal = Remove(workspace, 103, false, {}, fail);
+  ScriptResult removal = Remove(workspace, IDD_CORE_SERVER, false, {}, fail);
   EXPECT_EQ(CompareBoxes(removal.boxes,
                          {ErrorBox("Install cannot remove the KRN configuration: the platform "
                                    "setting EXTMGR_ADDINS cannot be read (status 0x010B "
@@ -429,11 +423,10 @@ TEST_F(Removal, AnAddinListThatCannotBeReadIsLeftAndReported) {
 // ---------------------------------------------------------- idempotency
 
 TEST_F(Removal, ASecondRemovalAndOneOnACleanServerChangeNothing) {
-  Workspace workspace;
+  Workspace workspace = Prepared("RemoveTwice", RemovalDataDir());
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace("RemoveTwice", RemovalDataDir(), &workspace, &error)) << error;
-  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
-  ASSERT_EQ(RegText(Remove(workspace, 104, true).end.status), "SUCCESS");
+  ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
+  ASSERT_EQ(RegText(Remove(workspace, IDD_FULL_INSTALL, true).end.status), "SUCCESS");
 
   const char kNothing[] = "Nothing of the KRN configuration is on this server; nothing has been "
                           "changed.\n";
@@ -457,7 +450,7 @@ TEST_F(Removal, ASecondRemovalAndOneOnACleanServerChangeNothing) {
     }
     const Server before = ReadServer(workspace);
     DeleteFileA(workspace.trace.c_str());
-    ScriptResult removal = Remove(workspace, 104, false);
+    ScriptResult removal = Remove(workspace, IDD_FULL_INSTALL, false);
     EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
     ASSERT_EQ(removal.boxes.size(), 1u) << Joined(removal.problems);
     EXPECT_EQ(removal.boxes[0].text.rfind(kNothing, 0), 0u) << removal.boxes[0].text;
@@ -489,18 +482,17 @@ bool CopyProductTemplates(const Workspace& workspace, std::string* error) {
 }
 
 TEST_F(Removal, AnInstallAfterARemovalGivesWhatAnInstallOnTheOriginalServerGives) {
-  Workspace workspace;
+  Workspace workspace = Prepared("RemoveThenInstall", RemovalDataDir());
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace("RemoveThenInstall", RemovalDataDir(), &workspace, &error)) << error;
-  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+  ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
   const Server expected = ReadServer(workspace);
 
   ASSERT_TRUE(PrepareWorkspace("RemoveThenInstall", RemovalDataDir(), &workspace, &error))
       << error;
-  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
-  ASSERT_EQ(RegText(Remove(workspace, 104, true).end.status), "SUCCESS");
+  ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
+  ASSERT_EQ(RegText(Remove(workspace, IDD_FULL_INSTALL, true).end.status), "SUCCESS");
   ASSERT_TRUE(CopyProductTemplates(workspace, &error)) << error;
-  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+  ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
   const Server again = ReadServer(workspace);
   EXPECT_EQ(CompareGivenBack(again, expected, AddinList(expected.settings), expected.temp), "");
   EXPECT_EQ(again.settings, expected.settings);
@@ -526,11 +518,9 @@ TEST_F(Removal, AMissingOrDamagedTemplateRefusesTheRemovalWithNothingChanged) {
     for (bool silent : {false, true}) {
       SCOPED_TRACE(std::string(row.file) + (row.upgraded ? ", the older template" : "") +
                    (row.decommission ? ", /DECOMMISSION" : "") + (silent ? ", silent" : ""));
-      Workspace workspace;
+      Workspace workspace = Prepared("RemoveRefused", RemovalDataDir());
       std::string error;
-      ASSERT_TRUE(PrepareWorkspace("RemoveRefused", RemovalDataDir(), &workspace, &error))
-          << error;
-      ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+      ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
       if (row.upgraded) {
         ASSERT_TRUE(AddNewerMailTemplate(workspace, &error)) << error;
       }
@@ -543,7 +533,8 @@ TEST_F(Removal, AMissingOrDamagedTemplateRefusesTheRemovalWithNothingChanged) {
       const auto bytes = DataBytes(workspace);
       const Server before = ReadServer(workspace);
       const std::string log = workspace.root + "\\remove.log";
-      ScriptResult removal = Remove(workspace, 104, silent, {}, {}, log, row.decommission);
+      ScriptResult removal =
+          Remove(workspace, IDD_FULL_INSTALL, silent, {}, {}, log, row.decommission);
       const std::string message = "Install cannot remove the KRN configuration: " + path +
                                   " cannot be opened (" + row.status +
                                   "). Nothing has been changed.";
@@ -573,11 +564,9 @@ TEST_F(Removal, AFaultAtEachDeleteAndSaveIsFatalAndASecondRemovalCompletes) {
   };
   for (const char* rule : rules) {
     SCOPED_TRACE(rule);
-    Workspace workspace;
-    std::string error;
-    ASSERT_TRUE(PrepareWorkspace("RemoveFault", RemovalDataDir(), &workspace, &error)) << error;
+    Workspace workspace = Prepared("RemoveFault", RemovalDataDir());
     const Server before = ReadServer(workspace);
-    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
     std::string fault = rule;
     for (size_t at; (at = fault.find("%D")) != std::string::npos;)
       fault.replace(at, 2, workspace.data);
@@ -585,7 +574,8 @@ TEST_F(Removal, AFaultAtEachDeleteAndSaveIsFatalAndASecondRemovalCompletes) {
       fault.replace(at, 2, workspace.settings);
 
     const std::string log = workspace.root + "\\remove.log";
-    ScriptResult failed = Remove(workspace, 104, true, {}, {{"VORNEL_FAIL", fault}}, log);
+    ScriptResult failed =
+        Remove(workspace, IDD_FULL_INSTALL, true, {}, {{"VORNEL_FAIL", fault}}, log);
     EXPECT_EQ(CompareEnd(failed.end, Exit::One, "ERROR", false), "");
     EXPECT_TRUE(HasLine(ReadWholeFile(log), "VERR_INJECTED")) << ReadWholeFile(log);
     ExpectEveryDatabaseOpensAndASecondRemovalCompletes(workspace, before);
@@ -605,20 +595,18 @@ TEST_F(Removal, EveryMailTemplateLosesTheViewsEachBackedUpUnderItsOwnName) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
+    Workspace workspace = Prepared("RemoveEveryTemplate", RemovalDataDir());
     std::string error;
-    ASSERT_TRUE(PrepareWorkspace("RemoveEveryTemplate", RemovalDataDir(), &workspace, &error))
-        << error;
     const std::string mail4 = workspace.data + "\\MAIL4.VPL";
     const std::string mail5 = workspace.data + "\\MAIL5.VPL";
     const std::string mail4Before = TemplateDesign(mail4);
-    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
     ASSERT_TRUE(AddNewerMailTemplate(workspace, &error)) << error;
     const std::string mail5Before = TemplateDesign(mail5);
     if (row.installedAgain) {
       // The setup program copies the product's templates again.
       ASSERT_TRUE(CopyProductTemplates(workspace, &error)) << error;
-      ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+      ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
     }
     const std::string mail4Installed = TemplateDesign(mail4);
     const std::string mail5Installed = TemplateDesign(mail5);
@@ -627,10 +615,9 @@ TEST_F(Removal, EveryMailTemplateLosesTheViewsEachBackedUpUnderItsOwnName) {
     const std::string firstBackup = ReadWholeFile(workspace.data + "\\MAILVPL.BAK");
 
     const std::string log = workspace.root + "\\remove.log";
-    ScriptResult removal =
-        Remove(workspace, 104, row.silent,
-               row.silent ? std::vector<Action>{} : std::vector<Action>{{Step::Answer, IDYES}}, {},
-               log);
+    ScriptResult removal = Remove(
+        workspace, IDD_FULL_INSTALL, row.silent,
+        row.silent ? std::vector<Action>{} : std::vector<Action>{{Step::Answer, IDYES}}, {}, log);
     EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
     // Both as the platform has them, without the product's views.
     EXPECT_EQ(TemplateDesign(mail4), mail4Before);
@@ -701,12 +688,10 @@ TEST_F(Removal, ADecommissionedServerLosesWhatLiesOutsideItsPlatform) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
+    Workspace workspace = Prepared("RemoveDecommissioned", RemovalDataDir());
     std::string error;
-    ASSERT_TRUE(PrepareWorkspace("RemoveDecommissioned", RemovalDataDir(), &workspace, &error))
-        << error;
     ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
-    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
     if (row.dataGone) {
       ASSERT_TRUE(MoveFileA(workspace.data.c_str(), (workspace.root + "\\Moved").c_str()));
     }
@@ -826,12 +811,10 @@ TEST_F(Removal, ADecommissionWithAnUnusableLibraryIsRefusedAndChangesNothing) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
+    Workspace workspace = Prepared("RemoveUnusableLibrary", RemovalDataDir());
     std::string error;
-    ASSERT_TRUE(PrepareWorkspace("RemoveUnusableLibrary", RemovalDataDir(), &workspace, &error))
-        << error;
     ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
-    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
     Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
     std::string library = OlderClientLibrary();
     if (!row.older) {
@@ -872,16 +855,13 @@ TEST_F(Removal, WithItsPlatformThereADecommissionedServerIsRemovedAsAnyOther) {
   std::vector<Seen> seen;
   for (bool decommission : {false, true}) {
     SCOPED_TRACE(decommission ? "with /DECOMMISSION" : "without");
-    Workspace workspace;
-    std::string error;
-    ASSERT_TRUE(PrepareWorkspace("RemovePlatformThere", RemovalDataDir(), &workspace, &error))
-        << error;
+    Workspace workspace = Prepared("RemovePlatformThere", RemovalDataDir());
     ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
-    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
     DeleteFileA(workspace.trace.c_str());
     const std::string log = workspace.root + "\\remove.log";
     ScriptResult removal =
-        Remove(workspace, 104, false, {{Step::Answer, IDYES}}, {}, log, decommission);
+        Remove(workspace, IDD_FULL_INSTALL, false, {{Step::Answer, IDYES}}, {}, log, decommission);
     EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
     Seen run;
     run.calls = TraceCalls(workspace);
@@ -930,12 +910,11 @@ TEST_F(Removal, ARemovalKilledAtSpreadMomentsIsCompletedByTheNextOne) {
   };
   for (const auto& moment : moments) {
     SCOPED_TRACE(moment.moment);
-    Workspace workspace;
+    Workspace workspace = Prepared("RemoveKilled", RemovalDataDir());
     std::string error;
-    ASSERT_TRUE(PrepareWorkspace("RemoveKilled", RemovalDataDir(), &workspace, &error)) << error;
     ASSERT_TRUE(MakeLargeMailTemplate(workspace, 20000, &error)) << error;
     const Server before = ReadServer(workspace);
-    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
 
     const std::string log = workspace.root + "\\remove.log";
     std::string trigger = moment.moment;
@@ -984,10 +963,7 @@ TEST_F(Removal, OptionsThatConfigureAreRefusedBesideRemove) {
   for (const auto& row : rows) {
     for (bool silent : {false, true}) {
       SCOPED_TRACE(std::string(row.options) + (silent ? " /SILENT" : ""));
-      Workspace workspace;
-      std::string error;
-      ASSERT_TRUE(PrepareWorkspace("RemoveOptions", RemovalDataDir(), &workspace, &error))
-          << error;
+      Workspace workspace = Prepared("RemoveOptions", RemovalDataDir());
       const std::string log = workspace.root + "\\krn.log";
       const std::string options = std::string(silent ? "/SILENT " : "") + "/REMOVE " +
                                   row.options + " /LOG=" + log;
@@ -1007,10 +983,7 @@ TEST_F(Removal, DecommissionWithoutRemoveIsRefusedBeforeAnythingHappens) {
       "server's platform may be gone.";
   for (bool silent : {false, true}) {
     SCOPED_TRACE(silent ? "silent" : "interactive");
-    Workspace workspace;
-    std::string error;
-    ASSERT_TRUE(PrepareWorkspace("RemoveDecommissionAlone", RemovalDataDir(), &workspace, &error))
-        << error;
+    Workspace workspace = Prepared("RemoveDecommissionAlone", RemovalDataDir());
     const std::string log = workspace.root + "\\krn.log";
     ScriptResult run =
         RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}),
@@ -1023,9 +996,7 @@ TEST_F(Removal, DecommissionWithoutRemoveIsRefusedBeforeAnythingHappens) {
 // ------------------------------------------------------------- the log
 
 TEST_F(Removal, TheLogNamesEveryReadAndEveryChange) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("RemoveLogged", RemovalDataDir(), &workspace, &error)) << error;
+  Workspace workspace = Prepared("RemoveLogged", RemovalDataDir());
   ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
   const std::string installLog = workspace.root + "\\install.log";
   ScriptResult install = RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}),
@@ -1041,7 +1012,7 @@ TEST_F(Removal, TheLogNamesEveryReadAndEveryChange) {
     EXPECT_TRUE(HasLine(installed, line)) << line << "\n" << installed;
 
   const std::string log = workspace.root + "\\remove.log";
-  ScriptResult removal = Remove(workspace, 104, true, {}, {}, log);
+  ScriptResult removal = Remove(workspace, IDD_FULL_INSTALL, true, {}, {}, log);
   ASSERT_EQ(RegText(removal.end.status), "SUCCESS");
   const std::string text = ReadWholeFile(log);
   const std::string d = workspace.data + "\\";

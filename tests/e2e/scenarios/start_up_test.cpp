@@ -57,7 +57,7 @@ StartRow CancelledDialog(const char* name, int resource, Env environment = {}) {
           .exit = Exit::NotOne,
           .status = "CANCEL",
           .maximised = true,
-          .runtime = resource == 101 ? Runtime::NotStarted : Runtime::StoppedLast};
+          .runtime = resource == IDD_REQUEST_AGENT ? Runtime::NotStarted : Runtime::StoppedLast};
 }
 
 std::vector<StartRow> Rows() {
@@ -117,8 +117,8 @@ std::vector<StartRow> Rows() {
        .status = nullptr,
        .maximised = false,
        .runtime = Runtime::StoppedLast},
-      CancelledDialog("Build140Accepted", 104, {{"VORNEL_BUILD", "140"}}),
-      CancelledDialog("Build65535Accepted", 104, {{"VORNEL_BUILD", "65535"}}),
+      CancelledDialog("Build140Accepted", IDD_FULL_INSTALL, {{"VORNEL_BUILD", "140"}}),
+      CancelledDialog("Build65535Accepted", IDD_FULL_INSTALL, {{"VORNEL_BUILD", "65535"}}),
       {.name = "AllFlagsZero",
        .flags = "0|0|0",
        .files = kCompleteDataDir,
@@ -211,7 +211,7 @@ std::vector<StartRow> Rows() {
        .maximised = true,
        .runtime = Runtime::NotStarted},
   };
-  for (int resource = 101; resource <= 107; ++resource) {
+  for (int resource = IDD_REQUEST_AGENT; resource <= IDD_ADMIN_TEMPLATES; ++resource) {
     static std::vector<std::string> names;
     names.push_back("Dialog" + std::to_string(resource) + "OpensAndCancels");
     rows.push_back(CancelledDialog(names.back().c_str(), resource));
@@ -226,9 +226,7 @@ class StartUp : public ScenarioTest<testing::TestWithParam<StartRow>> {};
 
 TEST_P(StartUp, RunsAsTheRowSays) {
   const StartRow& row = GetParam();
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace(row.name, row.files, &workspace, &error)) << error;
+  Workspace workspace = Prepared(row.name, row.files);
 
   ScriptResult result = RunScript(MakeLaunch(workspace, row.flags, row.environment), row.script);
 

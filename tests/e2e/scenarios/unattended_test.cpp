@@ -185,9 +185,8 @@ class SilentRun : public ScenarioTest<testing::TestWithParam<int>> {};
 TEST_P(SilentRun, ConfiguresAsTheInteractiveOk) {
   const int dialog = GetParam();
   const std::string name = "Silent" + std::to_string(dialog);
-  Workspace workspace;
+  Workspace workspace = Prepared(name);
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace(name, kCompleteDataDir, &workspace, &error)) << error;
   ScriptResult interactive = RunScript(MakeLaunch(workspace, FlagsOf(dialog), {}), kAccept);
   ASSERT_EQ(RegText(interactive.end.status), "SUCCESS") << Joined(interactive.problems);
   const Machine expected = ReadMachine(workspace);
@@ -211,7 +210,8 @@ TEST_P(SilentRun, ConfiguresAsTheInteractiveOk) {
   EXPECT_EQ(CompareLoggedSettings(events, workspace), "") << Joined(events);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, SilentRun, testing::Range(101, 108),
+INSTANTIATE_TEST_SUITE_P(Dialogs, SilentRun,
+                         testing::Range(IDD_REQUEST_AGENT, IDD_ADMIN_TEMPLATES + 1),
                          [](const testing::TestParamInfo<int>& info) {
                            return "Dialog" + std::to_string(info.param);
                          });
@@ -656,9 +656,7 @@ class OptionLine : public ScenarioTest<testing::TestWithParam<OptionRow>> {};
 
 TEST_P(OptionLine, RunsOrIsRefusedAsTheRowSays) {
   const OptionRow& row = GetParam();
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace(row.name, kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared(row.name);
   for (const auto& file : row.files)
     ASSERT_TRUE(WriteWholeFile(Expand(file.first, workspace), Expand(file.second, workspace)));
   std::map<std::string, std::string> before;
@@ -768,9 +766,7 @@ const char kAnotherRunning[] =
     "time: run it again when the other has finished.";
 
 TEST_F(Unattended, ASecondRunWhileTheFirstSitsAtItsDialogIsRefusedAndTheFirstGoesOn) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("OneAtATime", kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared("OneAtATime");
   const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   DriverRun first;
   ASSERT_TRUE(BeginRun(&first, launch)) << Joined(first.problems);
@@ -835,9 +831,8 @@ std::string AnswerPath(const std::string& name) {
 TEST_F(Unattended, AnAnswerFileRecordedOnceReplaysTheSameConfiguration) {
   const std::string answers = AnswerPath("recorded");
   DeleteFileA(answers.c_str());
-  Workspace workspace;
+  Workspace workspace = Prepared("AnswerFile");
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace("AnswerFile", kCompleteDataDir, &workspace, &error)) << error;
   const std::string tempDir = workspace.root + "\\Temp Files";
   ScriptResult recorded =
       RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}),
@@ -954,9 +949,7 @@ TEST_F(Unattended, AnswerFilesInEachEncodingAreReadAsSavedAndRefusedWhereAmbiguo
   ASSERT_EQ(GetACP(), 1252u) << "the rows' characters are chosen for code page 1252";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
-    std::string error;
-    ASSERT_TRUE(PrepareWorkspace("AnswerEncodings", kCompleteDataDir, &workspace, &error)) << error;
+    Workspace workspace = Prepared("AnswerEncodings");
     const std::wstring directory = Wide(workspace.root) + L"\\" + row.directory;
     const std::string answers = workspace.root + "\\answers.ini";
     ASSERT_TRUE(WriteWholeFile(answers, SavedAs(row.before + L"[Configuration]\r\nStateDir=" +
@@ -1044,9 +1037,8 @@ TEST_F(Unattended, TheAnswerFileIsWrittenInItsEncodingWithEveryOtherLineKept) {
   ASSERT_EQ(GetACP(), 1252u) << "the rows' characters are chosen for code page 1252";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
+    Workspace workspace = Prepared("AnswerWritten");
     std::string error;
-    ASSERT_TRUE(PrepareWorkspace("AnswerWritten", kCompleteDataDir, &workspace, &error)) << error;
     const std::string answers = workspace.root + "\\answers.ini";
     ASSERT_TRUE(WriteWholeFile(answers, SavedAs(ExpandWide(row.before, workspace), row.saved)));
     const std::string log = workspace.root + "\\krn.log";
@@ -1080,9 +1072,7 @@ TEST_F(Unattended, TheAnswerFileIsWrittenInItsEncodingWithEveryOtherLineKept) {
 }
 
 TEST_F(Unattended, AnAnswerFileThatCannotBeReplacedAtTheEndIsAProblemTheRunPassesOver) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("AnswerHeld", kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared("AnswerHeld");
   const std::string answers = workspace.root + "\\answers.ini";
   const std::string before = "[Configuration]\r\nMaxConnections=3\r\n";
   ASSERT_TRUE(WriteWholeFile(answers, before));
@@ -1117,9 +1107,8 @@ TEST_F(Unattended, AnAnswerFileThatCannotBeReplacedAtTheEndIsAProblemTheRunPasse
 }
 
 TEST_F(Unattended, ARunKilledWhileWritingTheAnswerFileLeavesTheOldFileOrTheNew) {
-  Workspace workspace;
+  Workspace workspace = Prepared("AnswerKilled");
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace("AnswerKilled", kCompleteDataDir, &workspace, &error)) << error;
   // Another section large enough that writing the file takes a while.
   std::string archive = "[Archive]\r\n";
   for (int i = 0; archive.size() < (24u << 20); ++i)
@@ -1165,9 +1154,7 @@ TEST_F(Unattended, AnOptionGivenWideIsRefusedWhereTheCodePageCannotHoldIt) {
   ASSERT_EQ(GetACP(), 1252u) << "the rows' characters are chosen for code page 1252";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.ansi ? row.ansi : "omega");
-    Workspace workspace;
-    std::string error;
-    ASSERT_TRUE(PrepareWorkspace("WideOptions", kCompleteDataDir, &workspace, &error)) << error;
+    Workspace workspace = Prepared("WideOptions");
     const std::string log = workspace.root + "\\krn.log";
     Launch launch = WithOptions(
         MakeLaunch(workspace, FlagsOf(IDD_CORE_SERVER), {}),
@@ -1198,9 +1185,8 @@ TEST_F(Unattended, AnOptionGivenWideIsRefusedWhereTheCodePageCannotHoldIt) {
 TEST_F(Unattended, AFatalDesignFailureInASilentRunEndsAsTheInteractiveOne) {
   const Env fail = {{"VORNEL_FAIL", "CopyNote"}};
   const char kMessage[] = "Error copying a view from krmail.vpl to mail.vpl.";
-  Workspace workspace;
+  Workspace workspace = Prepared("SilentFatal");
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace("SilentFatal", kCompleteDataDir, &workspace, &error)) << error;
   ScriptResult interactive =
       RunScript(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), fail), kAccept);
   ASSERT_EQ(CompareBoxes(interactive.boxes, {ErrorBox(kMessage, false)}), "");
@@ -1230,9 +1216,7 @@ TEST_F(Unattended, AFatalDesignFailureInASilentRunEndsAsTheInteractiveOne) {
 }
 
 TEST_F(Unattended, ARegistryFailureInASilentRunIsLoggedWithItsCauseAndTheRunGoesOn) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("SilentRegistry", kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared("SilentRegistry");
   ASSERT_TRUE(DeleteDefaultEnvironmentKey());
   const std::string log = workspace.root + "\\krn.log";
   ScriptResult silent = RunScript(
@@ -1267,9 +1251,7 @@ TEST_F(Unattended, TheLastLineCountsTheProblemsASilentRunPassedOver) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
-    std::string error;
-    ASSERT_TRUE(PrepareWorkspace("SilentProblems", kCompleteDataDir, &workspace, &error)) << error;
+    Workspace workspace = Prepared("SilentProblems");
     const std::string log = workspace.root + "\\krn.log";
     ScriptResult silent =
         RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), row.env),
@@ -1284,9 +1266,7 @@ TEST_F(Unattended, TheLastLineCountsTheProblemsASilentRunPassedOver) {
 }
 
 TEST_F(Unattended, AProposalTheDialogWouldRefuseEndsASilentRunBeforeAnythingChanges) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("SilentTooLong", kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared("SilentTooLong");
   // The system's temporary directory, which the temporary box proposes, is
   // longer than Windows lets a directory be.
   const std::string tempDir = "C:\\" + std::string(250, 't') + "\\";
@@ -1309,9 +1289,7 @@ TEST_F(Unattended, AProposalTheDialogWouldRefuseEndsASilentRunBeforeAnythingChan
 }
 
 TEST_F(Unattended, TheLogOfAnInstallationAndAReinstallationNamesWhatChanged) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("LoggedRuns", kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared("LoggedRuns");
   const std::string log = AnswerPath("logged-runs") + ".log";
   DeleteFileA(log.c_str());
   const Launch launch =
@@ -1434,9 +1412,7 @@ TEST_F(Unattended, ARunKilledDuringTheDesignInstallationLeavesItsLogUpToTheLastS
 }
 
 TEST_F(Unattended, ARunKilledAtItsDialogLeavesTheNextRunFreeToConfigure) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("KilledHolder", kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared("KilledHolder");
   const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_REQUEST_AGENT), {});
   DriverRun killed;
   ASSERT_TRUE(BeginRun(&killed, launch)) << Joined(killed.problems);
@@ -1453,9 +1429,7 @@ TEST_F(Unattended, ARunKilledAtItsDialogLeavesTheNextRunFreeToConfigure) {
 // -------------------------------------------- a log held, a log shared
 
 TEST_F(Unattended, ASilentRunWhoseLogIsLockedLeavesATraceInTheTemporaryFolder) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("LockedLog", kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared("LockedLog");
   const std::string log = workspace.root + "\\krn.log";
   // Another program holds the log and shares it with no one.
   HANDLE held = CreateFileA(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -1488,9 +1462,8 @@ bool HoldsAStampAfter(const std::string& line, size_t from) {
 }
 
 TEST_F(Unattended, RunsAppendingToOneLogAtOnceLeaveEveryLineWhole) {
-  Workspace workspace;
+  Workspace workspace = Prepared("SharedLog");
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace("SharedLog", kCompleteDataDir, &workspace, &error)) << error;
   // A template large enough that the run that configures writes for a while.
   ASSERT_TRUE(MakeLargeMailTemplate(workspace, 20000, &error)) << error;
   const std::string log = workspace.root + "\\shared.log";

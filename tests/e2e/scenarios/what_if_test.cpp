@@ -342,9 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ------------------------------------------------------- a silent removal
 
 TEST_F(WhatIf, SilentRemovalAfterAnInstallChangesNothingAndListsWhatTheRealRemovalLogs) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("WhatIfRemoval", FreshDataDir(), &workspace, &error)) << error;
+  Workspace workspace = Prepared("WhatIfRemoval", FreshDataDir());
   const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT /ADMIN=copy"), {}).end.status),
             "SUCCESS");
@@ -515,9 +513,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ------------------------------------------------------------ refused
 
 TEST_F(WhatIf, RefusedWhereTheRealRunIsRefusedWithTheSameMessage) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("WhatIfRefused", FreshDataDir(), &workspace, &error)) << error;
+  Workspace workspace = Prepared("WhatIfRefused", FreshDataDir());
   ASSERT_TRUE(WriteWholeFile(workspace.data + "\\KRLOG.VPL", "not a database"));
   const auto before = Snapshot(workspace);
   const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
@@ -554,10 +550,7 @@ TEST_F(WhatIf, RefusedWhereTheRealRunIsRefusedWithTheSameMessage) {
 // the failure, in its order and words, then the failure in the real run's
 // words; the real run's box follows; exit code 1, nothing changed.
 TEST_F(WhatIf, ARunThatWouldFailPartWayListsItsChangesUpToTheFailure) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("WhatIfFailsPartWay", FreshDataDir(), &workspace, &error))
-      << error;
+  Workspace workspace = Prepared("WhatIfFailsPartWay", FreshDataDir());
   const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT /ADMIN=separate"), {}).end.status),
             "SUCCESS");

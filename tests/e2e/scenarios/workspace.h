@@ -48,6 +48,11 @@ class ScenarioTest : public Base {
 bool PrepareWorkspace(const std::string& name, const std::vector<DataFile>& files,
                       Workspace* workspace, std::string* error);
 
+// PrepareWorkspace for a case: the workspace, or the case fails there (an
+// exception naming the workspace and the reason, which GoogleTest reports
+// as the case's failure).
+Workspace Prepared(const std::string& name, const std::vector<DataFile>& files = kCompleteDataDir);
+
 // The text of a description in tests/fixtures/e2e.
 std::string FixtureText(const char* description);
 // Makes `fileName` in the data directory from a description text (kept
