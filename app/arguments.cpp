@@ -1,8 +1,10 @@
-// The argument parse and the mode table. No Win32 here: this also builds for
+// The argument parse and the choice of the mode (configuration/modes.h). No Win32 here: this also builds for
 // the host, under the sanitizers.
 #include "app/arguments.h"
 
 #include <array>
+
+#include "configuration/modes.h"
 
 const char kArgumentRefused[] =
     "Install cannot read the command line it was started with. It must hold "
@@ -32,21 +34,7 @@ bool ParseInstallArguments(const std::string& argument, InstallParameters& param
 }
 
 int ChooseModeDialog(const InstallParameters& params) {
-  struct Mode {
-    const char* core;
-    const char* agent;
-    const char* admin;
-    int dialog;
-  };
-  static const Mode modes[] = {
-      {"1", "1", "1", 104}, {"1", "0", "1", 102}, {"1", "1", "0", 105},
-      {"0", "1", "1", 106}, {"0", "1", "0", 101}, {"0", "0", "1", 107},
-      {"1", "0", "0", 103},
-  };
-  for (const Mode& mode : modes) {
-    if (params.coreServerFlag == mode.core && params.requestAgentFlag == mode.agent &&
-        params.adminTemplatesFlag == mode.admin)
-      return mode.dialog;
-  }
-  return 0;
+  const Mode* mode =
+      ModeOfFlags(params.coreServerFlag, params.requestAgentFlag, params.adminTemplatesFlag);
+  return mode != nullptr ? mode->dialog : 0;
 }

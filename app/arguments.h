@@ -15,7 +15,8 @@ constexpr std::size_t kMaxArgumentLength = 199;
 // or lacks the '|' that ends any of its six fields.
 bool ParseInstallArguments(const std::string& argument, InstallParameters& params);
 
-// The dialog resource the three flags select, or 0 for none.
+// The dialog resource of the mode the three flags select (kModes), or 0
+// for none.
 int ChooseModeDialog(const InstallParameters& params);
 
 // Shown when the argument is refused.

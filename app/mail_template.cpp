@@ -14,6 +14,8 @@
 #include "core/install_params.h"
 #include "core/run_log.h"
 #include "core/what_if.h"
+#include "core/writes.h"
+#include "design/product_templates.h"
 
 const char kNoMailTemplate[] = "Install cannot find Mail Template file: MAIL*.VPL";
 
@@ -43,26 +45,6 @@ int FindMailTemplate() {
   return 1;
 }
 
-namespace {
-
-// std::rename; a what-if run renames nothing but tells whether the rename
-// would succeed: the source there, the target not. False with the Windows
-// error when it fails.
-bool RenameFile(const std::string& from, const std::string& to, unsigned long* error) {
-  if (WhatIf()) {
-    *error = !WhatIfFileThere(from) ? ERROR_FILE_NOT_FOUND
-             : WhatIfFileThere(to)  ? ERROR_ALREADY_EXISTS
-                                    : ERROR_SUCCESS;
-    if (*error == ERROR_SUCCESS) NoteWhatIfRename(from, to);
-    return *error == ERROR_SUCCESS;
-  }
-  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-  *error = _doserrno;
-  return false;
-}
-
-}  // namespace
-
 void PrepareProductTemplates() {
   struct Rename {
     bool wanted;
@@ -72,9 +54,9 @@ void PrepareProductTemplates() {
   const bool admin = IsSet(installParams.adminTemplatesFlag);
   const bool coreOrAdmin = IsSet(installParams.coreServerFlag) || admin;
   const Rename renames[] = {
-      {coreOrAdmin, "\\krmail4.vpl", "\\krmail.vpl"},
-      {admin, "\\krnames5.vpl", "\\krnames.vpl"},
-      {admin, "\\krnamesi4.vpl", "\\krnamesi.vpl"},
+      {coreOrAdmin, "\\" KRN_TEMPLATE_MAIL_DESIGN_SHIPPED, "\\" KRN_TEMPLATE_MAIL_DESIGN_RENAMED},
+      {admin, "\\" KRN_TEMPLATE_ADMIN_DATABASE_SHIPPED, "\\" KRN_TEMPLATE_ADMIN_DATABASE_RENAMED},
+      {admin, "\\" KRN_TEMPLATE_ADMIN_DESIGN_SHIPPED, "\\" KRN_TEMPLATE_ADMIN_DESIGN_RENAMED},
   };
   // A missing source or an existing target makes a rename fail; that is
   // expected on a second run and is not reported.
@@ -83,7 +65,7 @@ void PrepareProductTemplates() {
     const std::string from = installParams.dataDir + rename.from;
     const std::string to = installParams.dataDir + rename.to;
     unsigned long error = 0;
-    if (RenameFile(from, to, &error))
+    if (RenameFileOnMachine(from, to, &error))
       LogChange("renamed " + from + " to " + to);
     else
       LogEvent("did not rename " + from + " to " + to + ": " + WindowsErrorText(error));

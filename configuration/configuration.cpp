@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "configuration/create_directory.h"
+#include "configuration/modes.h"
 #include "core/fatal.h"
 #include "core/install_params.h"
 #include "core/messages.h"
@@ -18,32 +19,6 @@ PresetValues presetValues;
 std::string recordedAnswerFile;
 
 namespace {
-
-enum class Designs { None, Chosen, Separate };
-
-// The steps of each dialog's OK action besides its fields' directories.
-struct DialogSteps {
-  int dialog;
-  bool settings;    // ApplySystemSettings
-  Designs designs;  // InstallDatabaseDesigns, with the choice or a separate database
-};
-
-const DialogSteps kDialogSteps[] = {
-    {IDD_REQUEST_AGENT, true, Designs::None},
-    {IDD_SERVER_ADMIN, true, Designs::Chosen},
-    {IDD_CORE_SERVER, true, Designs::None},
-    {IDD_FULL_INSTALL, true, Designs::Chosen},
-    // No choice is offered; a separate administration database is asked for.
-    {IDD_SERVER_AGENT, true, Designs::Separate},
-    {IDD_AGENT_ADMIN, true, Designs::Chosen},
-    {IDD_ADMIN_TEMPLATES, false, Designs::Chosen},
-};
-
-const DialogSteps* StepsOf(int dialogId) {
-  for (const DialogSteps& steps : kDialogSteps)
-    if (steps.dialog == dialogId) return &steps;
-  return nullptr;
-}
 
 bool configured = false;
 PresetValues configuredFields;
@@ -95,8 +70,8 @@ ConfigValues BeginConfiguration() {
 }
 
 void ConfigureInstallation(int dialogId, const ConfigValues& values) {
-  const DialogSteps* steps = StepsOf(dialogId);
-  if (steps == nullptr) return;
+  const Mode* mode = ModeOfDialog(dialogId);
+  if (mode == nullptr) return;
   const std::vector<const Field*> fields = ModeFields();
   const PresetValues given = Selected(fields, values);
   if (Recording()) {
@@ -108,11 +83,12 @@ void ConfigureInstallation(int dialogId, const ConfigValues& values) {
     LogEvent("configuring with " + DescribeFields(given));
     for (const Field* field : fields)
       if (field->kind == FieldKind::Directory) CreateDirectoryPath((values.*field->text).c_str());
-    if (steps->settings)
-      ApplySystemSettings(given.stateDir.value_or(""), given.tempDir.value_or(""),
-                          given.maxConnections.value_or(0));
-    if (steps->designs != Designs::None)
-      InstallDatabaseDesigns(steps->designs == Designs::Chosen ? values.adminChoice
+    if (mode->settings)
+      ApplySystemSettings({.stateDir = given.stateDir.value_or(""),
+                           .tempDir = given.tempDir.value_or(""),
+                           .maxConnections = given.maxConnections.value_or(0)});
+    if (mode->designs != Designs::None)
+      InstallDatabaseDesigns(mode->designs == Designs::Chosen ? values.adminChoice
                                                                : kAdminSeparate);
     SetCursor(savedCursor);
     WriteInstallStatus(kStatusSuccess);
@@ -123,13 +99,13 @@ void ConfigureInstallation(int dialogId, const ConfigValues& values) {
 }
 
 bool DialogAppliesSettings(int dialogId) {
-  const DialogSteps* steps = StepsOf(dialogId);
-  return steps != nullptr && steps->settings;
+  const Mode* mode = ModeOfDialog(dialogId);
+  return mode != nullptr && mode->settings;
 }
 
 bool DialogInstallsDesigns(int dialogId) {
-  const DialogSteps* steps = StepsOf(dialogId);
-  return steps != nullptr && steps->designs != Designs::None;
+  const Mode* mode = ModeOfDialog(dialogId);
+  return mode != nullptr && mode->designs != Designs::None;
 }
 
 bool ConfiguredValues(PresetValues* values) {
@@ -166,7 +142,7 @@ std::string RecordedValueRefusal(const ConfigValues& values, const Field** field
 }
 
 void RunSilentConfiguration(int dialogId) {
-  if (StepsOf(dialogId) == nullptr) return;
+  if (ModeOfDialog(dialogId) == nullptr) return;
   // The OK action, with the values the dialog would start from; they were
   // checked before the run changed anything.
   const ConfigValues values = BeginConfiguration();

@@ -44,7 +44,7 @@ bool IsWrittenAsWholeNumber(const std::string& text) {
 
 }  // namespace
 
-// Each row: option, key; purpose, log name, usage; kind, components and why
+// Each row: option, key, the package's property; purpose, log name, usage; kind, components and why
 // a mode lacks them; refusal, choices; control, proposal; where it is kept.
 namespace {
 const Field kFields[] = {
@@ -89,6 +89,7 @@ const Field kFields[] = {
      .number = &ConfigValues::maxConnections},
     {.option = "ADMIN",
      .key = "AdminChoice",
+     .property = "ADMINDESIGN",
      .purpose = "where the administration design goes",
      .logName = "administration design",
      .usage = "copy|separate\tthe administration design into the address book, or a separate "

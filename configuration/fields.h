@@ -61,6 +61,8 @@ enum class Proposal {
 struct Field {
   const char* option;   // on the command line, after the '/'
   const char* key;      // in the answer file's [Configuration] section
+  // The package's public property that carries it (PackageProperty).
+  const char* property = nullptr;  // nullptr: the option's name
   const char* purpose;  // what the value is, for the messages
   const char* logName;  // what the log calls it
   const char* usage;    // its value and meaning, for the usage text
@@ -79,6 +81,11 @@ struct Field {
   std::string ConfigValues::*text = nullptr;
   int ConfigValues::*number = nullptr;
 };
+
+// The name of the package's public property for the field.
+inline const char* PackageProperty(const Field& field) {
+  return field.property != nullptr ? field.property : field.option;
+}
 
 // Every field, in the table's order.
 struct FieldRange {

@@ -45,8 +45,7 @@ struct Plan {
   bool addinStep = false;  // the core server's add-in
   std::string addinList;
   bool registryStep = false;
-  bool removesWorkingDir = false;  // the values the flags name
-  bool removesMaxClients = false;
+  unsigned registryComponents = 0;  // whose values the removal takes off (RegistryComponents)
   ProductRegistry registry;
   RemovalFindings findings;  // what the texts tell of the above
 };
@@ -60,11 +59,9 @@ bool FileThere(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-[[noreturn]] void Refuse(const std::string& what, VSTATUS status,
-                         std::initializer_list<DBHANDLE> openHandles = {}) {
+[[noreturn]] void Refuse(const std::string& what, VSTATUS status) {
   FatalExit("Install cannot remove the KRN configuration: " + what + " (" +
-                platform::StatusText(status) + "). Nothing has been changed.",
-            openHandles);
+            platform::StatusText(status) + "). Nothing has been changed.");
 }
 
 TemplatePlan TemplatePlanOf(DesignTemplate kind, const std::string& fileName,
@@ -81,6 +78,7 @@ TemplatePlan TemplatePlanOf(DesignTemplate kind, const std::string& fileName,
 // Opens the template and looks up each element; a template that cannot be
 // opened or read refuses the removal before anything has changed.
 void SurveyTemplate(TemplatePlan* plan) {
+  const DatabaseStep step;
   plan->seen.fileName = FileNameOf(plan->path);
   plan->seen.backupName = FileNameOf(plan->backupPath);
   DBHANDLE db = 0;
@@ -96,7 +94,7 @@ void SurveyTemplate(TemplatePlan* plan) {
     NOTEID id = 0;
     const VSTATUS status = platform::FindDesignNote(db, element.name, element.removalClass, &id);
     if (status == 0) plan->seen.found.push_back(element.name);
-    else if (status != VERR_NOT_FOUND) Refuse(plan->path + " cannot be read", status, {db});
+    else if (status != VERR_NOT_FOUND) Refuse(plan->path + " cannot be read", status);
   }
   const VSTATUS closed = platform::CloseDatabase(db);
   if (closed != 0) Refuse(plan->path + " cannot be closed", closed);
@@ -150,15 +148,14 @@ Plan ReadPlan(int dialogId, const PlatformReach& reach) {
     findings.addinListed = ListsAddin(plan.addinList, kProductAddin);
   }
   plan.registryStep = settings;
-  plan.removesWorkingDir = settings && core;
-  plan.removesMaxClients = settings && agent;
+  plan.registryComponents =
+      settings ? (core ? kByCoreServer : 0u) | (agent ? kByRequestAgent : 0u) : 0u;
   plan.registry = ReadProductRegistry();
-  findings.registryWork =
-      settings && RegistryHasWork(plan.registry, plan.removesWorkingDir, plan.removesMaxClients);
-  if (plan.removesWorkingDir && plan.registry.hasWorkingDir)
-    findings.registryValues.push_back(kWorkingDirValue);
-  if (plan.removesMaxClients && plan.registry.hasMaxClients)
-    findings.registryValues.push_back(kMaxClientsValue);
+  findings.registryWork = settings && RegistryHasWork(plan.registry, plan.registryComponents);
+  for (std::size_t i = 0; i < kRegistryValueCount; ++i)
+    if (RemovalTakes(kRegistryValues[i], plan.registryComponents) &&
+        plan.registry.values[i].present)
+      findings.registryValues.push_back(kRegistryValues[i].name);
   findings.productKey = VersionKeyPath();
 
   // What stays, and why: the product's data and the system's settings.
@@ -170,9 +167,13 @@ Plan ReadPlan(int dialogId, const PlatformReach& reach) {
     const std::string admin = DataFilePath(kAdminDatabaseFile);
     if (FileThere(admin)) findings.adminDatabase = admin;
   }
-  if (plan.removesWorkingDir && plan.registry.hasWorkingDir)
-    findings.stateDir = plan.registry.workingDirText;
-  if (plan.registryStep && plan.registry.temp) findings.temp = plan.registry.tempText;
+  // The state directory WD names stays, and so does Temp.
+  const FoundValue& workingDir = plan.registry.Value(kWorkingDirValue);
+  if (RemovalTakes(kRegistryValues[RegistryRowIndex(kWorkingDirValue)], plan.registryComponents) &&
+      workingDir.present)
+    findings.stateDir = workingDir.text;
+  const FoundValue& temp = plan.registry.Value(kTempValue);
+  if (plan.registryStep && temp.present) findings.temp = temp.text;
   findings.tempKey = kDefaultTempPath;
   return plan;
 }
@@ -242,9 +243,11 @@ void RunRemoval(int dialogId, bool silent, const PlatformReach& reach) {
   for (const TemplatePlan& target : plan.templates) RemoveFromTemplate(target);
   RemoveProductAddin(plan);
   if (plan.registryStep) {
-    if (findings.registryWork) RemoveProductRegistry(plan.removesWorkingDir, plan.removesMaxClients);
-    if (plan.registry.temp)
-      LogEvent(std::string("Temp in ") + kDefaultTempPath + " is kept: a system setting");
+    if (findings.registryWork) RemoveProductRegistry(plan.registryComponents);
+    for (std::size_t i = 0; i < kRegistryValueCount; ++i)
+      if (kRegistryValues[i].removal == OnRemoval::Kept && plan.registry.values[i].present)
+        LogEvent(std::string(kRegistryValues[i].name) + " in " + kDefaultTempPath +
+                 " is kept: a system setting");
   }
   LogKept(findings);
   LogEvent(allReached ? "the KRN configuration is removed"

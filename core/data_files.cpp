@@ -9,16 +9,14 @@
 #include "core/handles.h"
 #include "core/run_log.h"
 #include "core/what_if.h"
+#include "core/writes.h"
 
 bool DeleteDataFile(const std::string& path) {
-  // A what-if run deletes nothing: a file that is there would go.
-  const bool deleted = WhatIf() ? WhatIfFileThere(path) : DeleteFileA(path.c_str()) != 0;
-  if (deleted) {
-    if (WhatIf()) NoteWhatIfDelete(path);
+  unsigned long error = 0;
+  if (DeleteFileOnMachine(path, &error)) {
     LogChange("deleted file " + path);
     return true;
   }
-  const DWORD error = WhatIf() ? ERROR_FILE_NOT_FOUND : GetLastError();
   LogEvent("did not delete " + path + ": " + WindowsErrorText(error));
   return false;
 }

@@ -6,8 +6,8 @@
 
 #include <string>
 
-// Deletes a file (DeleteFileA) and logs it; the result is the caller's to
-// ignore. A what-if run lists the delete of a file that is there.
+// Deletes a file (through core/writes.h) and logs it; the result is the
+// caller's to ignore. A what-if run lists the delete of a file that is there.
 bool DeleteDataFile(const std::string& path);
 
 // The size of a file in bytes; -1 when it cannot be read.

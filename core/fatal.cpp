@@ -8,6 +8,16 @@
 #include "core/what_if.h"
 
 #include <cstdlib>
+#include <vector>
+
+namespace {
+// The mark of each step's start, innermost last.
+std::vector<platform::DatabaseMark> steps;
+}  // namespace
+
+DatabaseStep::DatabaseStep() { steps.push_back(platform::NextDatabaseMark()); }
+
+DatabaseStep::~DatabaseStep() { steps.pop_back(); }
 
 bool runtimeActive = false;
 
@@ -20,8 +30,7 @@ void StopPlatformRuntime() {
   runtimeActive = false;
 }
 
-void FatalExit(const std::string& message,
-               std::initializer_list<DBHANDLE> openHandles) {
+void FatalExit(const std::string& message) {
   // A silent run shows nothing: without a log its end must leave a trace.
   if (BoxesSilent()) OpenRefusalTrace();
   // A what-if run that gets here part-way lists what the real run would
@@ -29,7 +38,8 @@ void FatalExit(const std::string& message,
   // follows, as in the real run.
   if (const WhatIfFailureReport report = WhatIfFailureReportNow()) report(message);
   ShowInstallError(message);
-  for (DBHANDLE handle : openHandles) platform::CloseDatabase(handle);
+  for (DBHANDLE db : platform::DatabasesOpenSince(steps.empty() ? 0 : steps.back()))
+    platform::CloseDatabase(db);
   StopPlatformRuntime();
   LogExitCode(1);
   sys.exitProcess(1);
@@ -37,8 +47,7 @@ void FatalExit(const std::string& message,
   std::abort();
 }
 
-std::string CheckedPath(const std::string& path,
-                        std::initializer_list<DBHANDLE> openHandles) {
-  if (path.size() > kMaxPath) FatalExit(kPathTooLongPrefix + path, openHandles);
+std::string CheckedPath(const std::string& path) {
+  if (path.size() > kMaxPath) FatalExit(kPathTooLongPrefix + path);
   return path;
 }

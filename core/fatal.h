@@ -1,19 +1,31 @@
-// The one way a failure ends the run: the message, the database handles the
-// failing step holds (closed in the order given, results ignored), the
-// runtime stop when the runtime is active, and exit code 1.
+// The one way a failure ends the run: the message, the databases the failing
+// step holds closed (results ignored), the runtime stop when the runtime is
+// active, and exit code 1.
 #ifndef KRN_CORE_FATAL_H
 #define KRN_CORE_FATAL_H
 
-#include <initializer_list>
+#include <cstdint>
 #include <string>
-
-#include "platform/vornel.h"
 
 // True from a successful StartRuntime until StopRuntime.
 extern bool runtimeActive;
 
-[[noreturn]] void FatalExit(const std::string& message,
-                            std::initializer_list<DBHANDLE> openHandles = {});
+// A step of the run that holds databases (a design installed, a database
+// made from a template, a template surveyed), for the scope of the object.
+// The databases a fatal failure closes are those the innermost step opened
+// and has not closed, in the order it opened them (the order of each of
+// the Parts' tables); outside any step, every database still open. A step
+// inside another (a backup made while the mail design is copied) leaves
+// the outer step's databases to it.
+class DatabaseStep {
+ public:
+  DatabaseStep();
+  ~DatabaseStep();
+  DatabaseStep(const DatabaseStep&) = delete;
+  DatabaseStep& operator=(const DatabaseStep&) = delete;
+};
+
+[[noreturn]] void FatalExit(const std::string& message);
 
 // Stops the runtime when it is active; the normal end and the fatal exit.
 void StopPlatformRuntime();
@@ -22,9 +34,8 @@ void StopPlatformRuntime();
 constexpr std::size_t kMaxPath = 259;
 
 // Returns `path` when it fits a path buffer; otherwise the run ends with a
-// message naming it, closing `openHandles` like any other fatal failure.
-std::string CheckedPath(const std::string& path,
-                        std::initializer_list<DBHANDLE> openHandles = {});
+// message naming it, like any other fatal failure.
+std::string CheckedPath(const std::string& path);
 
 // The message for a path Windows cannot take; the path is appended.
 extern const char kPathTooLongPrefix[];

@@ -1,14 +1,14 @@
 // A what-if run (/WHATIF): the run reads what it would read and decides as
-// it would, and every writer (the renames, the directories, the registry,
-// the platform's operations that write, the files deleted) changes nothing
-// but adds the line it would log to the list of changes instead. Names the
-// run would have given (a rename) or taken away (a delete) are kept here,
-// so that what follows reads the files as the real run would find them.
+// it would, and nothing is changed: the door every change goes through
+// (core/writes.h, and the platform's writing operations) makes none, and
+// each writer's line goes to the list of changes instead of the log.
 #ifndef KRN_CORE_WHAT_IF_H
 #define KRN_CORE_WHAT_IF_H
 
 #include <string>
 #include <vector>
+
+#include "core/run_log.h"
 
 // From here on nothing is written: the platform's writing operations too.
 void StartWhatIf();
@@ -25,15 +25,13 @@ void LogChange(const std::string& line);
 // The changes listed so far, in order.
 const std::vector<std::string>& WhatIfChanges();
 
-// A rename or a delete the what-if run did not make.
-void NoteWhatIfRename(const std::string& from, const std::string& to);
-void NoteWhatIfDelete(const std::string& path);
-// The file that stands for `path` now: the file a rename would have moved
-// there, else `path` itself.
-std::string WhatIfFile(const std::string& path);
-// Whether a file or directory `path` would be there, given the renames and
-// deletes above.
-bool WhatIfFileThere(const std::string& path);
+// What `describe` returns when a change's line goes somewhere (the list of
+// a what-if run, or the log), "" otherwise: for a part of the line that
+// costs something to find out (the registry value a write replaces).
+template <typename Describe>
+std::string WhenChangeShown(Describe describe) {
+  return WhatIf() ? describe() : WhenLogged(describe);
+}
 
 // How a what-if run that meets a failure part-way ends: the start-up sets
 // it, since it knows where the list goes. The fatal exit calls it with the

@@ -10,6 +10,7 @@
 VTIMEDATE SinceTheBeginning() { return VTIMEDATE{{0xFFFFFFFFu, 0xFFFFFFFFu}}; }
 
 void CreateDatabaseFromTemplate(std::string templatePath, std::string databasePath) {
+  const DatabaseStep step;
   // Refused before anything is opened or created.
   CheckedPath(templatePath);
   CheckedPath(databasePath);
@@ -19,17 +20,15 @@ void CreateDatabaseFromTemplate(std::string templatePath, std::string databasePa
   if (platform::OpenDatabase(templatePath, &templateDb) != 0)
     FatalExit("Error opening " + templatePath);
   if (platform::CreateDatabase(databasePath, VDB_CLASS_DEFAULT, 1) != 0)
-    FatalExit("Error creating " + databasePath, {templateDb});
+    FatalExit("Error creating " + databasePath);
   if (platform::OpenDatabase(databasePath, &database) != 0)
-    FatalExit("Error opening " + databasePath, {templateDb});
+    FatalExit("Error opening " + databasePath);
   if (platform::CopyDatabaseAcl(templateDb, database) != 0)
-    FatalExit("Error copying ACL from " + templatePath + " to " + databasePath,
-              {templateDb, database});
+    FatalExit("Error copying ACL from " + templatePath + " to " + databasePath);
   if (platform::CopyNoteClasses(templateDb, database, SinceTheBeginning(), kAllNoteClasses) != 0)
-    FatalExit("Error copying views, forms from " + templatePath + " to " + databasePath,
-              {templateDb, database});
+    FatalExit("Error copying views, forms from " + templatePath + " to " + databasePath);
   if (platform::CloseDatabase(templateDb) != 0)
-    FatalExit("Error closing " + templatePath, {database});
+    FatalExit("Error closing " + templatePath);
   if (platform::CloseDatabase(database) != 0)
     FatalExit("Error closing " + databasePath);
   // Its size is known only once it is made.

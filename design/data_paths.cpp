@@ -4,7 +4,6 @@
 #include "core/fatal.h"
 #include "core/install_params.h"
 
-std::string DataFilePath(const std::string& fileName,
-                         std::initializer_list<DBHANDLE> openHandles) {
-  return CheckedPath(installParams.dataDir + "\\" + fileName, openHandles);
+std::string DataFilePath(const std::string& fileName) {
+  return CheckedPath(installParams.dataDir + "\\" + fileName);
 }

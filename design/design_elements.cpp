@@ -5,6 +5,7 @@
 #include "platform/platform_calls.h"
 
 void RemoveDesignElements(const std::string& path, DesignTemplate from) {
+  const DatabaseStep step;
   DBHANDLE db = 0;
   if (platform::OpenDatabase(path, &db) != 0) FatalExit("Error opening " + path);
   for (const DesignElement& element : kDesignElements) {
@@ -13,9 +14,9 @@ void RemoveDesignElements(const std::string& path, DesignTemplate from) {
       NOTEID id = 0;
       const VSTATUS status = platform::FindDesignNote(db, element.name, element.removalClass, &id);
       if (status == VERR_NOT_FOUND) break;
-      if (status != 0) FatalExit("Error reading " + path, {db});
+      if (status != 0) FatalExit("Error reading " + path);
       if (platform::DeleteNote(db, id, 0) != 0)
-        FatalExit("Error deleting " + std::string(element.name) + " from " + path, {db});
+        FatalExit("Error deleting " + std::string(element.name) + " from " + path);
     }
   }
   if (platform::CloseDatabase(db) != 0) FatalExit("Error closing " + path);

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "design/product_templates.h"
+
 // The platform's templates the product changes (the mail template is the one
 // the start-up found, installParams.mailTemplateName).
 inline constexpr char kMailboxTemplateFile[] = "MAILBOX.VPL";
@@ -17,11 +19,12 @@ inline constexpr char kMailTemplateBackupFile[] = "MAILVPL.BAK";
 inline constexpr char kMailboxBackupFile[] = "MAILBVPL.BAK";
 inline constexpr char kAddressBookBackupFile[] = "PUBVPL.BAK";
 
-// The product's templates, as the start-up's renames leave them.
-inline constexpr char kProductMailDesignFile[] = "KRMAIL.VPL";
-inline constexpr char kAdminDatabaseTemplateFile[] = "KRNAMES.VPL";
-inline constexpr char kAdminDesignSourceFile[] = "KRNAMESI.VPL";
-inline constexpr char kLogDatabaseTemplateFile[] = "KRLOG.VPL";
+// The product's templates, as the start-up's renames leave them
+// (design/product_templates.h).
+inline constexpr char kProductMailDesignFile[] = KRN_TEMPLATE_MAIL_DESIGN_OPENED;
+inline constexpr char kAdminDatabaseTemplateFile[] = KRN_TEMPLATE_ADMIN_DATABASE_OPENED;
+inline constexpr char kAdminDesignSourceFile[] = KRN_TEMPLATE_ADMIN_DESIGN_OPENED;
+inline constexpr char kLogDatabaseTemplateFile[] = KRN_TEMPLATE_LOG_OPENED;
 
 // The product's databases, which hold its data.
 inline constexpr char kLogDatabaseFile[] = "KRLOG.VDB";

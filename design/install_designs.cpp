@@ -34,6 +34,7 @@ bool Opens(const std::string& path) {
 }
 
 void CheckStandardFiles(int adminChoice) {
+  const DatabaseStep step;
   const std::string paths[3] = {DataFilePath(installParams.mailTemplateName),
                                 DataFilePath(kMailboxTemplateFile),
                                 DataFilePath(installParams.addressBookFile)};
@@ -60,6 +61,7 @@ void CheckStandardFiles(int adminChoice) {
 // The separate administration database; true when it was there already and
 // its design must be refreshed.
 bool InstallSeparateDatabase() {
+  const DatabaseStep step;
   const std::string databasePath = DataFilePath(kAdminDatabaseFile);
   const std::string templatePath = DataFilePath(kAdminDatabaseTemplateFile);
   bool designRefreshNeeded = false;
@@ -79,26 +81,26 @@ bool InstallSeparateDatabase() {
     if (platform::OpenDatabase(databasePath, &target) != 0)
       FatalExit("Error opening " + databasePath);
     if (platform::OpenDatabase(templatePath, &templateDb) != 0)
-      FatalExit("Error opening " + templatePath, {target});
+      FatalExit("Error opening " + templatePath);
 
     // One byte more than the platform's buffer, so the text always ends.
     char templateInfo[VINFO_SIZE + 1] = {};
     char targetInfo[VINFO_SIZE + 1] = {};
     if (platform::ReadDatabaseInfo(templateDb, templateInfo) != 0)
-      FatalExit("Error getting Source (template) info buffer.", {target, templateDb});
+      FatalExit("Error getting Source (template) info buffer.");
     if (platform::ReadDatabaseInfo(target, targetInfo) != 0)
-      FatalExit("Error getting Target info buffer.", {target, templateDb});
+      FatalExit("Error getting Target info buffer.");
 
     char templateName[kInfoFieldLimit + 1] = {};
     platform::GetInfoField(templateInfo, kTemplateNameField, templateName, kInfoFieldLimit);
     platform::SetInfoField(targetInfo, kTemplateNameField, nullptr);
     platform::SetInfoField(targetInfo, kInheritedTemplateField, templateName);
     if (platform::WriteDatabaseInfo(target, targetInfo) != 0)
-      FatalExit("Error setting database info buffer.", {target, templateDb});
+      FatalExit("Error setting database info buffer.");
 
     NOTEHANDLE iconNote = 0;
     if (platform::OpenNote(target, VNOTE_ID_ICON, 0, &iconNote) != 0)
-      FatalExit("Error opening the Icon Note.", {target, templateDb});
+      FatalExit("Error opening the Icon Note.");
     platform::SetTextItem(iconNote, "$TITLE", targetInfo, VTEXT_TO_NUL);
     platform::UpdateNote(iconNote, 0);
     platform::CloseNote(iconNote);
@@ -114,6 +116,7 @@ bool InstallSeparateDatabase() {
 
 // The address-book template branch; the design always needs a refresh after.
 bool InstallIntoAddressBookTemplate() {
+  const DatabaseStep step;
   const std::string sourcePath = DataFilePath(kAdminDesignSourceFile);
   const std::string targetPath = DataFilePath(kAddressBookTemplateFile);
   const std::string backupPath = DataFilePath(kAddressBookBackupFile);
@@ -124,7 +127,7 @@ bool InstallIntoAddressBookTemplate() {
   if (platform::OpenDatabase(sourcePath, &source) != 0)
     FatalExit("Error opening " + sourcePath);
   if (platform::OpenDatabase(targetPath, &target) != 0)
-    FatalExit("Error opening " + targetPath, {source});
+    FatalExit("Error opening " + targetPath);
   CreateDatabaseFromTemplate(targetPath, backupPath);
 
   // The template's elements that the copy below replaces go first; the
@@ -150,9 +153,9 @@ bool InstallIntoAddressBookTemplate() {
   }
 
   if (platform::CopyNoteClasses(source, target, SinceTheBeginning(), kViewsAndForms) != 0)
-    FatalExit("Error copying views and forms to pubnames.vpl.", {source, target});
+    FatalExit("Error copying views and forms to pubnames.vpl.");
 
-  if (platform::CloseDatabase(target) != 0) FatalExit("Error closing pubnames.vpl.", {source});
+  if (platform::CloseDatabase(target) != 0) FatalExit("Error closing pubnames.vpl.");
   if (platform::CloseDatabase(source) != 0) FatalExit("Error closing krnamesi.vpl.");
 
   DeleteDataFile(separateTemplatePath);

@@ -12,6 +12,7 @@ const char kLogTitle[] = "Kestrune Log File";
 }  // namespace
 
 void CreateLogDatabase(int* logDatabaseExisted) {
+  const DatabaseStep step;
   *logDatabaseExisted = 0;
 
   const std::string templatePath = DataFilePath(kLogDatabaseTemplateFile);
@@ -19,7 +20,7 @@ void CreateLogDatabase(int* logDatabaseExisted) {
   if (platform::OpenDatabase(templatePath, &templateDb) != 0)
     FatalExit("Error opening " + templatePath);
 
-  const std::string logPath = DataFilePath(kLogDatabaseFile, {templateDb});
+  const std::string logPath = DataFilePath(kLogDatabaseFile);
   DBHANDLE logDb = 0;
   const VSTATUS probe = platform::OpenDatabase(logPath, &logDb);
   if (probe == 0) {
@@ -27,34 +28,33 @@ void CreateLogDatabase(int* logDatabaseExisted) {
     *logDatabaseExisted = 1;
   } else if (probe == VERR_NO_SUCH_FILE) {
     if (platform::CreateDatabase(logPath, VDB_CLASS_DEFAULT, 1) != 0)
-      FatalExit("Error creating " + logPath, {templateDb});
+      FatalExit("Error creating " + logPath);
   } else {
     // The file is there but does not open (damaged, unreadable, locked): the
     // forced create would replace it and lose the product's log, so the run
     // ends here and the file stays exactly as it is.
-    FatalExit("Error opening " + logPath, {templateDb});
+    FatalExit("Error opening " + logPath);
   }
 
   if (platform::OpenDatabase(logPath, &logDb) != 0)
-    FatalExit("Error opening " + logPath, {templateDb});
+    FatalExit("Error opening " + logPath);
 
   // The info written holds the title alone, for a new and an old database.
   char info[VINFO_SIZE + 1] = {};
   platform::SetInfoField(info, VINFO_TITLE, kLogTitle);
   if (platform::WriteDatabaseInfo(logDb, info) != 0)
-    FatalExit("Error setting info buffer in krlog.vdb.", {templateDb, logDb});
+    FatalExit("Error setting info buffer in krlog.vdb.");
 
   // An existing log database keeps its own access list and design.
   if (*logDatabaseExisted == 0) {
     if (platform::CopyDatabaseAcl(templateDb, logDb) != 0)
-      FatalExit("Error copying ACL from krlog.vpl to krlog.vdb.", {templateDb, logDb});
+      FatalExit("Error copying ACL from krlog.vpl to krlog.vdb.");
     if (platform::CopyNoteClasses(templateDb, logDb, SinceTheBeginning(), kAllNoteClasses) != 0)
-      FatalExit("Error copying views/forms from krlog.vpl to krlog.vdb.",
-                {templateDb, logDb});
+      FatalExit("Error copying views/forms from krlog.vpl to krlog.vdb.");
   }
 
   if (platform::CloseDatabase(logDb) != 0)
-    FatalExit("Error closing krlog.vdb.", {templateDb});
+    FatalExit("Error closing krlog.vdb.");
   if (platform::CloseDatabase(templateDb) != 0)
     FatalExit("Error closing krlog.vpl.");
 }

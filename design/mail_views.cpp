@@ -10,23 +10,24 @@
 #include "platform/platform_calls.h"
 
 void InstallMailTemplateViews() {
+  const DatabaseStep step;
   const std::string sourcePath = DataFilePath(kProductMailDesignFile);
   DBHANDLE source = 0;
   DBHANDLE target = 0;
   if (platform::OpenDatabase(sourcePath, &source) != 0)
     FatalExit("Error opening " + sourcePath);
 
-  const std::string mailPath = DataFilePath(installParams.mailTemplateName, {source});
+  const std::string mailPath = DataFilePath(installParams.mailTemplateName);
   if (platform::OpenDatabase(mailPath, &target) != 0)
-    FatalExit("Error opening " + mailPath, {source});
-  CreateDatabaseFromTemplate(mailPath, DataFilePath(kMailTemplateBackupFile, {source, target}));
+    FatalExit("Error opening " + mailPath);
+  CreateDatabaseFromTemplate(mailPath, DataFilePath(kMailTemplateBackupFile));
 
   VDBID sourceId = {};
   VDBID targetId = {};
   if (platform::GetDatabaseId(source, &sourceId) != 0)
-    FatalExit("Error getting ID from krmail.vpl database.", {source, target});
+    FatalExit("Error getting ID from krmail.vpl database.");
   if (platform::GetDatabaseId(target, &targetId) != 0)
-    FatalExit("Error getting ID from mail.vpl database.", {source, target});
+    FatalExit("Error getting ID from mail.vpl database.");
 
   DesignTemplate current = DesignTemplate::mailTemplate;
   for (const DesignElement& view : kDesignElements) {
@@ -34,14 +35,13 @@ void InstallMailTemplateViews() {
     if (view.into != current) {
       // The mail template is closed before the mailbox template is opened.
       if (platform::CloseDatabase(target) != 0)
-        FatalExit("Error closing " + installParams.mailTemplateName + " daatabase.",
-                  {source});
-      const std::string mailboxPath = DataFilePath(kMailboxTemplateFile, {source});
+        FatalExit("Error closing " + installParams.mailTemplateName + " daatabase.");
+      const std::string mailboxPath = DataFilePath(kMailboxTemplateFile);
       if (platform::OpenDatabase(mailboxPath, &target) != 0)
-        FatalExit("Error opening " + mailboxPath, {source});
-      CreateDatabaseFromTemplate(mailboxPath, DataFilePath(kMailboxBackupFile, {source, target}));
+        FatalExit("Error opening " + mailboxPath);
+      CreateDatabaseFromTemplate(mailboxPath, DataFilePath(kMailboxBackupFile));
       if (platform::GetDatabaseId(target, &targetId) != 0)
-        FatalExit("Error getting ID from mailbox.vpl database.", {source, target});
+        FatalExit("Error getting ID from mailbox.vpl database.");
       current = view.into;
     }
 
@@ -51,25 +51,24 @@ void InstallMailTemplateViews() {
       platform::DeleteNote(target, noteId, 0);
 
     if (platform::FindDesignNote(source, view.name, view.lookupClass, &noteId) != 0)
-      FatalExit("Error getting note ID from a view inside krmail.vpl.", {source, target});
+      FatalExit("Error getting note ID from a view inside krmail.vpl.");
 
     VREPLICAINFO sourceReplica = {};
     VREPLICAINFO targetReplica = {};
     if (platform::GetReplicaInfo(source, &sourceReplica) != 0)
-      FatalExit("Error getting the replica information for krmail.vpl.", {source, target});
+      FatalExit("Error getting the replica information for krmail.vpl.");
     if (platform::GetReplicaInfo(target, &targetReplica) != 0)
-      FatalExit("Error getting the replica information for mailbox.vpl.", {source, target});
+      FatalExit("Error getting the replica information for mailbox.vpl.");
 
     if (platform::CopyNote(source, &sourceId, &sourceReplica, noteId, target, &targetId,
                  &targetReplica, nullptr, nullptr) != 0)
       FatalExit(view.into == DesignTemplate::mailboxTemplate
                     ? "Error copying a view from krmail.vpl to mailbox.vpl."
-                    : "Error copying a view from krmail.vpl to mail.vpl.",
-                {source, target});
+                    : "Error copying a view from krmail.vpl to mail.vpl.");
   }
 
   if (platform::CloseDatabase(source) != 0)
-    FatalExit("Error closing krmail.vpl database.", {target});
+    FatalExit("Error closing krmail.vpl database.");
   if (platform::CloseDatabase(target) != 0)
     FatalExit("Error closing mailbox.vpl database.");
 }

@@ -1,81 +1,60 @@
-// The seven configuration dialogs, one per installation mode. Each shows the
-// fields its installed components need; what they share is in
-// dialog_actions.h.
+// The seven configuration dialogs, one per installation mode: thin classes
+// over one base, which shows the fields of its mode (configuration/modes.h)
+// and exchanges them with their controls as the field table gives them;
+// what they share beyond that is in dialog_actions.h.
 #ifndef KRN_DIALOGS_INSTALL_DIALOGS_H
 #define KRN_DIALOGS_INSTALL_DIALOGS_H
 
+#include <vector>
+
 #include "configuration/fields.h"
+#include "configuration/modes.h"
 #include "framework/afxwin.h"
+#include "res/resource.h"
 
-// The members and handlers every dialog class declares.
-#define KRN_CONFIG_DIALOG_HANDLERS(theClass)       \
- public:                                           \
-  explicit theClass(CWnd* parent = nullptr);       \
-  HICON m_hIcon;                                   \
-                                                   \
- protected:                                        \
-  void DoDataExchange(CDataExchange* dx) override; \
-  BOOL OnInitDialog() override;                    \
-  void OnCancel() override;                        \
-  void OnPaint();                                  \
-  HCURSOR OnQueryDragIcon();                       \
-  void OnOkClicked();                              \
-  /* the fields' values as the dialog holds them */ \
-  ConfigValues Values() const;                     \
-  DECLARE_MESSAGE_MAP(theClass)
-
-class CRequestAgentDlg : public CDialog {  // 101: request agent
+// The dialog of one mode.
+class CConfigDialog : public CDialog {
  public:
-  CString m_tempDir;
-  int m_maxConnections;
-  KRN_CONFIG_DIALOG_HANDLERS(CRequestAgentDlg)
+  CConfigDialog(int dialogId, CWnd* parent);
+  HICON m_hIcon;
+
+ protected:
+  // The mode's fields, in the field table's order (the order the framework's
+  // validation stops in at a field that fails).
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnInitDialog() override;
+  void OnCancel() override;
+  void OnPaint();
+  HCURSOR OnQueryDragIcon();
+  void OnOkClicked();
+  // The fields' values as the dialog holds them.
+  ConfigValues Values() const;
+  DECLARE_MESSAGE_MAP(CConfigDialog)
+
+ private:
+  const Mode& mode_;
+  // One of each per row of the field table: a directory's text, a number
+  // or a choice's value (a field of another mode keeps its default).
+  std::vector<CString> texts_;
+  std::vector<int> numbers_;
 };
 
-class CServerAdminDlg : public CDialog {  // 102: core server, admin templates
- public:
-  CString m_stateDir;
-  CString m_tempDir;
-  int m_adminChoice;
-  KRN_CONFIG_DIALOG_HANDLERS(CServerAdminDlg)
-};
+#define KRN_MODE_DIALOG(theClass, dialogId)                                            \
+  class theClass : public CConfigDialog {                                              \
+   public:                                                                             \
+    static constexpr int kDialog = dialogId;                                           \
+    explicit theClass(CWnd* parent = nullptr) : CConfigDialog(kDialog, parent) {}      \
+  }
 
-class CCoreServerDlg : public CDialog {  // 103: core server
- public:
-  CString m_stateDir;
-  CString m_tempDir;
-  KRN_CONFIG_DIALOG_HANDLERS(CCoreServerDlg)
-};
+KRN_MODE_DIALOG(CRequestAgentDlg, IDD_REQUEST_AGENT);     // 101: request agent
+KRN_MODE_DIALOG(CServerAdminDlg, IDD_SERVER_ADMIN);       // 102: core server, admin templates
+KRN_MODE_DIALOG(CCoreServerDlg, IDD_CORE_SERVER);         // 103: core server
+KRN_MODE_DIALOG(CFullInstallDlg, IDD_FULL_INSTALL);       // 104: all three components
+KRN_MODE_DIALOG(CServerAgentDlg, IDD_SERVER_AGENT);       // 105: core server, request agent
+KRN_MODE_DIALOG(CAgentAdminDlg, IDD_AGENT_ADMIN);         // 106: request agent, admin templates
+KRN_MODE_DIALOG(CAdminTemplatesDlg, IDD_ADMIN_TEMPLATES); // 107: admin templates
 
-class CFullInstallDlg : public CDialog {  // 104: all three components
- public:
-  CString m_stateDir;
-  CString m_tempDir;
-  int m_maxConnections;
-  int m_adminChoice;
-  KRN_CONFIG_DIALOG_HANDLERS(CFullInstallDlg)
-};
-
-class CServerAgentDlg : public CDialog {  // 105: core server, request agent
- public:
-  CString m_stateDir;
-  CString m_tempDir;
-  int m_maxConnections;
-  KRN_CONFIG_DIALOG_HANDLERS(CServerAgentDlg)
-};
-
-class CAgentAdminDlg : public CDialog {  // 106: request agent, admin templates
- public:
-  CString m_tempDir;
-  int m_maxConnections;
-  int m_adminChoice;
-  KRN_CONFIG_DIALOG_HANDLERS(CAgentAdminDlg)
-};
-
-class CAdminTemplatesDlg : public CDialog {  // 107: admin templates
- public:
-  int m_adminChoice;
-  KRN_CONFIG_DIALOG_HANDLERS(CAdminTemplatesDlg)
-};
+#undef KRN_MODE_DIALOG
 
 // Runs the dialog of resource `dialogId` modally as the application's main
 // window; false when no class has that resource.

@@ -1,11 +1,14 @@
 // Registry, files and the tools beside the driver.
 #include "driver/machine.h"
 
+#include "core/unique_handle.h"
+
 #include <algorithm>
 
 const char kStatusKey[] =
     "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment\\KRN";
 const char kStatusValue[] = "KRN_Install";
+const char kVendorKey[] = "SOFTWARE\\Ostrel";
 const char kProductKey[] = "SOFTWARE\\Ostrel\\Kestrune\\1.2";
 const char kDefaultEnvironmentKey[] = ".DEFAULT\\Environment";
 
@@ -27,6 +30,70 @@ RegValue ReadRegValue(HKEY root, const std::string& key, const std::string& name
   RegCloseKey(handle);
   return value;
 }
+
+namespace {
+
+void ReadTreeInto(HKEY root, const std::string& rootName, const std::string& key,
+                  std::map<std::string, std::string>* tree) {
+  UniquePlainKey handle;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, handle.put()) != ERROR_SUCCESS) return;
+  const std::string path = rootName + "\\" + key;
+  (*tree)["key " + path] = "";
+  DWORD subkeys = 0, values = 0, longestSubkey = 0, longestName = 0, longestData = 0;
+  if (RegQueryInfoKeyA(handle.get(), nullptr, nullptr, nullptr, &subkeys, &longestSubkey,
+                       nullptr, &values, &longestName, &longestData, nullptr,
+                       nullptr) != ERROR_SUCCESS)
+    return;
+  for (DWORD i = 0; i < values; ++i) {
+    std::string name(longestName + 1, '\0');
+    std::string data(longestData + 1, '\0');
+    DWORD nameSize = static_cast<DWORD>(name.size()), dataSize = static_cast<DWORD>(data.size());
+    DWORD type = 0;
+    if (RegEnumValueA(handle.get(), i, &name[0], &nameSize, nullptr, &type,
+                      reinterpret_cast<BYTE*>(&data[0]), &dataSize) != ERROR_SUCCESS)
+      continue;
+    name.resize(nameSize);
+    data.resize(dataSize);
+    std::string shown = RegTypeName(type) + " ";
+    for (unsigned char c : data) shown += std::to_string(c) + ".";
+    (*tree)["value " + path + " " + name] = shown;
+  }
+  for (DWORD i = 0; i < subkeys; ++i) {
+    std::string name(longestSubkey + 1, '\0');
+    DWORD nameSize = static_cast<DWORD>(name.size());
+    if (RegEnumKeyExA(handle.get(), i, &name[0], &nameSize, nullptr, nullptr, nullptr,
+                      nullptr) != ERROR_SUCCESS)
+      continue;
+    name.resize(nameSize);
+    ReadTreeInto(root, rootName, key + "\\" + name, tree);
+  }
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ReadRegistryTree(HKEY root, const std::string& key) {
+  std::map<std::string, std::string> tree;
+  ReadTreeInto(root, root == HKEY_USERS ? "HKEY_USERS" : "HKEY_LOCAL_MACHINE", key, &tree);
+  return tree;
+}
+
+namespace {
+std::map<std::string, std::string> ReadTrees(const char* productTree) {
+  std::map<std::string, std::string> all;
+  const struct {
+    HKEY root;
+    const char* key;
+  } trees[] = {{HKEY_LOCAL_MACHINE, productTree},
+               {HKEY_LOCAL_MACHINE, kStatusKey},
+               {HKEY_USERS, kDefaultEnvironmentKey}};
+  for (const auto& tree : trees) all.merge(ReadRegistryTree(tree.root, tree.key));
+  return all;
+}
+}  // namespace
+
+std::map<std::string, std::string> ReadRunRegistry() { return ReadTrees(kVendorKey); }
+
+std::map<std::string, std::string> ReadConfiguredRegistry() { return ReadTrees(kProductKey); }
 
 std::string RegText(const RegValue& value) {
   if (!value.present || value.type != REG_SZ) return "";

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 extern const char kStatusKey[];   // ...\Session Manager\Environment\KRN
 extern const char kStatusValue[];  // "KRN_Install"
+extern const char kVendorKey[];    // SOFTWARE\Ostrel
 extern const char kProductKey[];   // SOFTWARE\Ostrel\Kestrune\1.2
 extern const char kDefaultEnvironmentKey[];  // .DEFAULT\Environment under HKU
 
@@ -29,6 +31,19 @@ std::string RegText(const RegValue& value);
 std::string RegTypeName(DWORD type);
 // The status word; `present` false when the value does not exist.
 RegValue ReadStatusWord();
+
+// Every key and value of the subtree `key` below `root`, itself included:
+// "key <root>\<path>" (shown as "") and "value <root>\<path> <name>" (shown
+// as its type and bytes). Empty when the key is not there.
+std::map<std::string, std::string> ReadRegistryTree(HKEY root, const std::string& key);
+// The subtrees a run of the utility may change, whole: the vendor's key
+// (the product's, and what lies beside it, the package's Setup key too),
+// the status key, and the default profile's environment.
+std::map<std::string, std::string> ReadRunRegistry();
+// The same, with the version key (SOFTWARE\Ostrel\Kestrune\1.2) in place of
+// the vendor's key: what the utility configures, without what the package
+// keeps beside it.
+std::map<std::string, std::string> ReadConfiguredRegistry();
 
 // Removes what runs leave in the registry (the status value, the product
 // key, the default profile's "Temp") and makes sure the keys that every

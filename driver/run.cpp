@@ -57,6 +57,36 @@ void AwaitHandled(HWND dialog) {
   SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kHandledMs, &result);
 }
 
+// Returns once the dialog's thread has handled every message posted to it
+// before, and those they posted in turn: posted messages are handled in
+// the order they were posted, so a mark posted after them (an edit box's
+// modified flag, which nothing of the utility reads) is handled after them;
+// the second round's mark comes after what the first round's messages
+// posted. A sent message (the flag's reading) is answered at once, between
+// posted ones. False when the dialog has no edit box or does not answer.
+bool AwaitPostedHandled(HWND dialog) {
+  HWND edit = FindWindowExA(dialog, nullptr, "Edit", nullptr);
+  if (!edit) return false;
+  DWORD_PTR result = 0;
+  for (int round = 0; round < 2; ++round) {
+    if (!SendMessageTimeoutA(edit, EM_SETMODIFY, FALSE, 0, SMTO_ABORTIFHUNG, kHandledMs,
+                             &result) ||
+        !PostMessageA(edit, EM_SETMODIFY, TRUE, 0))
+      return false;
+    const DWORD start = GetTickCount();
+    for (;;) {
+      if (!SendMessageTimeoutA(edit, EM_GETMODIFY, 0, 0, SMTO_ABORTIFHUNG, kHandledMs, &result))
+        return false;
+      if (result != 0) break;
+      if (GetTickCount() - start > kHandledMs) return false;
+      Sleep(kPollMs);
+    }
+  }
+  // As the edit box was: not modified.
+  return SendMessageTimeoutA(edit, EM_SETMODIFY, FALSE, 0, SMTO_ABORTIFHUNG, kHandledMs,
+                             &result) != 0;
+}
+
 }  // namespace
 
 bool BeginRun(DriverRun* run, const Launch& launch) {
@@ -195,7 +225,7 @@ std::string DescribeStep(const Action& action) {
     case Step::Look: return "look at the dialog";
     case Step::AwaitBox: return "wait for the next box";
     case Step::AwaitPath: return "wait for " + action.text;
-    case Step::Pause: return "pause " + std::to_string(action.id) + " ms";
+    case Step::AwaitHandled: return "wait until what was posted is handled";
   }
   return "?";
 }
@@ -222,10 +252,10 @@ ScriptResult RunScript(const Launch& launch, const std::vector<Action>& steps,
     for (size_t i = 0; i < steps.size(); ++i) {
       const Action& action = steps[i];
       const bool dialogStep = action.step != Step::Answer && action.step != Step::AwaitBox &&
-                              action.step != Step::AwaitPath && action.step != Step::Pause;
+                              action.step != Step::AwaitPath && action.step != Step::AwaitHandled;
       RunEvent event = RunEvent::Dialog;
-      if (action.step == Step::Pause) {
-        Sleep(action.id);
+      if (action.step == Step::AwaitHandled) {
+        if (!run.dialog) event = RunEvent::Timeout;  // no dialog to wait for
       } else if (action.step == Step::AwaitPath) {
         event = WaitForPath(&run, action.text, stepTimeoutMs);
       } else if (action.atOnce) {
@@ -265,7 +295,7 @@ ScriptResult RunScript(const Launch& launch, const std::vector<Action>& steps,
         case Step::Look: takeLook(); break;
         case Step::AwaitBox: break;  // recorded while waiting
         case Step::AwaitPath: break;
-        case Step::Pause: break;
+        case Step::AwaitHandled: done = AwaitPostedHandled(dialog); break;
       }
       if (!done) result.problems.push_back("step " + std::to_string(i + 1) + " (" +
                                            DescribeStep(action) + ") could not be given");

@@ -76,7 +76,10 @@ enum class Step {
   Look,      // read the dialog and the status word now
   AwaitBox,  // the next message box: recorded and left open
   AwaitPath, // until the file or directory `text` exists
-  Pause,     // `id` milliseconds, for input given at once to be handled
+  // Until the dialog's thread has handled what was posted to it before,
+  // and what that posted in turn (input given at once): twice round its
+  // queue, by a mark posted to an edit box of the dialog.
+  AwaitHandled,
 };
 
 struct Action {

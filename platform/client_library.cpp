@@ -119,16 +119,9 @@ ClientLibraryLoad Load() {
     return load;
   }
   ClientOperations bound = {};
-#define KRN_BIND(name) Bind(library, #name, &bound.name, &load)
-  const bool all =
-      KRN_BIND(StartRuntime) && KRN_BIND(StopRuntime) && KRN_BIND(OpenDatabase) &&
-      KRN_BIND(CloseDatabase) && KRN_BIND(CreateDatabase) && KRN_BIND(GetBuildVersion) &&
-      KRN_BIND(CopyDatabaseAcl) && KRN_BIND(CopyNoteClasses) && KRN_BIND(ReadDatabaseInfo) &&
-      KRN_BIND(WriteDatabaseInfo) && KRN_BIND(GetInfoField) && KRN_BIND(SetInfoField) &&
-      KRN_BIND(GetDatabaseId) && KRN_BIND(GetReplicaInfo) && KRN_BIND(FindDesignNote) &&
-      KRN_BIND(DeleteNote) && KRN_BIND(CopyNote) && KRN_BIND(OpenNote) &&
-      KRN_BIND(SetTextItem) && KRN_BIND(UpdateNote) && KRN_BIND(CloseNote) &&
-      KRN_BIND(GetEnvironmentValue) && KRN_BIND(SetEnvironmentValue);
+// Every operation in the list's order; the first one missing stops it.
+#define KRN_BIND(name, kind) &&Bind(library, #name, &bound.name, &load)
+  const bool all = true KRN_CLIENT_OPERATIONS(KRN_BIND);
 #undef KRN_BIND
   // A library that lacks an operation is not used at all: none is called.
   if (!all) {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/operations.h"
 #include "platform/vornel.h"
 
 namespace platform {
@@ -41,31 +42,11 @@ struct ClientLibraryLoad {
 // return its outcome.
 const ClientLibraryLoad& LoadClientLibrary();
 
-// The operations as the library exports them.
+// The operations as the library exports them, one member each.
 struct ClientOperations {
-  decltype(&::StartRuntime) StartRuntime;
-  decltype(&::StopRuntime) StopRuntime;
-  decltype(&::OpenDatabase) OpenDatabase;
-  decltype(&::CloseDatabase) CloseDatabase;
-  decltype(&::CreateDatabase) CreateDatabase;
-  decltype(&::GetBuildVersion) GetBuildVersion;
-  decltype(&::CopyDatabaseAcl) CopyDatabaseAcl;
-  decltype(&::CopyNoteClasses) CopyNoteClasses;
-  decltype(&::ReadDatabaseInfo) ReadDatabaseInfo;
-  decltype(&::WriteDatabaseInfo) WriteDatabaseInfo;
-  decltype(&::GetInfoField) GetInfoField;
-  decltype(&::SetInfoField) SetInfoField;
-  decltype(&::GetDatabaseId) GetDatabaseId;
-  decltype(&::GetReplicaInfo) GetReplicaInfo;
-  decltype(&::FindDesignNote) FindDesignNote;
-  decltype(&::DeleteNote) DeleteNote;
-  decltype(&::CopyNote) CopyNote;
-  decltype(&::OpenNote) OpenNote;
-  decltype(&::SetTextItem) SetTextItem;
-  decltype(&::UpdateNote) UpdateNote;
-  decltype(&::CloseNote) CloseNote;
-  decltype(&::GetEnvironmentValue) GetEnvironmentValue;
-  decltype(&::SetEnvironmentValue) SetEnvironmentValue;
+#define KRN_OPERATION_MEMBER(name, kind) decltype(&::name) name;
+  KRN_CLIENT_OPERATIONS(KRN_OPERATION_MEMBER)
+#undef KRN_OPERATION_MEMBER
 };
 
 // The bound operations, the library loaded first when it is not yet. The

@@ -2,6 +2,7 @@
 #include "platform/platform_calls.h"
 
 #include "platform/client_library.h"
+#include "platform/operations.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,19 @@ std::string Hex(std::uint32_t value, int digits = 8) {
 }
 
 std::map<DBHANDLE, std::string> databasePaths;
+// The databases open, with the mark of their opening, oldest first.
+std::vector<std::pair<DatabaseMark, DBHANDLE>> openDatabases;
+DatabaseMark opens = 0;
+
+void Opened(DBHANDLE db) { openDatabases.emplace_back(opens++, db); }
+
+void Closed(DBHANDLE db) {
+  for (auto it = openDatabases.begin(); it != openDatabases.end(); ++it)
+    if (it->second == db) {
+      openDatabases.erase(it);
+      return;
+    }
+}
 std::map<NOTEHANDLE, std::pair<DBHANDLE, NOTEID>> openNotes;
 // What FindDesignNote found, per database and note ID: the name and the
 // class mask it was looked up in. The platform tells no note's own class.
@@ -68,6 +82,15 @@ uint32_t nextOwnHandle = 0xFFF00000u;
 std::set<std::pair<std::string, NOTEID>> deleted;
 
 bool Simulating() { return changes != nullptr; }
+
+// The what-if switch of a writing operation's wrapper: only an operation
+// the list (platform/operations.h) tags as writing has one, and
+// scripts/check-writes checks that each of them has it.
+template <bool kWrites>
+bool SimulatedWrite() {
+  static_assert(kWrites, "only a writing operation has a what-if switch");
+  return Simulating();
+}
 bool Own(uint32_t handle) { return ownHandles.count(handle) != 0; }
 
 std::string Key(const std::string& path) {
@@ -91,6 +114,15 @@ VSTATUS Simulated(const std::string& done) {
 }  // namespace
 
 void SetEventSink(EventSink eventSink) { sink = eventSink; }
+
+DatabaseMark NextDatabaseMark() { return opens; }
+
+std::vector<DBHANDLE> DatabasesOpenSince(DatabaseMark mark) {
+  std::vector<DBHANDLE> open;
+  for (const auto& [opened, db] : openDatabases)
+    if (opened >= mark) open.push_back(db);
+  return open;
+}
 
 void SimulateWrites(EventSink changeSink, FileOf files) {
   changes = changeSink;
@@ -135,6 +167,8 @@ VSTATUS StartRuntime() {
 
 VSTATUS StopRuntime() {
   const VSTATUS status = Operations().StopRuntime();
+  // The stop closes every database the runtime held.
+  openDatabases.clear();
   Report(status, "StopRuntime", "", "Vornel runtime stopped");
   return status;
 }
@@ -143,12 +177,16 @@ VSTATUS OpenDatabase(const std::string& path, DBHANDLE* db) {
   if (Simulating() && created.count(Key(path))) {
     *db = NewOwnHandle();
     databasePaths[*db] = path;
+    Opened(*db);
     Report(0, "OpenDatabase", path, "opened " + path);
     return 0;
   }
   const std::string file = Simulating() ? fileOf(path) : path;
   const VSTATUS status = Operations().OpenDatabase(file.c_str(), db);
-  if (status == 0) databasePaths[*db] = path;
+  if (status == 0) {
+    databasePaths[*db] = path;
+    Opened(*db);
+  }
   Report(status, "OpenDatabase", path, "opened " + path);
   return status;
 }
@@ -157,11 +195,12 @@ VSTATUS CloseDatabase(DBHANDLE db) {
   const VSTATUS status = Own(db) ? 0 : Operations().CloseDatabase(db);
   Report(status, "CloseDatabase", PathOf(db), "closed " + PathOf(db));
   databasePaths.erase(db);
+  Closed(db);
   return status;
 }
 
 VSTATUS CreateDatabase(const std::string& path, uint16_t dbClass, int force) {
-  if (Simulating()) {
+  if (SimulatedWrite<Writes("CreateDatabase")>()) {
     created.insert(Key(path));
     return Simulated("created " + path);
   }
@@ -179,7 +218,7 @@ VSTATUS GetBuildVersion(DBHANDLE db, uint16_t* build) {
 VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target) {
   const std::string what =
       "the access control list of " + PathOf(source) + " to " + PathOf(target);
-  if (Simulating()) return Simulated("copied " + what);
+  if (SimulatedWrite<Writes("CopyDatabaseAcl")>()) return Simulated("copied " + what);
   const VSTATUS status = Operations().CopyDatabaseAcl(source, target);
   Report(status, "CopyDatabaseAcl", what, "copied " + what);
   return status;
@@ -188,7 +227,7 @@ VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target) {
 VSTATUS CopyNoteClasses(DBHANDLE source, DBHANDLE target, VTIMEDATE since, uint16_t classMask) {
   const std::string what = "every design element of class mask " + Hex(classMask, 4) +
                            " from " + PathOf(source) + " to " + PathOf(target);
-  if (Simulating()) return Simulated("copied " + what);
+  if (SimulatedWrite<Writes("CopyNoteClasses")>()) return Simulated("copied " + what);
   const VSTATUS status = Operations().CopyNoteClasses(source, target, since, classMask);
   Report(status, "CopyNoteClasses", what, "copied " + what);
   return status;
@@ -205,7 +244,7 @@ VSTATUS ReadDatabaseInfo(DBHANDLE db, char* info) {
 VSTATUS WriteDatabaseInfo(DBHANDLE db, const char* info) {
   const std::string done = "wrote the database information of " + PathOf(db) + ": " +
                            Quoted(std::string(info, strnlen(info, VINFO_SIZE)));
-  if (Simulating()) return Simulated(done);
+  if (SimulatedWrite<Writes("WriteDatabaseInfo")>()) return Simulated(done);
   const VSTATUS status = Operations().WriteDatabaseInfo(db, info);
   Report(status, "WriteDatabaseInfo", PathOf(db), done);
   return status;
@@ -246,7 +285,7 @@ VSTATUS FindDesignNote(DBHANDLE db, const char* name, uint16_t classMask, NOTEID
 
 VSTATUS DeleteNote(DBHANDLE db, NOTEID id, uint16_t flags) {
   const std::string what = Element(db, id) + " from " + PathOf(db);
-  if (Simulating()) {
+  if (SimulatedWrite<Writes("DeleteNote")>()) {
     deleted.insert({Key(PathOf(db)), id});
     return Simulated("deleted " + what);
   }
@@ -260,7 +299,7 @@ VSTATUS CopyNote(DBHANDLE source, const VDBID* sourceId, const VREPLICAINFO* sou
                  const VREPLICAINFO* targetReplica, NOTEID* newId, void* reserved) {
   const std::string what =
       Element(source, id) + " from " + PathOf(source) + " to " + PathOf(target);
-  if (Simulating()) return Simulated("copied " + what);
+  if (SimulatedWrite<Writes("CopyNote")>()) return Simulated("copied " + what);
   const VSTATUS status = Operations().CopyNote(source, sourceId, sourceReplica, id, target, targetId,
                                     targetReplica, newId, reserved);
   Report(status, "CopyNote", what, "copied " + what);
@@ -281,7 +320,8 @@ VSTATUS SetTextItem(NOTEHANDLE note, const char* item, const char* text, uint16_
                            " in " + PathOf(owner.first);
   const std::string value =
       length == VTEXT_TO_NUL ? std::string(text) : std::string(text, length);
-  if (Simulating()) return Simulated("set " + what + " to " + Quoted(value));
+  if (SimulatedWrite<Writes("SetTextItem")>())
+    return Simulated("set " + what + " to " + Quoted(value));
   const VSTATUS status = Operations().SetTextItem(note, item, text, length);
   Report(status, "SetTextItem", what, "set " + what + " to " + Quoted(value));
   return status;
@@ -290,7 +330,7 @@ VSTATUS SetTextItem(NOTEHANDLE note, const char* item, const char* text, uint16_
 VSTATUS UpdateNote(NOTEHANDLE note, uint16_t flags) {
   const auto owner = openNotes[note];
   const std::string what = "note " + Hex(owner.second) + " in " + PathOf(owner.first);
-  if (Simulating()) return Simulated("saved " + what);
+  if (SimulatedWrite<Writes("UpdateNote")>()) return Simulated("saved " + what);
   const VSTATUS status = Operations().UpdateNote(note, flags);
   Report(status, "UpdateNote", what, "saved " + what);
   return status;
@@ -325,7 +365,8 @@ VSTATUS GetEnvironmentValue(const char* name, std::string* value) {
 
 VSTATUS SetEnvironmentValue(const char* name, const char* value) {
   const std::string what = std::string(name) + "=" + value;
-  if (Simulating()) return Simulated("platform setting " + what);
+  if (SimulatedWrite<Writes("SetEnvironmentValue")>())
+    return Simulated("platform setting " + what);
   const VSTATUS status = Operations().SetEnvironmentValue(name, value);
   Report(status, "SetEnvironmentValue", what, "platform setting " + what);
   return status;

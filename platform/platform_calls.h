@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/vornel.h"
 
@@ -28,6 +29,13 @@ void SetEventSink(EventSink sink);
 // moved there), and is reported as ever.
 using FileOf = std::string (*)(const std::string& path);
 void SimulateWrites(EventSink changes, FileOf fileOf);
+
+// The databases opened through here and not closed yet (a close that fails
+// forgets its handle too), in the order they were opened; those opened
+// before `mark` (a DatabaseMark taken earlier) left out.
+using DatabaseMark = std::uint64_t;
+DatabaseMark NextDatabaseMark();
+std::vector<DBHANDLE> DatabasesOpenSince(DatabaseMark mark);
 
 // "status 0x0104 VERR_NO_SUCH_FILE": a status by number and name.
 std::string StatusText(std::uint16_t status);

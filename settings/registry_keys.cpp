@@ -1,11 +1,11 @@
-// Opening and closing registry key chains through the registry seam.
+// Opening and closing registry key chains, and setting values, through the
+// door (core/writes.h).
 #include "settings/registry_keys.h"
 
 #include <cstdint>
 #include <cstring>
 
 #include <map>
-#include <set>
 
 #include "core/handles.h"
 #include "core/messages.h"
@@ -17,21 +17,6 @@ namespace {
 
 // Where each open key lies, for the log.
 std::map<HKEY, std::string> keyPaths;
-
-// A what-if run's keys to create that are not there: no handle of the
-// registry, only a path. And per key, the values and subkeys it would have
-// deleted.
-std::set<HKEY> absentKeys;
-std::uintptr_t nextAbsentKey = 0x7FFF0000;
-struct Deleted {
-  DWORD values = 0, subkeys = 0;
-};
-std::map<HKEY, Deleted> deletedFrom;
-// The values a what-if run would have set, by key path and name, as the log
-// shows them: what a later write of the run would replace.
-std::map<std::string, std::string> setInWhatIf;
-
-bool Absent(HKEY key) { return absentKeys.count(key) != 0; }
 
 std::string KeyPath(HKEY key) {
   if (key == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE";
@@ -67,7 +52,13 @@ const char* TypeName(DWORD type) {
 // The value `name` holds now, read through a handle of its own that may
 // query (the chain may have opened the key for setting only).
 std::string CurrentValue(HKEY key, const char* name) {
-  if (Absent(key)) return "a new value";
+  DWORD setType = 0;
+  std::string set;
+  if (WhatIfValue(KeyPath(key) + "\\" + name, &setType, &set))
+    return std::string("replacing ") + TypeName(setType) + " " +
+           ValueText(setType, reinterpret_cast<const BYTE*>(set.data()),
+                     static_cast<DWORD>(set.size()));
+  if (RegistryKeyAbsent(key)) return "a new value";
   UniqueKey query;
   if (sys.regOpenKeyEx(key, nullptr, 0, KEY_QUERY_VALUE, query.put()) != ERROR_SUCCESS)
     return "the value it replaces could not be read";
@@ -96,24 +87,14 @@ bool OpenKeyChain(HKEY root, const KeyStep* steps, std::size_t count,
   for (std::size_t i = 0; i < count; ++i) {
     const KeyStep& step = steps[i];
     HKEY key = nullptr;
-    const bool create = step.action == KeyAction::Create;
-    LONG result = ERROR_FILE_NOT_FOUND;
-    if (create && WhatIf()) {
-      // Opened as the create would open it; one that is not there would be
-      // made, and so would those below it.
-      if (!Absent(parent)) result = sys.regOpenKeyEx(parent, step.subkey, 0, step.access, &key);
-      if (result == ERROR_FILE_NOT_FOUND) {
-        key = reinterpret_cast<HKEY>(nextAbsentKey++);
-        absentKeys.insert(key);
-        result = ERROR_SUCCESS;
-      }
-    } else if (!Absent(parent)) {
-      result = create ? sys.regCreateKeyEx(parent, step.subkey, 0, nullptr,
-                                           REG_OPTION_NON_VOLATILE, step.access, nullptr, &key,
-                                           nullptr)
-                      : sys.regOpenKeyEx(parent, step.subkey, 0, step.access, &key);
-    }
+    const LONG result = step.action == KeyAction::Create
+                            ? CreateRegistryKey(parent, step.subkey, step.access, &key)
+                            : OpenRegistryKey(parent, step.subkey, step.access, &key);
     const std::string path = KeyPath(parent) + "\\" + step.subkey;
+    if (result == ERROR_FILE_NOT_FOUND && step.action == KeyAction::OpenWhenThere) {
+      LogEvent("registry key " + path + " is not there");
+      return true;
+    }
     if (result != ERROR_SUCCESS) {
       LogRegistryFailure(step.action == KeyAction::Create ? "RegCreateKeyExA" : "RegOpenKeyExA",
                          path, result);
@@ -121,23 +102,26 @@ bool OpenKeyChain(HKEY root, const KeyStep* steps, std::size_t count,
       return false;
     }
     keyPaths[key] = path;
-    opened.push_back({key, step.closeMessage});
+    opened.push_back({key, step.closeMessage, step.subkey, path});
     parent = key;
   }
   return true;
 }
 
+void CloseKey(const OpenedKey& key) {
+  const LONG result = CloseRegistryKey(key.key);
+  if (result != ERROR_SUCCESS && key.closeMessage != nullptr) {
+    LogRegistryFailure("RegCloseKey", KeyPath(key.key), result);
+    ShowInstallError(key.closeMessage);
+  }
+  keyPaths.erase(key.key);
+}
+
 void CloseKeys(std::vector<OpenedKey>& opened) {
   while (!opened.empty()) {
-    OpenedKey last = opened.back();
+    const OpenedKey last = opened.back();
     opened.pop_back();
-    const LONG result = Absent(last.key) ? ERROR_SUCCESS : sys.regCloseKey(last.key);
-    absentKeys.erase(last.key);
-    if (result != ERROR_SUCCESS) {
-      LogRegistryFailure("RegCloseKey", KeyPath(last.key), result);
-      ShowInstallError(last.closeMessage);
-    }
-    keyPaths.erase(last.key);
+    CloseKey(last);
   }
 }
 
@@ -146,14 +130,9 @@ void SetRegistryValue(HKEY key, const char* name, DWORD type, const void* data,
   const BYTE* bytes = static_cast<const BYTE*>(data);
   const std::string value = std::string(TypeName(type)) + " " + ValueText(type, bytes, size);
   const std::string what = KeyPath(key) + " value " + name + " " + value;
-  if (WhatIf()) {
-    std::string& set = setInWhatIf[KeyPath(key) + "\\" + name];
-    LogChange("set " + what + ", " + (set.empty() ? CurrentValue(key, name) : "replacing " + set));
-    set = value;
-    return;
-  }
-  const std::string before = WhenLogged([&] { return CurrentValue(key, name); });
-  const LONG result = sys.regSetValueEx(key, name, 0, type, bytes, size);
+  const std::string before = WhenChangeShown([&] { return CurrentValue(key, name); });
+  const LONG result =
+      SetRegistryValueOnMachine(key, KeyPath(key) + "\\" + name, name, type, bytes, size);
   if (result == ERROR_SUCCESS) {
     LogChange("set " + what + ", " + before);
     return;
@@ -166,29 +145,4 @@ void SetStringValue(HKEY key, const char* name, const std::string& text,
                     const char* failMessage) {
   SetRegistryValue(key, name, REG_SZ, text.c_str(),
                    static_cast<DWORD>(text.size() + 1), failMessage);
-}
-
-LONG DeleteRegistryValue(HKEY key, const char* name) {
-  if (!WhatIf()) return sys.regDeleteValue(key, name);
-  DWORD size = 0;
-  const LONG result = sys.regQueryValueEx(key, name, nullptr, nullptr, nullptr, &size);
-  if (result == ERROR_SUCCESS) ++deletedFrom[key].values;
-  return result;
-}
-
-LONG DeleteRegistryKey(HKEY parent, const char* subkey) {
-  if (!WhatIf()) return sys.regDeleteKey(parent, subkey);
-  UniqueKey key;
-  const LONG result = sys.regOpenKeyEx(parent, subkey, 0, KEY_READ, key.put());
-  if (result == ERROR_SUCCESS) ++deletedFrom[parent].subkeys;
-  return result;
-}
-
-bool KeyHoldsNothing(HKEY key) {
-  DWORD subkeys = 0, values = 0;
-  if (sys.regQueryInfoKey(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
-                          nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-    return false;
-  const Deleted gone = WhatIf() ? deletedFrom[key] : Deleted{};
-  return subkeys == gone.subkeys && values == gone.values;
 }

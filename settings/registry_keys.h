@@ -1,8 +1,7 @@
 // Registry key chains: each key opened or created below the one before it,
 // what was opened closed again innermost first, every failure shown; and
-// the writes and deletes of values and keys. In a what-if run nothing is
-// written: a key to create that is not there stands as a key of its own,
-// empty, and each write or delete lists the line it would log.
+// the writes of values, through the door (core/writes.h), with their log
+// lines: in a what-if run the door writes nothing and each line is listed.
 #ifndef KRN_SETTINGS_REGISTRY_KEYS_H
 #define KRN_SETTINGS_REGISTRY_KEYS_H
 
@@ -12,8 +11,11 @@
 #include <string>
 #include <vector>
 
-// Whether a key must exist already or is created when missing.
-enum class KeyAction { Open, Create };
+#include "core/writes.h"
+
+// Whether a key must exist already, is created when missing, or ends the
+// walk when it is not there (the removal's: nothing below it to take away).
+enum class KeyAction { Open, Create, OpenWhenThere };
 
 // One key of a chain, below the previous key (or the root for the first).
 struct KeyStep {
@@ -26,7 +28,9 @@ struct KeyStep {
 
 struct OpenedKey {
   HKEY key;
-  const char* closeMessage;
+  const char* closeMessage;  // nullptr: a failing close is not shown
+  const char* name;          // the step's subkey
+  std::string path;          // as the log names it
 };
 
 // Logs a registry call that failed: the call, the key (and value) it was
@@ -35,10 +39,15 @@ struct OpenedKey {
 void LogRegistryFailure(const char* call, const std::string& path, LONG error);
 
 // Opens the steps in order, adding each key opened to `opened` (outermost
-// first). A failing step shows its message and ends the walk; returns
-// whether every step succeeded.
+// first). A failing step shows its message and ends the walk; an
+// OpenWhenThere step whose key is not there logs so and ends it too.
+// Returns false when a step failed. The one walker of every key chain: the
+// install's, the status word's and the removal's.
 bool OpenKeyChain(HKEY root, const KeyStep* steps, std::size_t count,
                   std::vector<OpenedKey>& opened);
+
+// Closes one key of a chain; a failing close shows its message.
+void CloseKey(const OpenedKey& key);
 
 // Closes the keys innermost first; a failing close shows its message and the
 // remaining closes still run.
@@ -61,13 +70,7 @@ void SetRegistryValue(HKEY key, const char* name, DWORD type, const void* data,
 void SetStringValue(HKEY key, const char* name, const std::string& text,
                     const char* failMessage);
 
-// RegDeleteValueA and RegDeleteKeyA through the registry seam; in a what-if
-// run ERROR_SUCCESS when the value or key is there (and nothing deleted),
-// the error reading it gives otherwise.
-LONG DeleteRegistryValue(HKEY key, const char* name);
-LONG DeleteRegistryKey(HKEY parent, const char* subkey);
-// Whether `key` holds no value and no subkey (in a what-if run, none but
-// those it would have deleted); false when that cannot be told.
-bool KeyHoldsNothing(HKEY key);
+// The deletes of values and keys, and whether a key holds nothing, are the
+// door's (core/writes.h).
 
 #endif

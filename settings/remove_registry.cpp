@@ -47,13 +47,22 @@ bool CountEntries(const char* subkey, DWORD* subkeys, DWORD* values) {
 
 }  // namespace
 
+const FoundValue& ProductRegistry::Value(const char* name) const {
+  return values[RegistryRowIndex(name)];
+}
+
 ProductRegistry ReadProductRegistry() {
   ProductRegistry found;
   const std::string version = VersionSubkey();
-  found.hasWorkingDir =
-      ReadValue(HKEY_LOCAL_MACHINE, version.c_str(), kWorkingDirValue, &found.workingDirText);
-  found.hasMaxClients = ReadValue(HKEY_LOCAL_MACHINE, version.c_str(), kMaxClientsValue, nullptr);
-  found.temp = ReadValue(HKEY_USERS, ".DEFAULT\\Environment", "Temp", &found.tempText);
+  for (std::size_t i = 0; i < kRegistryValueCount; ++i) {
+    const RegistryValueRow& row = kRegistryValues[i];
+    FoundValue& value = found.values[i];
+    const bool inVersionKey = row.place == RegistryPlace::VersionKey;
+    value.present =
+        ReadValue(inVersionKey ? HKEY_LOCAL_MACHINE : HKEY_USERS,
+                  inVersionKey ? version.c_str() : ".DEFAULT\\Environment", row.name,
+                  row.type == RegistryValueType::Directory ? &value.text : nullptr);
+  }
   DWORD subkeys = 0, values = 0;
   if (CountEntries(ProductSubkey().c_str(), &subkeys, &values) && values == 0 &&
       subkeys <= 1) {
@@ -68,62 +77,46 @@ ProductRegistry ReadProductRegistry() {
   return found;
 }
 
-bool RegistryHasWork(const ProductRegistry& found, bool removeWorkingDir, bool removeMaxClients) {
-  const unsigned deleted = (removeWorkingDir && found.hasWorkingDir ? 1u : 0u) +
-                           (removeMaxClients && found.hasMaxClients ? 1u : 0u);
-  return deleted > 0 || (found.keysOnlyProducts && found.versionValues == 0);
+bool RemovalTakes(const RegistryValueRow& row, unsigned components) {
+  return row.removal == OnRemoval::Removed && (row.components & components) != 0;
+}
+
+bool RegistryHasWork(const ProductRegistry& found, unsigned components) {
+  for (std::size_t i = 0; i < kRegistryValueCount; ++i)
+    if (RemovalTakes(kRegistryValues[i], components) && found.values[i].present) return true;
+  return found.keysOnlyProducts && found.versionValues == 0;
 }
 
 namespace {
 
-// SOFTWARE, Ostrel, Kestrune, 1.2: opened, never created. SOFTWARE is the
-// system's: read only, and never removed.
-const struct {
-  const char* name;
-  REGSAM access;
-} kProductChain[] = {{kSoftwareKey, KEY_READ},
-                     {kVendorKey, KEY_ALL_ACCESS},
-                     {kProductKey, KEY_ALL_ACCESS},
-                     {kVersionKey, KEY_ALL_ACCESS}};
-
-struct ChainKey {
-  const char* name;
-  std::string path;
-  UniqueKey key;
+// SOFTWARE, Ostrel, Kestrune, 1.2: opened where they are, never created.
+// SOFTWARE is the system's: read only, and never removed. A key that is
+// missing leaves nothing below it to remove; one that cannot be opened
+// leaves everything above it as it is. A failing close is not shown.
+std::string ChainPath(std::size_t depth) {
+  const char* const names[] = {kSoftwareKey, kVendorKey, kProductKey, kVersionKey};
+  std::string path = "HKEY_LOCAL_MACHINE";
+  for (std::size_t i = 0; i <= depth; ++i) path += std::string("\\") + names[i];
+  return path;
+}
+std::string OpenFailed(std::size_t depth) {
+  return "Error opening " + ChainPath(depth) + " in the Registry.";
+}
+const std::string kOpenFailed[] = {OpenFailed(0), OpenFailed(1), OpenFailed(2), OpenFailed(3)};
+const KeyStep kProductChain[] = {
+    {kSoftwareKey, KeyAction::OpenWhenThere, KEY_READ, kOpenFailed[0].c_str(), nullptr},
+    {kVendorKey, KeyAction::OpenWhenThere, KEY_ALL_ACCESS, kOpenFailed[1].c_str(), nullptr},
+    {kProductKey, KeyAction::OpenWhenThere, KEY_ALL_ACCESS, kOpenFailed[2].c_str(), nullptr},
+    {kVersionKey, KeyAction::OpenWhenThere, KEY_ALL_ACCESS, kOpenFailed[3].c_str(), nullptr},
 };
 
-// Opens the product's chain outermost first, as far as its keys are there.
-// A key that is missing leaves nothing below it to remove; one that cannot
-// be opened leaves everything above it as it is: false then.
-bool OpenProductChain(std::vector<ChainKey>& chain) {
-  HKEY parent = HKEY_LOCAL_MACHINE;
-  std::string path = "HKEY_LOCAL_MACHINE";
-  for (const auto& step : kProductChain) {
-    // Owned once opened: a failed open leaves nothing to close.
-    HKEY key = nullptr;
-    path += std::string("\\") + step.name;
-    const LONG result = sys.regOpenKeyEx(parent, step.name, 0, step.access, &key);
-    if (result == ERROR_FILE_NOT_FOUND) {
-      LogEvent("registry key " + path + " is not there");
-      return true;
-    }
-    if (result != ERROR_SUCCESS) {
-      LogRegistryFailure("RegOpenKeyExA", path, result);
-      ShowInstallError("Error opening " + path + " in the Registry.");
-      return false;
-    }
-    chain.push_back({step.name, path, UniqueKey(key)});
-    parent = key;
-  }
-  return true;
-}
-
-// Deletes WD (with `removeWorkingDir`) and KRRA_IPXSPX_MAX_CLIENTS (with
-// `removeMaxClients`) from the version key, each when it is there.
-void DeleteProductValues(const ChainKey& version, bool removeWorkingDir, bool removeMaxClients) {
-  for (const char* value : {kWorkingDirValue, kMaxClientsValue}) {
-    if (value == kWorkingDirValue ? !removeWorkingDir : !removeMaxClients) continue;
-    const LONG result = DeleteRegistryValue(version.key.get(), value);
+// Deletes the values of the rows the removal of `components` takes off from
+// the version key, each when it is there.
+void DeleteProductValues(const OpenedKey& version, unsigned components) {
+  for (const RegistryValueRow& row : kRegistryValues) {
+    if (!RemovalTakes(row, components)) continue;
+    const char* value = row.name;
+    const LONG result = DeleteRegistryValue(version.key, value);
     if (result == ERROR_SUCCESS) {
       LogChange("registry value " + version.path + " " + value + " removed");
     } else if (result == ERROR_FILE_NOT_FOUND) {
@@ -138,19 +131,19 @@ void DeleteProductValues(const ChainKey& version, bool removeWorkingDir, bool re
 // Closes the chain innermost first: a key that holds nothing goes, and the
 // key above is asked the same; a key that holds something stays, and so do
 // those above. Each key is closed before its parent deletes it.
-void RemoveEmptyKeys(std::vector<ChainKey>& chain, bool removing) {
+void RemoveEmptyKeys(std::vector<OpenedKey>& chain, bool removing) {
   while (!chain.empty()) {
-    ChainKey last = std::move(chain.back());
+    const OpenedKey last = chain.back();
     chain.pop_back();
-    const bool empty = removing && !chain.empty() && KeyHoldsNothing(last.key.get());
-    last.key.reset();
+    const bool empty = removing && !chain.empty() && KeyHoldsNothing(last.key);
+    CloseKey(last);
     if (chain.empty()) break;
     if (!empty) {
       if (removing) LogEvent("registry key " + last.path + " holds other entries: kept");
       removing = false;
       continue;
     }
-    const LONG result = DeleteRegistryKey(chain.back().key.get(), last.name);
+    const LONG result = DeleteRegistryKey(chain.back().key, last.name);
     if (result == ERROR_SUCCESS) {
       LogChange("registry key " + last.path + " removed");
     } else {
@@ -163,10 +156,10 @@ void RemoveEmptyKeys(std::vector<ChainKey>& chain, bool removing) {
 
 }  // namespace
 
-void RemoveProductRegistry(bool removeWorkingDir, bool removeMaxClients) {
-  std::vector<ChainKey> chain;
-  const bool removing = OpenProductChain(chain);
-  if (chain.size() == std::size(kProductChain))
-    DeleteProductValues(chain.back(), removeWorkingDir, removeMaxClients);
+void RemoveProductRegistry(unsigned components) {
+  std::vector<OpenedKey> chain;
+  const bool removing =
+      OpenKeyChain(HKEY_LOCAL_MACHINE, kProductChain, std::size(kProductChain), chain);
+  if (chain.size() == std::size(kProductChain)) DeleteProductValues(chain.back(), components);
   RemoveEmptyKeys(chain, removing);
 }

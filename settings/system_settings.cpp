@@ -1,5 +1,6 @@
-// The three settings blocks: core server, request agent, temporary directory.
-// Each runs by its own flags, and a failure in one never stops a later one.
+// The settings of the installed components: the core server's add-in, then
+// the registry values' rows. Each runs by its own flags, and a failure in
+// one never stops a later one.
 #include "settings/system_settings.h"
 
 #include "core/fatal.h"
@@ -46,12 +47,6 @@ const KeyStep kDefaultEnvironmentChain[] = {
      "Error closing HKEY_USERS\\DEFAULT\\Environment key in the Registry."},
 };
 
-const std::string kSetWorkingDirFailed =
-    std::string("Error setting ") + kWorkingDirValue + "  path in the Registry";
-const char kSetMaxClientsFailed[] =
-    "Error setting the Maximum connections key.";
-const char kSetTempDirFailed[] = "Error setting Temp  path in the Registry";
-
 // Sets a directory value with a final backslash ensured. A directory that
 // would not fit a path buffer that way is reported and not written.
 void SetDirectoryValue(HKEY key, const char* name, const std::string& dir,
@@ -88,33 +83,24 @@ void RegisterProductAddin() {
 
 }  // namespace
 
-void ApplySystemSettings(std::string stateDir, std::string tempDir,
-                         int maxConnections) {
-  bool coreServer = IsSet(installParams.coreServerFlag);
-  bool requestAgent = IsSet(installParams.requestAgentFlag);
-
-  if (coreServer) {
-    RegisterProductAddin();
-    WithKeyChain(HKEY_LOCAL_MACHINE, kVersionKeyChain, [&](HKEY version) {
-      // An empty state directory names no working directory.
-      if (!stateDir.empty())
-        SetDirectoryValue(version, kWorkingDirValue, stateDir, kSetWorkingDirFailed.c_str());
-    });
-  }
-
-  if (requestAgent) {
-    WithKeyChain(HKEY_LOCAL_MACHINE, kVersionKeyChain, [&](HKEY version) {
-      DWORD value = static_cast<DWORD>(maxConnections);
-      SetRegistryValue(version, kMaxClientsValue, REG_DWORD, &value,
-                       sizeof value, kSetMaxClientsFailed);
-    });
-  }
-
-  if (coreServer || requestAgent) {
-    WithKeyChain(HKEY_USERS, kDefaultEnvironmentChain, [&](HKEY environment) {
-      // Empty or a bare drive such as C: is no temporary directory.
-      if (tempDir.size() > 2)
-        SetDirectoryValue(environment, "Temp", tempDir, kSetTempDirFailed);
-    });
+void ApplySystemSettings(const SettingsValues& values) {
+  const bool coreServer = IsSet(installParams.coreServerFlag);
+  const unsigned installed = (coreServer ? kByCoreServer : 0u) |
+                             (IsSet(installParams.requestAgentFlag) ? kByRequestAgent : 0u);
+  if (coreServer) RegisterProductAddin();
+  for (const RegistryValueRow& row : kRegistryValues) {
+    if ((row.components & installed) == 0) continue;
+    const auto write = [&](HKEY key) {
+      if (row.type == RegistryValueType::Number) {
+        DWORD number = static_cast<DWORD>(values.*row.number);
+        SetRegistryValue(key, row.name, REG_DWORD, &number, sizeof number, row.setFailed);
+      } else if ((values.*row.text).size() >= row.shortestWritten) {
+        SetDirectoryValue(key, row.name, values.*row.text, row.setFailed);
+      }
+    };
+    if (row.place == RegistryPlace::VersionKey)
+      WithKeyChain(HKEY_LOCAL_MACHINE, kVersionKeyChain, write);
+    else
+      WithKeyChain(HKEY_USERS, kDefaultEnvironmentChain, write);
   }
 }

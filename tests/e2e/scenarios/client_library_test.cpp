@@ -12,6 +12,7 @@
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
+#include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
 
@@ -23,10 +24,7 @@ bool Holds(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-class ClientLibrary : public testing::Test {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class ClientLibrary : public ScenarioTest<> {};
 
 TEST_F(ClientLibrary, MissingOrOlderIsRefusedInTheUtilitysOwnWords) {
   const struct {
@@ -50,10 +48,9 @@ TEST_F(ClientLibrary, MissingOrOlderIsRefusedInTheUtilitysOwnWords) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
+    Workspace workspace = Prepared("ClientLibrary");
     std::string error;
-    ASSERT_TRUE(PrepareWorkspace("ClientLibrary", kCompleteDataDir, &workspace, &error)) << error;
-    Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+    Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
     ASSERT_TRUE(PlaceProgram(workspace, "Platform", row.older ? OlderClientLibrary() : "",
                              &launch, &error))
         << error;
@@ -122,13 +119,11 @@ TEST_F(ClientLibrary, ThePlatformsLibraryIsLoadedNeverOneAUserCouldPutThere) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
+    Workspace workspace = Prepared("ClientLibraryPlace");
     std::string error;
-    ASSERT_TRUE(PrepareWorkspace("ClientLibraryPlace", kCompleteDataDir, &workspace, &error))
-        << error;
     const std::string platformDir = ProgramFolder(workspace, "Vornel");
     const std::string olderDir = workspace.root + "\\Older";
-    Launch placed = MakeLaunch(workspace, FlagsOf(104), {});
+    Launch placed = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
     const std::string builtLibrary = ProgramDir() + "\\nvornel.dll";
     // The platform's library in a folder on PATH, or (last row) beside
     // the program with the older one on PATH.
@@ -172,11 +167,9 @@ TEST_F(ClientLibrary, ThePlatformsLibraryIsLoadedNeverOneAUserCouldPutThere) {
 }
 
 TEST_F(ClientLibrary, TheCommandLinesRefusalsComeFirst) {
-  Workspace workspace;
+  Workspace workspace = Prepared("ClientLibraryOptions");
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace("ClientLibraryOptions", kCompleteDataDir, &workspace, &error))
-      << error;
-  Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   ASSERT_TRUE(PlaceProgram(workspace, "Platform", "", &launch, &error)) << error;
   const struct {
     std::string options;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "res/resource.h"
+
 const char kConfirmText[] =
     "If you exit from Setup program now, the KRN installation will be incomplete. The setup "
     "program has copied the KRN files to your computer, but has not completed the KRN "
@@ -41,37 +43,67 @@ struct DialogFact {
 
 const ControlFact kOk = {1, "Button", "OK"};
 const ControlFact kCancel = {2, "Button", "Cancel"};
-const ControlFact kStateEdit = {1000, "Edit", kState};
-const ControlFact kTempEdit = {1001, "Edit", kTemp};
-const ControlFact kCopy = {1004, "Button", kCopyRadio};
-const ControlFact kDatabase = {1005, "Button", kDatabaseRadio};
+const ControlFact kStateEdit = {IDC_STATE_DIR, "Edit", kState};
+const ControlFact kTempEdit = {IDC_TEMP_DIR, "Edit", kTemp};
+const ControlFact kCopy = {IDC_COPY_TO_PEOPLEFILE, "Button", kCopyRadio};
+const ControlFact kDatabase = {IDC_SEPARATE_DATABASE, "Button", kDatabaseRadio};
 const ControlFact kStateText = {kStaticId, "Static", kStateLabel};
 const ControlFact kTempText = {kStaticId, "Static", kTempLabel};
-const ControlFact k1008 = {1008, "Static", kNotice1008};
-const ControlFact k1009 = {1009, "Static", kNotice1009};
-const ControlFact kMaxLabel = {1007, "Static", "Max number of connections"};
-const ControlFact kMaxEdit = {1010, "Edit", "50"};
+const ControlFact k1008 = {IDC_NOTICE_SEPARATE, "Static", kNotice1008};
+const ControlFact k1009 = {IDC_NOTICE_COPY, "Static", kNotice1009};
+const ControlFact kMaxLabel = {IDC_MAX_CONNECTIONS_LABEL, "Static", "Max number of connections"};
+const ControlFact kMaxEdit = {IDC_MAX_CONNECTIONS, "Edit", "50"};
 
 const std::vector<DialogFact>& Dialogs() {
   static const std::vector<DialogFact> dialogs = {
-      {101, "0|1|0", "KRN Request Agent", 1,
+      {IDD_REQUEST_AGENT,
+       "0|1|0",
+       "KRN Request Agent",
+       1,
        {kOk, kCancel, kMaxLabel, kMaxEdit, kTempEdit, kTempText}},
-      {102, "1|0|1", "Kestrune Installation", 1000,
+      {IDD_SERVER_ADMIN,
+       "1|0|1",
+       "Kestrune Installation",
+       IDC_STATE_DIR,
        {kStateEdit, kTempEdit, kCopy, kDatabase, kOk, kStateText, kTempText, kCancel, k1008,
         k1009}},
-      {103, "1|0|0", "KRN Core Server Software Install", 1000,
+      {IDD_CORE_SERVER,
+       "1|0|0",
+       "KRN Core Server Software Install",
+       IDC_STATE_DIR,
        {kStateEdit, kTempEdit, kOk, kStateText, kTempText, kCancel}},
-      {104, "1|1|1", "Kestrune Installation", 1000,
-       {kStateEdit, kTempEdit, kCopy, kDatabase, kOk, kStateText, kTempText, kCancel, k1008,
-        k1009, {1007, "Static", "Request Agent Max number of connections"}, kMaxEdit}},
-      {105, "1|1|0", "Kestrune Installation", 1000,
-       {kStateEdit, kTempEdit, kOk, kStateText, kTempText, kCancel, kMaxLabel, kMaxEdit}},
-      {106, "0|1|1", "Kestrune Installation", 1001,
-       {kTempEdit, kCopy, kDatabase, kOk, kTempText, kCancel, k1008, k1009, kMaxLabel,
+      {IDD_FULL_INSTALL,
+       "1|1|1",
+       "Kestrune Installation",
+       IDC_STATE_DIR,
+       {kStateEdit,
+        kTempEdit,
+        kCopy,
+        kDatabase,
+        kOk,
+        kStateText,
+        kTempText,
+        kCancel,
+        k1008,
+        k1009,
+        {IDC_MAX_CONNECTIONS_LABEL, "Static", "Request Agent Max number of connections"},
         kMaxEdit}},
+      {IDD_SERVER_AGENT,
+       "1|1|0",
+       "Kestrune Installation",
+       IDC_STATE_DIR,
+       {kStateEdit, kTempEdit, kOk, kStateText, kTempText, kCancel, kMaxLabel, kMaxEdit}},
+      {IDD_AGENT_ADMIN,
+       "0|1|1",
+       "Kestrune Installation",
+       IDC_TEMP_DIR,
+       {kTempEdit, kCopy, kDatabase, kOk, kTempText, kCancel, k1008, k1009, kMaxLabel, kMaxEdit}},
       // Its first tab stop is the radio group; the dialog manager focuses
       // the group's selected button.
-      {107, "0|0|1", "KRN System Administration Templates Install", 1005,
+      {IDD_ADMIN_TEMPLATES,
+       "0|0|1",
+       "KRN System Administration Templates Install",
+       IDC_SEPARATE_DATABASE,
        {kCopy, kDatabase, kOk, kCancel, k1008, k1009}},
   };
   return dialogs;
@@ -137,8 +169,10 @@ std::string CompareOpenedDialog(int resource, const Proposals& proposals,
     if (control.id != fact.id || control.className != fact.className || control.text != text)
       differ(place + Shown(control) + ", expected " + std::to_string(fact.id) + " " +
              fact.className + " \"" + text + "\"");
-    if (fact.id == 1004 && control.check != BST_UNCHECKED) differ("1004 is selected");
-    if (fact.id == 1005 && control.check != BST_CHECKED) differ("1005 is not selected");
+    if (fact.id == IDC_COPY_TO_PEOPLEFILE && control.check != BST_UNCHECKED)
+      differ("1004 is selected");
+    if (fact.id == IDC_SEPARATE_DATABASE && control.check != BST_CHECKED)
+      differ("1005 is not selected");
   }
   return differences;
 }

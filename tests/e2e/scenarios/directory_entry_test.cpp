@@ -13,6 +13,7 @@
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
+#include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 struct EntryRow {
   std::string name;
-  int box;              // 1000 the state box, 1001 the temporary box
+  int box;              // IDC_STATE_DIR or IDC_TEMP_DIR
   size_t length;        // characters, the final backslash included
   bool finalBackslash;
   bool accepted;
@@ -30,8 +31,8 @@ void PrintTo(const EntryRow& row, std::ostream* out) { *out << row.name; }
 
 std::vector<EntryRow> Rows() {
   std::vector<EntryRow> rows;
-  for (int box : {1000, 1001}) {
-    const std::string prefix = box == 1000 ? "State" : "Temp";
+  for (int box : {IDC_STATE_DIR, IDC_TEMP_DIR}) {
+    const std::string prefix = box == IDC_STATE_DIR ? "State" : "Temp";
     // Without a final backslash, 258 characters would still be stored (259
     // with it), but no longer created.
     const struct {
@@ -82,16 +83,11 @@ std::string CompareText(const char* what, const RegValue& value, const std::stri
   return "";
 }
 
-class DirectoryEntryLimits : public testing::TestWithParam<EntryRow> {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class DirectoryEntryLimits : public ScenarioTest<testing::TestWithParam<EntryRow>> {};
 
 TEST_P(DirectoryEntryLimits, IsTakenOrRefusedAsWindowsAllows) {
   const EntryRow& row = GetParam();
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace(row.name, kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared(row.name);
   const std::string top = workspace.root + "\\E";
   const std::string entry = EntryOfLength(top, row.length, row.finalBackslash);
   ASSERT_EQ(entry.size(), row.length) << entry;
@@ -102,7 +98,7 @@ TEST_P(DirectoryEntryLimits, IsTakenOrRefusedAsWindowsAllows) {
                                          {Step::Click, IDCANCEL}, {Step::Answer, IDCANCEL}};
     script.insert(script.end(), refused.begin(), refused.end());
   }
-  ScriptResult result = RunScript(MakeLaunch(workspace, FlagsOf(103), {}), script);
+  ScriptResult result = RunScript(MakeLaunch(workspace, FlagsOf(IDD_CORE_SERVER), {}), script);
 
   EXPECT_EQ(Joined(result.problems), "") << "driving the run";
   std::vector<ExpectedBox> boxes;
@@ -117,8 +113,8 @@ TEST_P(DirectoryEntryLimits, IsTakenOrRefusedAsWindowsAllows) {
   }
 
   const std::string stateDir =
-      row.box == 1000 ? entry : workspace.installDir + "\\Mbxstate";
-  const std::string tempDir = row.box == 1001 ? entry : SystemTempPath();
+      row.box == IDC_STATE_DIR ? entry : workspace.installDir + "\\Mbxstate";
+  const std::string tempDir = row.box == IDC_TEMP_DIR ? entry : SystemTempPath();
   const std::string wd = WithFinalBackslash(stateDir), temp = WithFinalBackslash(tempDir);
   std::string differences;
   if (row.accepted) {

@@ -9,6 +9,7 @@
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
+#include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
 
@@ -71,10 +72,7 @@ ULONGLONG FileSize(const std::string& path) {
 }
 
 TEST(DatabaseBeyondAddressSpace, EndsTheRunWithTheOpensMessage) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("HugeMailTemplate", kCompleteDataDir, &workspace, &error))
-      << error;
+  Workspace workspace = Prepared("HugeMailTemplate");
   const std::string mail = workspace.data + "\\MAIL4.VPL";
   ASSERT_NE(DumpDatabase(mail), "") << "the template must be whole before it grows";
   // Removed however the test ends.
@@ -92,7 +90,7 @@ TEST(DatabaseBeyondAddressSpace, EndsTheRunWithTheOpensMessage) {
   ASSERT_EQ(FileSize(mail), size);
 
   ScriptResult result =
-      RunScript(MakeLaunch(workspace, FlagsOf(104), {}), {{Step::Click, IDOK}});
+      RunScript(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}), {{Step::Click, IDOK}});
 
   EXPECT_EQ(Joined(result.problems), "") << "driving the run";
   // The design installation's first step opens the mail template.

@@ -29,11 +29,7 @@ std::string RegShown(const RegValue& value) {
 
 Machine ReadMachine(const Workspace& workspace) {
   Machine machine;
-  machine.values["WD"] = RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD"));
-  machine.values["KRRA_IPXSPX_MAX_CLIENTS"] =
-      RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"));
-  machine.values["Temp"] = RegShown(ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp"));
-  machine.values["KRN_Install"] = RegShown(ReadStatusWord());
+  machine.values = ReadConfiguredRegistry();
   machine.settings = ReadWholeFile(workspace.settings);
   ListDirectories(workspace.root, "", &machine.directories);
   for (const std::string& name : ListDirectory(workspace.data)) {
@@ -50,10 +46,14 @@ Machine ReadMachine(const Workspace& workspace) {
 std::string Compare(const Machine& shown, const Machine& expected) {
   std::string differences;
   for (const auto& value : expected.values) {
-    const std::string came = shown.values.at(value.first);
-    if (came != value.second)
-      differences += value.first + " is " + came + ", expected " + value.second + "\n";
+    const auto came = shown.values.find(value.first);
+    const std::string shownValue = came == shown.values.end() ? "(absent)" : came->second;
+    if (shownValue != value.second)
+      differences += value.first + " is " + shownValue + ", expected " + value.second + "\n";
   }
+  for (const auto& value : shown.values)
+    if (!expected.values.count(value.first))
+      differences += value.first + " is " + value.second + ", expected (absent)\n";
   if (shown.settings != expected.settings)
     differences += "platform settings\n" + shown.settings + "expected\n" + expected.settings;
   if (shown.directories != expected.directories)

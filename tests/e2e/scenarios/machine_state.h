@@ -1,5 +1,6 @@
 // What a run leaves on the machine, read back so that two runs in the same
-// workspace can be compared: the registry values, the platform settings, the
+// workspace can be compared: the registry subtrees a run may change
+// (ReadConfiguredRegistry), the platform settings, the
 // directories, every database's design, info and access list, and the
 // platform calls.
 #ifndef KRN_TESTS_E2E_SCENARIOS_MACHINE_STATE_H
@@ -13,7 +14,7 @@
 #include "workspace.h"
 
 struct Machine {
-  std::map<std::string, std::string> values;
+  std::map<std::string, std::string> values;  // ReadConfiguredRegistry's entries
   std::string settings;
   std::vector<std::string> directories;
   std::map<std::string, std::string> databases;

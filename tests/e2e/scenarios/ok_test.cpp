@@ -19,6 +19,7 @@
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
+#include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
 
@@ -85,7 +86,7 @@ std::vector<OkRow> Rows() {
   const Exit ok = Exit::NotOne;
   return {
       {.name = "Ok101",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .environment = {},
        .script = kAccept,
        .withoutDefaultEnvironment = false,
@@ -99,7 +100,7 @@ std::vector<OkRow> Rows() {
        .status = "SUCCESS",
        .maximised = true},
       {.name = "Ok102",
-       .dialog = 102,
+       .dialog = IDD_SERVER_ADMIN,
        .environment = {},
        .script = kAccept,
        .withoutDefaultEnvironment = false,
@@ -113,7 +114,7 @@ std::vector<OkRow> Rows() {
        .status = "SUCCESS",
        .maximised = true},
       {.name = "Ok103",
-       .dialog = 103,
+       .dialog = IDD_CORE_SERVER,
        .environment = {},
        .script = kAccept,
        .withoutDefaultEnvironment = false,
@@ -127,7 +128,7 @@ std::vector<OkRow> Rows() {
        .status = "SUCCESS",
        .maximised = true},
       {.name = "Ok104",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .environment = {},
        .script = kAccept,
        .withoutDefaultEnvironment = false,
@@ -141,7 +142,7 @@ std::vector<OkRow> Rows() {
        .status = "SUCCESS",
        .maximised = true},
       {.name = "Ok105",
-       .dialog = 105,
+       .dialog = IDD_SERVER_AGENT,
        .environment = {},
        .script = kAccept,
        .withoutDefaultEnvironment = false,
@@ -155,7 +156,7 @@ std::vector<OkRow> Rows() {
        .status = "SUCCESS",
        .maximised = true},
       {.name = "Ok106",
-       .dialog = 106,
+       .dialog = IDD_AGENT_ADMIN,
        .environment = {},
        .script = kAccept,
        .withoutDefaultEnvironment = false,
@@ -169,7 +170,7 @@ std::vector<OkRow> Rows() {
        .status = "SUCCESS",
        .maximised = true},
       {.name = "Ok107",
-       .dialog = 107,
+       .dialog = IDD_ADMIN_TEMPLATES,
        .environment = {},
        .script = kAccept,
        .withoutDefaultEnvironment = false,
@@ -183,9 +184,9 @@ std::vector<OkRow> Rows() {
        .status = "SUCCESS",
        .maximised = true},
       {.name = "OkCopyIntoAddressBook",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .environment = {},
-       .script = {{Step::Select, 1004}, {Step::Click, IDOK}},
+       .script = {{Step::Select, IDC_COPY_TO_PEOPLEFILE}, {Step::Click, IDOK}},
        .withoutDefaultEnvironment = false,
        .runBefore = false,
        .stateDirMade = true,
@@ -197,7 +198,7 @@ std::vector<OkRow> Rows() {
        .status = "SUCCESS",
        .maximised = true},
       {.name = "OkReinstallation",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .environment = {},
        .script = kAccept,
        .withoutDefaultEnvironment = false,
@@ -212,7 +213,7 @@ std::vector<OkRow> Rows() {
        .maximised = true},
       // The first message hides the dialog; the run goes on to "SUCCESS".
       {.name = "RegistryFailureGoesOn",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .environment = {},
        .script = kAccept,
        .withoutDefaultEnvironment = true,
@@ -226,7 +227,7 @@ std::vector<OkRow> Rows() {
        .status = "SUCCESS",
        .maximised = true},
       {.name = "FatalDesignFailure",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .environment = {{"VORNEL_FAIL", "CopyNote"}},
        .script = kAccept,
        .withoutDefaultEnvironment = false,
@@ -241,9 +242,9 @@ std::vector<OkRow> Rows() {
        .maximised = false},
       // The framework's prompt; the dialog stays and nothing is configured.
       {.name = "ConnectionsNotANumber",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .environment = {},
-       .script = {{Step::Type, 1010, "abc"},
+       .script = {{Step::Type, IDC_MAX_CONNECTIONS, "abc"},
                   {Step::Click, IDOK},
                   {Step::Answer, IDOK},
                   {Step::Look},
@@ -262,9 +263,9 @@ std::vector<OkRow> Rows() {
       // An entry the path buffer cannot hold is refused; the dialog stays
       // open, visible, and nothing is configured.
       {.name = "OverlongDirectoryRefused",
-       .dialog = 103,
+       .dialog = IDD_CORE_SERVER,
        .environment = {},
-       .script = {{Step::Type, 1000, kOverlongDir},
+       .script = {{Step::Type, IDC_STATE_DIR, kOverlongDir},
                   {Step::Click, IDOK},
                   {Step::Answer, IDOK},
                   {Step::Look},
@@ -281,9 +282,9 @@ std::vector<OkRow> Rows() {
        .status = "CANCEL",
        .maximised = true},
       {.name = "NegativeLimitAsTyped",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .environment = {},
-       .script = {{Step::Type, 1010, "-5"}, {Step::Click, IDOK}},
+       .script = {{Step::Type, IDC_MAX_CONNECTIONS, "-5"}, {Step::Click, IDOK}},
        .withoutDefaultEnvironment = false,
        .runBefore = false,
        .stateDirMade = false,
@@ -296,13 +297,13 @@ std::vector<OkRow> Rows() {
        .maximised = true},
       // A refused OK has not begun the action: corrected, OK configures.
       {.name = "ConnectionsCorrectedThenOk",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .environment = {},
-       .script = {{Step::Type, 1010, "abc"},
+       .script = {{Step::Type, IDC_MAX_CONNECTIONS, "abc"},
                   {Step::Click, IDOK},
                   {Step::Answer, IDOK},
                   {Step::Look},
-                  {Step::Type, 1010, "7"},
+                  {Step::Type, IDC_MAX_CONNECTIONS, "7"},
                   {Step::Click, IDOK}},
        .withoutDefaultEnvironment = false,
        .runBefore = false,
@@ -315,13 +316,13 @@ std::vector<OkRow> Rows() {
        .status = "SUCCESS",
        .maximised = true},
       {.name = "DirectoryCorrectedThenOk",
-       .dialog = 103,
+       .dialog = IDD_CORE_SERVER,
        .environment = {},
-       .script = {{Step::Type, 1001, kOverlongDir},
+       .script = {{Step::Type, IDC_TEMP_DIR, kOverlongDir},
                   {Step::Click, IDOK},
                   {Step::Answer, IDOK},
                   {Step::Look},
-                  {Step::Type, 1001, SystemTempPath()},
+                  {Step::Type, IDC_TEMP_DIR, SystemTempPath()},
                   {Step::Click, IDOK}},
        .withoutDefaultEnvironment = false,
        .runBefore = false,
@@ -545,16 +546,11 @@ std::string CompareDesigns(Designs designs, const std::map<std::string, std::str
 
 // ------------------------------------------------------------------ rows
 
-class OkAction : public testing::TestWithParam<OkRow> {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class OkAction : public ScenarioTest<testing::TestWithParam<OkRow>> {};
 
 TEST_P(OkAction, ConfiguresAsTheRowSays) {
   const OkRow& row = GetParam();
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace(row.name, kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared(row.name);
   const Launch launch = MakeLaunch(workspace, FlagsOf(row.dialog), row.environment);
   if (row.runBefore) {
     ScriptResult first = RunScript(launch, row.script);
@@ -575,9 +571,10 @@ TEST_P(OkAction, ConfiguresAsTheRowSays) {
   EXPECT_EQ(CompareLooksWhileOpen(result.looks), "");
   EXPECT_EQ(CompareBoxes(result.boxes, row.boxes), "");
   EXPECT_EQ(CompareEnd(result.end, row.exit, row.status, row.maximised), "");
-  EXPECT_EQ(CompareRuntime(TraceCalls(workspace),
-                           row.dialog == 101 ? Runtime::NotStarted : Runtime::StoppedLast),
-            "");
+  EXPECT_EQ(
+      CompareRuntime(TraceCalls(workspace),
+                     row.dialog == IDD_REQUEST_AGENT ? Runtime::NotStarted : Runtime::StoppedLast),
+      "");
   EXPECT_EQ(CompareSettings(row, workspace), "");
   EXPECT_EQ(CompareDesigns(row.designs, before, workspace), "");
 }
@@ -656,35 +653,31 @@ int Creations(const Workspace& workspace, const std::string& path) {
   return count;
 }
 
-class OkActionOnce : public testing::TestWithParam<OnceRow> {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class OkActionOnce : public ScenarioTest<testing::TestWithParam<OnceRow>> {};
 
 TEST_P(OkActionOnce, RunsToItsEndOnce) {
   const OnceRow& row = GetParam();
-  Workspace workspace;
+  Workspace workspace = Prepared(row.name);
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace(row.name, kCompleteDataDir, &workspace, &error)) << error;
   ASSERT_TRUE(MakeDataFile(workspace, "MAIL4.VPL", LargeMailTemplate(), &error)) << error;
   const std::string mail = DumpDatabase(workspace.data + "\\MAIL4.VPL");
   const std::string mailbox = DumpDatabase(workspace.data + "\\MAILBOX.VPL");
   ASSERT_NE(NotesOf(mail), "");
 
   // The state directory is the action's first step; the designs follow. The
-  // pause lets the input, and a command it posts in turn, come before the
-  // answer to the notice.
+  // input, and a command it posts in turn, are handled before the notice is
+  // answered.
   const std::vector<Action> script =
       row.moment == Moment::Working
           ? std::vector<Action>{{Step::Click, IDOK},
                                 {Step::AwaitPath, 0, workspace.installDir + "\\Mbxstate"},
                                 row.input,
                                 {Step::AwaitBox},
-                                {Step::Pause, 500},
+                                {Step::AwaitHandled},
                                 {Step::Answer, IDOK}}
           : std::vector<Action>{{Step::Click, IDOK}, {Step::AwaitBox}, row.input,
-                                {Step::Pause, 500}, {Step::Answer, IDOK}};
-  ScriptResult result = RunScript(MakeLaunch(workspace, FlagsOf(104), {}), script);
+                                {Step::AwaitHandled}, {Step::Answer, IDOK}};
+  ScriptResult result = RunScript(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}), script);
 
   EXPECT_EQ(Joined(result.problems), "") << "driving the run";
   EXPECT_EQ(CompareBoxes(result.boxes, {Notice()}), "");

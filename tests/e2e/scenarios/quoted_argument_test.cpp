@@ -13,6 +13,7 @@
 #include "driver/machine.h"
 #include "driver/run.h"
 #include "machine_state.h"
+#include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
 
@@ -26,10 +27,7 @@ bool HasEvent(const Lines& events, const std::string& part) {
   return false;
 }
 
-class QuotedArgument : public testing::Test {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class QuotedArgument : public ScenarioTest<> {};
 
 // A workspace whose data directory holds a blank: <root>\Vornel Data.
 bool PrepareBlankWorkspace(const std::string& name, Workspace* workspace, std::string* error) {
@@ -45,7 +43,7 @@ bool PrepareBlankWorkspace(const std::string& name, Workspace* workspace, std::s
 
 // The six fields of dialog 104's mode in quotes, and `options` after them.
 Launch QuotedLaunch(const Workspace& workspace, const std::string& options) {
-  Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   launch.argument = "\"" + launch.argument + "\"" + (options.empty() ? "" : " " + options);
   return launch;
 }
@@ -55,7 +53,7 @@ TEST_F(QuotedArgument, ASilentRunConfiguresAsTheSameLineWithoutQuotes) {
   std::string error;
   ASSERT_TRUE(PrepareBlankWorkspace("QuotedSilent", &workspace, &error)) << error;
   ScriptResult plain =
-      RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/SILENT"), {});
+      RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}), "/SILENT"), {});
   ASSERT_EQ(RegText(plain.end.status), "SUCCESS") << Joined(plain.problems);
   const Machine expected = ReadMachine(workspace);
 
@@ -82,7 +80,7 @@ TEST_F(QuotedArgument, AnInteractiveRunShowsTheDialogOfTheFieldsInsideTheQuotes)
   ASSERT_TRUE(run.dialogSeen) << Joined(run.problems);
   const Proposals proposals = {workspace.installDir + "\\Mbxstate", SystemTempPath(),
                                "MAIL4.VPL"};
-  EXPECT_EQ(CompareOpenedDialog(104, proposals, run.looks.front().state), "");
+  EXPECT_EQ(CompareOpenedDialog(IDD_FULL_INSTALL, proposals, run.looks.front().state), "");
   EXPECT_EQ(CompareEnd(run.end, Exit::NotOne, "SUCCESS", true), "");
   EXPECT_TRUE(DirectoryExists(workspace.installDir + "\\Mbxstate"));
   EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")),
@@ -94,7 +92,7 @@ TEST_F(QuotedArgument, ARemovalTakesOffWhatTheInstallPutOn) {
   std::string error;
   ASSERT_TRUE(PrepareBlankWorkspace("QuotedRemoval", &workspace, &error)) << error;
   ScriptResult install =
-      RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/SILENT"), {});
+      RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}), "/SILENT"), {});
   ASSERT_EQ(RegText(install.end.status), "SUCCESS") << Joined(install.problems);
   ASSERT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present);
 
@@ -131,7 +129,7 @@ TEST_F(QuotedArgument, AnUnclosedQuoteOrAQuoteElsewhereReadsAsItAlwaysDid) {
     std::string error;
     ASSERT_TRUE(PrepareBlankWorkspace("QuotedElsewhere", &workspace, &error)) << error;
     const std::string log = workspace.root + "\\krn.log";
-    Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+    Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
     launch.argument = "\"" + launch.argument + row.closing + " /SILENT /LOG=" + log;
     ScriptResult run = RunScript(launch, {});
 

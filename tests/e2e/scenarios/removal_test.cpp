@@ -20,6 +20,7 @@
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
+#include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
 
@@ -39,23 +40,30 @@ std::vector<DataFile> RemovalDataDir() {
 // The platform templates a removal gives back.
 const char* const kTemplates[] = {"MAIL4.VPL", "MAILBOX.VPL", "PUBNAMES.VPL"};
 
-bool KeyThere(const char* path) {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
+// An entry of a registry snapshot (ReadRunRegistry), "(absent)" when it is
+// not there.
+std::string Entry(const std::map<std::string, std::string>& registry, const std::string& name) {
+  const auto it = registry.find(name);
+  return it == registry.end() ? "(absent)" : it->second;
 }
 
-std::string RegShown(const RegValue& value) {
-  if (!value.present) return "(absent)";
-  std::string shown = RegTypeName(value.type) + " ";
-  for (unsigned char c : value.data) shown += std::to_string(c) + ".";
-  return shown;
+// The entries of the vendor's subtree: the product's key and what lies
+// beside it.
+std::map<std::string, std::string> VendorTree(const std::map<std::string, std::string>& registry) {
+  const std::string key = std::string("key HKEY_LOCAL_MACHINE\\") + kVendorKey;
+  const std::string value = std::string("value HKEY_LOCAL_MACHINE\\") + kVendorKey;
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : registry)
+    if (entry.first.rfind(key, 0) == 0 || entry.first.rfind(value, 0) == 0) tree.insert(entry);
+  return tree;
 }
 
 // What an install changes and a removal gives back, and what a removal keeps.
 struct Server {
   std::map<std::string, std::string> templates;  // design, info and access list
+  std::map<std::string, std::string> registry;  // ReadRunRegistry
+  // Read from it: the product's values, the default profile's Temp, and
+  // whether the vendor's key is there.
   std::string wd, maxClients, temp;
   bool ostrelKey = false;
   bool settingsFile = false;
@@ -77,11 +85,14 @@ Server ReadServer(const Workspace& workspace) {
   Server server;
   for (const char* name : kTemplates)
     server.templates[name] = TemplateDesign(workspace.data + "\\" + name);
-  server.wd = RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD"));
-  server.maxClients =
-      RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"));
-  server.temp = RegShown(ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp"));
-  server.ostrelKey = KeyThere("SOFTWARE\\Ostrel");
+  server.registry = ReadRunRegistry();
+  const std::string product = std::string("value HKEY_LOCAL_MACHINE\\") + kProductKey + " ";
+  server.wd = Entry(server.registry, product + "WD");
+  server.maxClients = Entry(server.registry, product + "KRRA_IPXSPX_MAX_CLIENTS");
+  server.temp =
+      Entry(server.registry, std::string("value HKEY_USERS\\") + kDefaultEnvironmentKey + " Temp");
+  server.ostrelKey =
+      server.registry.count(std::string("key HKEY_LOCAL_MACHINE\\") + kVendorKey) != 0;
   server.settingsFile = FileExists(workspace.settings);
   server.settings = ReadWholeFile(workspace.settings);
   for (const std::string& name : ListDirectory(workspace.data)) server.files.insert(Upper(name));
@@ -97,8 +108,8 @@ std::string AddinList(const std::string& settings) {
   return "(not set)";
 }
 
-// The templates and the product's registry values as `before`; the add-in
-// list as `addins`; Temp as `temp`.
+// The templates and the vendor's registry subtree (every key and value) as
+// `before`; the add-in list as `addins`; Temp as `temp`.
 std::string CompareGivenBack(const Server& shown, const Server& before, const std::string& addins,
                              const std::string& temp) {
   std::string differences;
@@ -106,12 +117,14 @@ std::string CompareGivenBack(const Server& shown, const Server& before, const st
     if (shown.templates.at(design.first) != design.second)
       differences += design.first + " holds\n" + shown.templates.at(design.first) +
                      "expected, as before the install\n" + design.second;
-  if (shown.wd != before.wd) differences += "WD is " + shown.wd + ", expected " + before.wd + "\n";
-  if (shown.maxClients != before.maxClients)
-    differences += "KRRA_IPXSPX_MAX_CLIENTS is " + shown.maxClients + ", expected " +
-                   before.maxClients + "\n";
-  if (shown.ostrelKey != before.ostrelKey)
-    differences += shown.ostrelKey ? "the Ostrel key is still there\n" : "the Ostrel key is gone\n";
+  const auto shownTree = VendorTree(shown.registry), beforeTree = VendorTree(before.registry);
+  for (const auto& entry : beforeTree)
+    if (Entry(shownTree, entry.first) != entry.second)
+      differences += entry.first + " is " + Entry(shownTree, entry.first) + ", expected " +
+                     entry.second + "\n";
+  for (const auto& entry : shownTree)
+    if (!beforeTree.count(entry.first))
+      differences += entry.first + " is " + entry.second + ", expected (absent)\n";
   if (shown.temp != temp) differences += "Temp is " + shown.temp + ", expected " + temp + "\n";
   if (AddinList(shown.settings) != addins)
     differences += "EXTMGR_ADDINS is " + AddinList(shown.settings) + ", expected " + addins + "\n";
@@ -150,7 +163,7 @@ void ExpectEveryDatabaseOpensAndASecondRemovalCompletes(const Workspace& workspa
     if (Upper(name).find(".VTMP") == std::string::npos) {
       EXPECT_NE(DumpDatabase(workspace.data + "\\" + name), "") << name << " does not open";
     }
-  ScriptResult again = Remove(workspace, 104, true);
+  ScriptResult again = Remove(workspace, IDD_FULL_INSTALL, true);
   EXPECT_EQ(CompareEnd(again.end, Exit::NotOne, "SUCCESS", true), "");
   EXPECT_EQ(CompareGivenBack(ReadServer(workspace), before, "", ReadServer(workspace).temp), "");
 }
@@ -169,13 +182,10 @@ bool AddNewerMailTemplate(const Workspace& workspace, std::string* error) {
   return MakeDataFile(workspace, "MAIL5.VPL", FixtureText("MAIL4.txt"), error);
 }
 
-bool DesignMode(int dialog) { return dialog != 101 && dialog != 103; }
-bool CoreMode(int dialog) { return dialog >= 102 && dialog <= 105; }
+bool DesignMode(int dialog) { return dialog != IDD_REQUEST_AGENT && dialog != IDD_CORE_SERVER; }
+bool CoreMode(int dialog) { return dialog >= IDD_SERVER_ADMIN && dialog <= IDD_SERVER_AGENT; }
 
-class Removal : public testing::Test {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class Removal : public ScenarioTest<> {};
 
 // ------------------------------------------------------------ per mode
 
@@ -197,21 +207,30 @@ std::vector<ModeRow> ModeRows() {
     const char* admin;
     std::string settings;
   } modes[] = {
-      {.name = "RequestAgent101", .dialog = 101, .admin = "", .settings = ""},
+      {.name = "RequestAgent101", .dialog = IDD_REQUEST_AGENT, .admin = "", .settings = ""},
       {.name = "ServerAdminCopy102",
-       .dialog = 102,
+       .dialog = IDD_SERVER_ADMIN,
        .admin = "copy",
        .settings = "EXTMGR_ADDINS=OTHER.DLL\r\n"},
-      {.name = "CoreServer103", .dialog = 103, .admin = "", .settings = ""},
+      {.name = "CoreServer103", .dialog = IDD_CORE_SERVER, .admin = "", .settings = ""},
       {.name = "FullCopy104",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .admin = "copy",
        .settings = "EXTMGR_ADDINS= A.DLL , B.DLL\r\nKeep=1\r\n"},
-      {.name = "FullSeparate104", .dialog = 104, .admin = "separate", .settings = ""},
-      {.name = "ServerAgent105", .dialog = 105, .admin = "", .settings = "EXTMGR_ADDINS=\r\n"},
-      {.name = "AgentAdminCopy106", .dialog = 106, .admin = "copy", .settings = ""},
-      {.name = "AdminTemplatesCopy107", .dialog = 107, .admin = "copy", .settings = ""},
-      {.name = "AdminTemplatesSeparate107", .dialog = 107, .admin = "separate", .settings = ""},
+      {.name = "FullSeparate104", .dialog = IDD_FULL_INSTALL, .admin = "separate", .settings = ""},
+      {.name = "ServerAgent105",
+       .dialog = IDD_SERVER_AGENT,
+       .admin = "",
+       .settings = "EXTMGR_ADDINS=\r\n"},
+      {.name = "AgentAdminCopy106", .dialog = IDD_AGENT_ADMIN, .admin = "copy", .settings = ""},
+      {.name = "AdminTemplatesCopy107",
+       .dialog = IDD_ADMIN_TEMPLATES,
+       .admin = "copy",
+       .settings = ""},
+      {.name = "AdminTemplatesSeparate107",
+       .dialog = IDD_ADMIN_TEMPLATES,
+       .admin = "separate",
+       .settings = ""},
   };
   for (const auto& mode : modes)
     for (bool silent : {false, true})
@@ -223,10 +242,7 @@ std::vector<ModeRow> ModeRows() {
   return rows;
 }
 
-class RemovalPerMode : public testing::TestWithParam<ModeRow> {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class RemovalPerMode : public ScenarioTest<testing::TestWithParam<ModeRow>> {};
 
 TEST_P(RemovalPerMode, GivesBackWhatTheInstallChangedAndKeepsTheData) {
   const ModeRow& row = GetParam();
@@ -328,14 +344,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, RemovalPerMode, testing::ValuesIn(ModeRows()),
 // -------------------------------------------------------- declined
 
 TEST_F(Removal, DeclinedInTheQuestionChangesNothingAndRecordsCancel) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("RemoveDeclined", RemovalDataDir(), &workspace, &error)) << error;
-  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+  Workspace workspace = Prepared("RemoveDeclined", RemovalDataDir());
+  ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
   const Server installed = ReadServer(workspace);
   const auto bytes = DataBytes(workspace);
 
-  ScriptResult removal = Remove(workspace, 104, false, {{Step::Answer, IDNO}});
+  ScriptResult removal = Remove(workspace, IDD_FULL_INSTALL, false, {{Step::Answer, IDNO}});
   EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "CANCEL", true), "");
   ASSERT_EQ(removal.boxes.size(), 1u) << Joined(removal.problems);
   EXPECT_EQ(removal.boxes[0].answer, IDNO);
@@ -366,15 +380,13 @@ TEST_F(Removal, TheAddinListThroughAnInstallAndARemoval) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
-    std::string error;
-    ASSERT_TRUE(PrepareWorkspace("RemoveAddins", RemovalDataDir(), &workspace, &error)) << error;
+    Workspace workspace = Prepared("RemoveAddins", RemovalDataDir());
     if (!row.before.empty()) {
       ASSERT_TRUE(WriteWholeFile(workspace.settings, row.before));
     }
-    ASSERT_EQ(RegText(Install(workspace, 103, "").end.status), "SUCCESS");
+    ASSERT_EQ(RegText(Install(workspace, IDD_CORE_SERVER, "").end.status), "SUCCESS");
     EXPECT_EQ(ReadWholeFile(workspace.settings), row.installed);
-    ScriptResult removal = Remove(workspace, 103, true);
+    ScriptResult removal = Remove(workspace, IDD_CORE_SERVER, true);
     EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
     EXPECT_EQ(ReadWholeFile(workspace.settings), row.removed);
   }
@@ -382,9 +394,7 @@ TEST_F(Removal, TheAddinListThroughAnInstallAndARemoval) {
 
 TEST_F(Removal, AnAddinListThatCannotBeReadIsLeftAndReported) {
   const Env fail = {{"VORNEL_FAIL", "GetEnvironmentValue"}};
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("RemoveAddinRead", RemovalDataDir(), &workspace, &error)) << error;
+  Workspace workspace = Prepared("RemoveAddinRead", RemovalDataDir());
   ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
   const char kNotRegistered[] =
       "Install cannot read the platform setting EXTMGR_ADDINS (status 0x010B VERR_INJECTED): "
@@ -392,14 +402,14 @@ TEST_F(Removal, AnAddinListThatCannotBeReadIsLeftAndReported) {
 
   // The install: one message, the list untouched, the rest configured.
   ScriptResult install =
-      RunScript(MakeLaunch(workspace, FlagsOf(103), fail), {{Step::Click, IDOK}});
+      RunScript(MakeLaunch(workspace, FlagsOf(IDD_CORE_SERVER), fail), {{Step::Click, IDOK}});
   EXPECT_EQ(CompareBoxes(install.boxes, {ErrorBox(kNotRegistered, false)}), "");
   EXPECT_EQ(CompareEnd(install.end, Exit::NotOne, "SUCCESS", true), "");
   EXPECT_EQ(ReadWholeFile(workspace.settings), "EXTMGR_ADDINS=A.DLL\r\n");
   EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present);
 
   // A removal that cannot read the list refuses before it changes anything.
-  ScriptResult removal = Remove(workspace, 103, false, {}, fail);
+  ScriptResult removal = Remove(workspace, IDD_CORE_SERVER, false, {}, fail);
   EXPECT_EQ(CompareBoxes(removal.boxes,
                          {ErrorBox("Install cannot remove the KRN configuration: the platform "
                                    "setting EXTMGR_ADDINS cannot be read (status 0x010B "
@@ -413,11 +423,10 @@ TEST_F(Removal, AnAddinListThatCannotBeReadIsLeftAndReported) {
 // ---------------------------------------------------------- idempotency
 
 TEST_F(Removal, ASecondRemovalAndOneOnACleanServerChangeNothing) {
-  Workspace workspace;
+  Workspace workspace = Prepared("RemoveTwice", RemovalDataDir());
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace("RemoveTwice", RemovalDataDir(), &workspace, &error)) << error;
-  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
-  ASSERT_EQ(RegText(Remove(workspace, 104, true).end.status), "SUCCESS");
+  ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
+  ASSERT_EQ(RegText(Remove(workspace, IDD_FULL_INSTALL, true).end.status), "SUCCESS");
 
   const char kNothing[] = "Nothing of the KRN configuration is on this server; nothing has been "
                           "changed.\n";
@@ -441,7 +450,7 @@ TEST_F(Removal, ASecondRemovalAndOneOnACleanServerChangeNothing) {
     }
     const Server before = ReadServer(workspace);
     DeleteFileA(workspace.trace.c_str());
-    ScriptResult removal = Remove(workspace, 104, false);
+    ScriptResult removal = Remove(workspace, IDD_FULL_INSTALL, false);
     EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
     ASSERT_EQ(removal.boxes.size(), 1u) << Joined(removal.problems);
     EXPECT_EQ(removal.boxes[0].text.rfind(kNothing, 0), 0u) << removal.boxes[0].text;
@@ -473,18 +482,17 @@ bool CopyProductTemplates(const Workspace& workspace, std::string* error) {
 }
 
 TEST_F(Removal, AnInstallAfterARemovalGivesWhatAnInstallOnTheOriginalServerGives) {
-  Workspace workspace;
+  Workspace workspace = Prepared("RemoveThenInstall", RemovalDataDir());
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace("RemoveThenInstall", RemovalDataDir(), &workspace, &error)) << error;
-  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+  ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
   const Server expected = ReadServer(workspace);
 
   ASSERT_TRUE(PrepareWorkspace("RemoveThenInstall", RemovalDataDir(), &workspace, &error))
       << error;
-  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
-  ASSERT_EQ(RegText(Remove(workspace, 104, true).end.status), "SUCCESS");
+  ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
+  ASSERT_EQ(RegText(Remove(workspace, IDD_FULL_INSTALL, true).end.status), "SUCCESS");
   ASSERT_TRUE(CopyProductTemplates(workspace, &error)) << error;
-  ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+  ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
   const Server again = ReadServer(workspace);
   EXPECT_EQ(CompareGivenBack(again, expected, AddinList(expected.settings), expected.temp), "");
   EXPECT_EQ(again.settings, expected.settings);
@@ -510,11 +518,9 @@ TEST_F(Removal, AMissingOrDamagedTemplateRefusesTheRemovalWithNothingChanged) {
     for (bool silent : {false, true}) {
       SCOPED_TRACE(std::string(row.file) + (row.upgraded ? ", the older template" : "") +
                    (row.decommission ? ", /DECOMMISSION" : "") + (silent ? ", silent" : ""));
-      Workspace workspace;
+      Workspace workspace = Prepared("RemoveRefused", RemovalDataDir());
       std::string error;
-      ASSERT_TRUE(PrepareWorkspace("RemoveRefused", RemovalDataDir(), &workspace, &error))
-          << error;
-      ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+      ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
       if (row.upgraded) {
         ASSERT_TRUE(AddNewerMailTemplate(workspace, &error)) << error;
       }
@@ -527,7 +533,8 @@ TEST_F(Removal, AMissingOrDamagedTemplateRefusesTheRemovalWithNothingChanged) {
       const auto bytes = DataBytes(workspace);
       const Server before = ReadServer(workspace);
       const std::string log = workspace.root + "\\remove.log";
-      ScriptResult removal = Remove(workspace, 104, silent, {}, {}, log, row.decommission);
+      ScriptResult removal =
+          Remove(workspace, IDD_FULL_INSTALL, silent, {}, {}, log, row.decommission);
       const std::string message = "Install cannot remove the KRN configuration: " + path +
                                   " cannot be opened (" + row.status +
                                   "). Nothing has been changed.";
@@ -557,11 +564,9 @@ TEST_F(Removal, AFaultAtEachDeleteAndSaveIsFatalAndASecondRemovalCompletes) {
   };
   for (const char* rule : rules) {
     SCOPED_TRACE(rule);
-    Workspace workspace;
-    std::string error;
-    ASSERT_TRUE(PrepareWorkspace("RemoveFault", RemovalDataDir(), &workspace, &error)) << error;
+    Workspace workspace = Prepared("RemoveFault", RemovalDataDir());
     const Server before = ReadServer(workspace);
-    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
     std::string fault = rule;
     for (size_t at; (at = fault.find("%D")) != std::string::npos;)
       fault.replace(at, 2, workspace.data);
@@ -569,7 +574,8 @@ TEST_F(Removal, AFaultAtEachDeleteAndSaveIsFatalAndASecondRemovalCompletes) {
       fault.replace(at, 2, workspace.settings);
 
     const std::string log = workspace.root + "\\remove.log";
-    ScriptResult failed = Remove(workspace, 104, true, {}, {{"VORNEL_FAIL", fault}}, log);
+    ScriptResult failed =
+        Remove(workspace, IDD_FULL_INSTALL, true, {}, {{"VORNEL_FAIL", fault}}, log);
     EXPECT_EQ(CompareEnd(failed.end, Exit::One, "ERROR", false), "");
     EXPECT_TRUE(HasLine(ReadWholeFile(log), "VERR_INJECTED")) << ReadWholeFile(log);
     ExpectEveryDatabaseOpensAndASecondRemovalCompletes(workspace, before);
@@ -589,20 +595,18 @@ TEST_F(Removal, EveryMailTemplateLosesTheViewsEachBackedUpUnderItsOwnName) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
+    Workspace workspace = Prepared("RemoveEveryTemplate", RemovalDataDir());
     std::string error;
-    ASSERT_TRUE(PrepareWorkspace("RemoveEveryTemplate", RemovalDataDir(), &workspace, &error))
-        << error;
     const std::string mail4 = workspace.data + "\\MAIL4.VPL";
     const std::string mail5 = workspace.data + "\\MAIL5.VPL";
     const std::string mail4Before = TemplateDesign(mail4);
-    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
     ASSERT_TRUE(AddNewerMailTemplate(workspace, &error)) << error;
     const std::string mail5Before = TemplateDesign(mail5);
     if (row.installedAgain) {
       // The setup program copies the product's templates again.
       ASSERT_TRUE(CopyProductTemplates(workspace, &error)) << error;
-      ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+      ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
     }
     const std::string mail4Installed = TemplateDesign(mail4);
     const std::string mail5Installed = TemplateDesign(mail5);
@@ -611,10 +615,9 @@ TEST_F(Removal, EveryMailTemplateLosesTheViewsEachBackedUpUnderItsOwnName) {
     const std::string firstBackup = ReadWholeFile(workspace.data + "\\MAILVPL.BAK");
 
     const std::string log = workspace.root + "\\remove.log";
-    ScriptResult removal =
-        Remove(workspace, 104, row.silent,
-               row.silent ? std::vector<Action>{} : std::vector<Action>{{Step::Answer, IDYES}}, {},
-               log);
+    ScriptResult removal = Remove(
+        workspace, IDD_FULL_INSTALL, row.silent,
+        row.silent ? std::vector<Action>{} : std::vector<Action>{{Step::Answer, IDYES}}, {}, log);
     EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
     // Both as the platform has them, without the product's views.
     EXPECT_EQ(TemplateDesign(mail4), mail4Before);
@@ -685,16 +688,14 @@ TEST_F(Removal, ADecommissionedServerLosesWhatLiesOutsideItsPlatform) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
+    Workspace workspace = Prepared("RemoveDecommissioned", RemovalDataDir());
     std::string error;
-    ASSERT_TRUE(PrepareWorkspace("RemoveDecommissioned", RemovalDataDir(), &workspace, &error))
-        << error;
     ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
-    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
     if (row.dataGone) {
       ASSERT_TRUE(MoveFileA(workspace.data.c_str(), (workspace.root + "\\Moved").c_str()));
     }
-    Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+    Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
     if (row.libraryGone) {
       ASSERT_TRUE(PlaceProgram(workspace, "Platform", "", &launch, &error)) << error;
     }
@@ -810,13 +811,11 @@ TEST_F(Removal, ADecommissionWithAnUnusableLibraryIsRefusedAndChangesNothing) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
+    Workspace workspace = Prepared("RemoveUnusableLibrary", RemovalDataDir());
     std::string error;
-    ASSERT_TRUE(PrepareWorkspace("RemoveUnusableLibrary", RemovalDataDir(), &workspace, &error))
-        << error;
     ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
-    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
-    Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+    ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
+    Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
     std::string library = OlderClientLibrary();
     if (!row.older) {
       library = workspace.root + "\\not-a-library.dll";
@@ -856,16 +855,13 @@ TEST_F(Removal, WithItsPlatformThereADecommissionedServerIsRemovedAsAnyOther) {
   std::vector<Seen> seen;
   for (bool decommission : {false, true}) {
     SCOPED_TRACE(decommission ? "with /DECOMMISSION" : "without");
-    Workspace workspace;
-    std::string error;
-    ASSERT_TRUE(PrepareWorkspace("RemovePlatformThere", RemovalDataDir(), &workspace, &error))
-        << error;
+    Workspace workspace = Prepared("RemovePlatformThere", RemovalDataDir());
     ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
-    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
     DeleteFileA(workspace.trace.c_str());
     const std::string log = workspace.root + "\\remove.log";
     ScriptResult removal =
-        Remove(workspace, 104, false, {{Step::Answer, IDYES}}, {}, log, decommission);
+        Remove(workspace, IDD_FULL_INSTALL, false, {{Step::Answer, IDYES}}, {}, log, decommission);
     EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
     Seen run;
     run.calls = TraceCalls(workspace);
@@ -914,20 +910,20 @@ TEST_F(Removal, ARemovalKilledAtSpreadMomentsIsCompletedByTheNextOne) {
   };
   for (const auto& moment : moments) {
     SCOPED_TRACE(moment.moment);
-    Workspace workspace;
+    Workspace workspace = Prepared("RemoveKilled", RemovalDataDir());
     std::string error;
-    ASSERT_TRUE(PrepareWorkspace("RemoveKilled", RemovalDataDir(), &workspace, &error)) << error;
     ASSERT_TRUE(MakeLargeMailTemplate(workspace, 20000, &error)) << error;
     const Server before = ReadServer(workspace);
-    ASSERT_EQ(RegText(Install(workspace, 104, "copy").end.status), "SUCCESS");
+    ASSERT_EQ(RegText(Install(workspace, IDD_FULL_INSTALL, "copy").end.status), "SUCCESS");
 
     const std::string log = workspace.root + "\\remove.log";
     std::string trigger = moment.moment;
     for (size_t at; (at = trigger.find("%D")) != std::string::npos;)
       trigger.replace(at, 2, workspace.data);
-    const KilledRun run = RunKilledAtLogLine(
-        WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/REMOVE /SILENT /LOG=\"" + log + "\""),
-        log, trigger);
+    const KilledRun run =
+        RunKilledAtLogLine(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}),
+                                       "/REMOVE /SILENT /LOG=\"" + log + "\""),
+                           log, trigger);
     ASSERT_TRUE(run.started);
     if (moment.lands) {
       ASSERT_TRUE(run.killed) << "the removal ended before the moment came";
@@ -967,15 +963,12 @@ TEST_F(Removal, OptionsThatConfigureAreRefusedBesideRemove) {
   for (const auto& row : rows) {
     for (bool silent : {false, true}) {
       SCOPED_TRACE(std::string(row.options) + (silent ? " /SILENT" : ""));
-      Workspace workspace;
-      std::string error;
-      ASSERT_TRUE(PrepareWorkspace("RemoveOptions", RemovalDataDir(), &workspace, &error))
-          << error;
+      Workspace workspace = Prepared("RemoveOptions", RemovalDataDir());
       const std::string log = workspace.root + "\\krn.log";
       const std::string options = std::string(silent ? "/SILENT " : "") + "/REMOVE " +
                                   row.options + " /LOG=" + log;
       ScriptResult run =
-          RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), options), {});
+          RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}), options), {});
       const std::string message = std::string("Install cannot use the option ") + row.named +
                                   " with /REMOVE: a removal takes the configuration off and "
                                   "configures nothing.";
@@ -990,15 +983,12 @@ TEST_F(Removal, DecommissionWithoutRemoveIsRefusedBeforeAnythingHappens) {
       "server's platform may be gone.";
   for (bool silent : {false, true}) {
     SCOPED_TRACE(silent ? "silent" : "interactive");
-    Workspace workspace;
-    std::string error;
-    ASSERT_TRUE(PrepareWorkspace("RemoveDecommissionAlone", RemovalDataDir(), &workspace, &error))
-        << error;
+    Workspace workspace = Prepared("RemoveDecommissionAlone", RemovalDataDir());
     const std::string log = workspace.root + "\\krn.log";
-    ScriptResult run = RunScript(
-        WithOptions(MakeLaunch(workspace, FlagsOf(104), {}),
-                    std::string(silent ? "/SILENT " : "") + "/DECOMMISSION /LOG=" + log),
-        {});
+    ScriptResult run =
+        RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}),
+                              std::string(silent ? "/SILENT " : "") + "/DECOMMISSION /LOG=" + log),
+                  {});
     ExpectRefusedBeforeAnything(run, silent, message, log, workspace);
   }
 }
@@ -1006,15 +996,12 @@ TEST_F(Removal, DecommissionWithoutRemoveIsRefusedBeforeAnythingHappens) {
 // ------------------------------------------------------------- the log
 
 TEST_F(Removal, TheLogNamesEveryReadAndEveryChange) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("RemoveLogged", RemovalDataDir(), &workspace, &error)) << error;
+  Workspace workspace = Prepared("RemoveLogged", RemovalDataDir());
   ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=A.DLL\r\n"));
   const std::string installLog = workspace.root + "\\install.log";
-  ScriptResult install = RunScript(
-      WithOptions(MakeLaunch(workspace, FlagsOf(104), {}),
-                  "/SILENT /ADMIN=copy /LOG=\"" + installLog + "\""),
-      {});
+  ScriptResult install = RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}),
+                                               "/SILENT /ADMIN=copy /LOG=\"" + installLog + "\""),
+                                   {});
   ASSERT_EQ(RegText(install.end.status), "SUCCESS");
   // The install's read of the list, and what it became.
   const std::string installed = ReadWholeFile(installLog);
@@ -1025,7 +1012,7 @@ TEST_F(Removal, TheLogNamesEveryReadAndEveryChange) {
     EXPECT_TRUE(HasLine(installed, line)) << line << "\n" << installed;
 
   const std::string log = workspace.root + "\\remove.log";
-  ScriptResult removal = Remove(workspace, 104, true, {}, {}, log);
+  ScriptResult removal = Remove(workspace, IDD_FULL_INSTALL, true, {}, {}, log);
   ASSERT_EQ(RegText(removal.end.status), "SUCCESS");
   const std::string text = ReadWholeFile(log);
   const std::string d = workspace.data + "\\";

@@ -11,6 +11,7 @@
 
 #include "dialog_facts.h"
 #include "driver/run.h"
+#include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
 
@@ -56,7 +57,7 @@ StartRow CancelledDialog(const char* name, int resource, Env environment = {}) {
           .exit = Exit::NotOne,
           .status = "CANCEL",
           .maximised = true,
-          .runtime = resource == 101 ? Runtime::NotStarted : Runtime::StoppedLast};
+          .runtime = resource == IDD_REQUEST_AGENT ? Runtime::NotStarted : Runtime::StoppedLast};
 }
 
 std::vector<StartRow> Rows() {
@@ -116,8 +117,8 @@ std::vector<StartRow> Rows() {
        .status = nullptr,
        .maximised = false,
        .runtime = Runtime::StoppedLast},
-      CancelledDialog("Build140Accepted", 104, {{"VORNEL_BUILD", "140"}}),
-      CancelledDialog("Build65535Accepted", 104, {{"VORNEL_BUILD", "65535"}}),
+      CancelledDialog("Build140Accepted", IDD_FULL_INSTALL, {{"VORNEL_BUILD", "140"}}),
+      CancelledDialog("Build65535Accepted", IDD_FULL_INSTALL, {{"VORNEL_BUILD", "65535"}}),
       {.name = "AllFlagsZero",
        .flags = "0|0|0",
        .files = kCompleteDataDir,
@@ -147,7 +148,7 @@ std::vector<StartRow> Rows() {
        .files = DataDirWithout(kAddressBook),
        .environment = {},
        .script = kCancelConfirmed,
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .boxes = {ConfirmBox()},
        .exit = Exit::NotOne,
        .status = "CANCEL",
@@ -162,7 +163,7 @@ std::vector<StartRow> Rows() {
                   {Step::Look},
                   {Step::Click, IDCANCEL},
                   {Step::Answer, IDCANCEL}},
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .boxes = {ConfirmBox(), ConfirmBox()},
        .exit = Exit::NotOne,
        .status = "CANCEL",
@@ -177,7 +178,7 @@ std::vector<StartRow> Rows() {
                   {Step::Look},
                   {Step::Escape},
                   {Step::Answer, IDCANCEL}},
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .boxes = {ConfirmBox(), ConfirmBox()},
        .exit = Exit::NotOne,
        .status = "CANCEL",
@@ -192,7 +193,7 @@ std::vector<StartRow> Rows() {
                   {Step::Look},
                   {Step::CloseBox},
                   {Step::Answer, IDCANCEL}},
-       .dialog = 102,
+       .dialog = IDD_SERVER_ADMIN,
        .boxes = {ConfirmBox(), ConfirmBox()},
        .exit = Exit::NotOne,
        .status = "CANCEL",
@@ -203,14 +204,14 @@ std::vector<StartRow> Rows() {
        .files = kCompleteDataDir,
        .environment = {},
        .script = {{Step::Close}, {Step::Answer, IDCANCEL}},
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .boxes = {ConfirmBox()},
        .exit = Exit::NotOne,
        .status = "CANCEL",
        .maximised = true,
        .runtime = Runtime::NotStarted},
   };
-  for (int resource = 101; resource <= 107; ++resource) {
+  for (int resource = IDD_REQUEST_AGENT; resource <= IDD_ADMIN_TEMPLATES; ++resource) {
     static std::vector<std::string> names;
     names.push_back("Dialog" + std::to_string(resource) + "OpensAndCancels");
     rows.push_back(CancelledDialog(names.back().c_str(), resource));
@@ -221,13 +222,11 @@ std::vector<StartRow> Rows() {
 // ctest names each row by this, not by its bytes.
 void PrintTo(const StartRow& row, std::ostream* out) { *out << row.name; }
 
-class StartUp : public testing::TestWithParam<StartRow> {};
+class StartUp : public ScenarioTest<testing::TestWithParam<StartRow>> {};
 
 TEST_P(StartUp, RunsAsTheRowSays) {
   const StartRow& row = GetParam();
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace(row.name, row.files, &workspace, &error)) << error;
+  Workspace workspace = Prepared(row.name, row.files);
 
   ScriptResult result = RunScript(MakeLaunch(workspace, row.flags, row.environment), row.script);
 

@@ -18,6 +18,7 @@
 #include "driver/machine.h"
 #include "driver/run.h"
 #include "machine_state.h"
+#include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
 
@@ -34,10 +35,7 @@ bool HasEvent(const Lines& events, const std::string& part) {
   return false;
 }
 
-class Unattended : public testing::Test {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class Unattended : public ScenarioTest<> {};
 
 // ------------------------------------------- the log against what changed
 
@@ -182,17 +180,13 @@ Lines LastRun(const Lines& events) {
 
 // ------------------------------------------------- silent runs per dialog
 
-class SilentRun : public testing::TestWithParam<int> {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class SilentRun : public ScenarioTest<testing::TestWithParam<int>> {};
 
 TEST_P(SilentRun, ConfiguresAsTheInteractiveOk) {
   const int dialog = GetParam();
   const std::string name = "Silent" + std::to_string(dialog);
-  Workspace workspace;
+  Workspace workspace = Prepared(name);
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace(name, kCompleteDataDir, &workspace, &error)) << error;
   ScriptResult interactive = RunScript(MakeLaunch(workspace, FlagsOf(dialog), {}), kAccept);
   ASSERT_EQ(RegText(interactive.end.status), "SUCCESS") << Joined(interactive.problems);
   const Machine expected = ReadMachine(workspace);
@@ -216,30 +210,32 @@ TEST_P(SilentRun, ConfiguresAsTheInteractiveOk) {
   EXPECT_EQ(CompareLoggedSettings(events, workspace), "") << Joined(events);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, SilentRun, testing::Range(101, 108),
+INSTANTIATE_TEST_SUITE_P(Dialogs, SilentRun,
+                         testing::Range(IDD_REQUEST_AGENT, IDD_ADMIN_TEMPLATES + 1),
                          [](const testing::TestParamInfo<int>& info) {
                            return "Dialog" + std::to_string(info.param);
                          });
 
 // ---------------------------------------------------------- option lines
 
+// A row names only what differs from these defaults.
 struct OptionRow {
   const char* name;
   int dialog;
   std::string options;  // "%W" stands for the workspace's root
-  std::vector<Action> script;
-  std::vector<ExpectedBox> boxes;
-  bool usage;           // the one box shows the usage text
-  bool silent;          // no window at all
+  std::vector<Action> script = {};
+  std::vector<ExpectedBox> boxes = {};
+  bool usage = false;   // the one box shows the usage text
+  bool silent = false;  // no window at all
   Exit exit;
-  const char* status;   // nullptr: the status word is never written
-  std::vector<std::string> logHas;  // the log is %W\krn.log, or %W\krn log.txt
-  std::vector<std::pair<int, std::string>> dialogShows;  // control: text, or "checked"
+  const char* status = nullptr;          // nullptr: the status word is never written
+  std::vector<std::string> logHas = {};  // the log is %W\krn.log, or %W\krn log.txt
+  std::vector<std::pair<int, std::string>> dialogShows = {};  // control: text, or "checked"
   // What the machine holds after: "WD", "Temp" and "KRRA_IPXSPX_MAX_CLIENTS"
   // with their values; "dir" a directory, "made" a data file, "absent" a
   // path that must not be there, "same" a file (a data file by its name)
   // that holds the bytes it held before the run. Any other name fails the row.
-  std::vector<std::pair<std::string, std::string>> after;
+  std::vector<std::pair<std::string, std::string>> after = {};
   // The refusal trace in the temporary directory (cleared before the run)
   // has these, and the run's command line; empty: it is not written.
   std::vector<std::string> traceHas = {};
@@ -273,615 +269,346 @@ std::vector<OptionRow> OptionRows() {
   const Exit one = Exit::One, zero = Exit::NotOne;
   return {
       {.name = "UnknownOptionRefused",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/QUIET",
-       .script = {},
        .boxes = {Refusal("Install cannot use the option /QUIET: Install does not know it.")},
-       .usage = false,
-       .silent = false,
-       .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {}},
+       .exit = one},
       {.name = "RepeatedOptionRefused",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/LOG=%W\\a.log /log=%W\\b.log",
-       .script = {},
        .boxes = {Refusal(
            "Install cannot use the option /log=%W\\b.log: it is given more than once.")},
-       .usage = false,
-       .silent = false,
-       .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {}},
+       .exit = one},
       {.name = "ValueForAFlagRefused",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/HELP=1",
-       .script = {},
        .boxes = {Refusal("Install cannot use the option /HELP=1: it takes no value.")},
-       .usage = false,
-       .silent = false,
-       .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {}},
+       .exit = one},
       // A refused option that asks for silence, in any form, shows no box.
       {.name = "SilentWithAValueRefusedWithoutABox",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/silent=1 /LOG=%W\\krn.log",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = one,
-       .status = nullptr,
-       .logHas = {"Install cannot use the option /silent=1: it takes no value.", "exit code 1"},
-       .dialogShows = {},
-       .after = {}},
+       .logHas = {"Install cannot use the option /silent=1: it takes no value.", "exit code 1"}},
       {.name = "SilentWithAValueAndNoLogTraced",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/SILENT=YES",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {},
-       .traceHas =
-           {"message box, not shown (silent run) \"Kestrune Install\": Install cannot use the option "
-            "/SILENT=YES: it takes no value.",
-            "exit code 1"}},
+       .traceHas = {"message box, not shown (silent run) \"Kestrune Install\": Install cannot use "
+                    "the option "
+                    "/SILENT=YES: it takes no value.",
+                    "exit code 1"}},
       {.name = "SilentInAnUnclosedQuoteRefusedWithoutABox",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/LOG=\"%W\\krn.log /SILENT",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {},
        .traceHas =
            {"Install cannot use the option /LOG=\"%W\\krn.log /SILENT: its quotation mark is not "
             "closed.",
             "exit code 1"}},
       // A line read from a CRLF file.
       {.name = "SilentFollowedByCrLfRuns",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .options = "/LOG=%W\\krn.log /SILENT\r\n",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = zero,
        .status = "SUCCESS",
-       .logHas = {"exit code 0"},
-       .dialogShows = {},
-       .after = {}},
+       .logHas = {"exit code 0"}},
       // An option wholly in quotes, as argument-list APIs write one with blanks.
       {.name = "OptionWhollyInQuotesRead",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .options = "\"/LOG=%W\\krn log.txt\" \"/SILENT\"",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = zero,
        .status = "SUCCESS",
-       .logHas = {"exit code 0"},
-       .dialogShows = {},
-       .after = {}},
+       .logHas = {"exit code 0"}},
       {.name = "EmptyValueRefused",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/TEMPDIR=",
-       .script = {},
        .boxes = {Refusal("Install cannot use the option /TEMPDIR=: it needs the temporary-files "
                          "directory after '='.")},
-       .usage = false,
-       .silent = false,
-       .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {}},
+       .exit = one},
       {.name = "MalformedNumberRefused",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .options = "/CONNECTIONS=ten",
-       .script = {},
        .boxes = {Refusal(
            "Install cannot use the option /CONNECTIONS=ten: the connection limit must be "
            "a whole number.")},
-       .usage = false,
-       .silent = false,
-       .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {}},
+       .exit = one},
       // Values the mode's dialog has no field for.
       {.name = "ConnectionsWithoutTheAgentRefused",
-       .dialog = 103,
+       .dialog = IDD_CORE_SERVER,
        .options = "/CONNECTIONS=5",
-       .script = {},
        .boxes = {Refusal("Install cannot use the option /CONNECTIONS: the request agent is not "
                          "installed.")},
-       .usage = false,
-       .silent = false,
-       .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {}},
+       .exit = one},
       {.name = "AdminWithoutTheTemplatesRefused",
-       .dialog = 105,
+       .dialog = IDD_SERVER_AGENT,
        .options = "/ADMIN=copy",
-       .script = {},
        .boxes = {Refusal(
            "Install cannot use the option /ADMIN: the system administration templates are "
            "not installed.")},
-       .usage = false,
-       .silent = false,
-       .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {}},
+       .exit = one},
       {.name = "TempDirWithoutServerOrAgentRefused",
-       .dialog = 107,
+       .dialog = IDD_ADMIN_TEMPLATES,
        .options = "/TEMPDIR=C:\\T",
-       .script = {},
        .boxes = {Refusal(
            "Install cannot use the option /TEMPDIR: neither the core server software nor "
            "the request agent is installed.")},
-       .usage = false,
-       .silent = false,
-       .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {}},
+       .exit = one},
       {.name = "LogThatCannotBeOpenedRefused",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/LOG=\"%W\\no such dir\\krn.log\"",
-       .script = {},
        .boxes = {Refusal(
            "Install cannot open the log file %W\\no such dir\\krn.log: Windows error 3 "
            "(Path not found.).")},
-       .usage = false,
-       .silent = false,
-       .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {}},
+       .exit = one},
       // The log goes into no file but a log.
       {.name = "LogIntoTheAddressBookRefused",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/SILENT /LOG=%W\\Data\\book.vdb",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
        .after = {{"same", "book.vdb"}},
-       .traceHas =
-           {"Install cannot use the log file %W\\Data\\book.vdb: the file exists and is no log (its "
-            "first line is no log line).",
-            "exit code 1"}},
+       .traceHas = {"Install cannot use the log file %W\\Data\\book.vdb: the file exists and is no "
+                    "log (its "
+                    "first line is no log line).",
+                    "exit code 1"}},
       {.name = "LogIntoATemplateRefused",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/LOG=%W\\Data\\krmail4.vpl",
-       .script = {},
        .boxes = {Refusal(
            "Install cannot use the log file %W\\Data\\krmail4.vpl: the file exists and is no "
            "log (its first line is no log line).")},
-       .usage = false,
-       .silent = false,
        .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
        .after = {{"same", "krmail4.vpl"}}},
       {.name = "LogIntoTheAnswerFileRefused",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .options = "/SILENT /LOADINF=%W\\a.ini /LOG=%W\\Data\\..\\A.INI /CONNECTIONS=3",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
        .after = {{"same", "%W\\a.ini"}},
        .traceHas =
            {"Install cannot use the log file %W\\Data\\..\\A.INI: it is the answer file to read.",
             "exit code 1"},
        .files = {{"%W\\a.ini", "[Configuration]\r\nTempDir=%W\\T\r\n"}}},
       {.name = "LogIntoTheAnswerFileToWriteRefused",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .options = "/SAVEINF=%W\\a.ini /LOG=%W\\a.ini",
-       .script = {},
        .boxes = {Refusal(
            "Install cannot use the log file %W\\a.ini: it is the answer file to write.")},
-       .usage = false,
-       .silent = false,
        .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
        .after = {{"absent", "%W\\a.ini"}}},
       {.name = "LogIntoThePlatformSettingsRefused",
-       .dialog = 103,
+       .dialog = IDD_CORE_SERVER,
        .options = "/LOG=\"%S\"",
-       .script = {},
        .boxes = {Refusal(
            "Install cannot use the log file %S: it is the platform's settings file.")},
-       .usage = false,
-       .silent = false,
        .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
        .after = {{"absent", "%S"}}},
       // A log of earlier runs, or an empty file made for it, is appended to.
       {.name = "AnEarlierLogIsAppendedTo",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .options = "/SILENT /LOG=%W\\krn.log",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = zero,
        .status = "SUCCESS",
        .logHas = {"an earlier run", "exit code 0"},
-       .dialogShows = {},
-       .after = {},
-       .traceHas = {},
        .files = {{"%W\\krn.log", "2026-12-01 09:00:00.000 an earlier run\r\n"}}},
       {.name = "AnEmptyLogIsAppendedTo",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .options = "/SILENT /LOG=%W\\krn.log",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = zero,
        .status = "SUCCESS",
        .logHas = {"exit code 0"},
-       .dialogShows = {},
-       .after = {},
-       .traceHas = {},
        .files = {{"%W\\krn.log", ""}}},
       // A silent refusal with no log to take it leaves a trace.
       {.name = "SilentLogInAMissingFolderTraced",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/SILENT /LOG=\"%W\\no such dir\\krn.log\"",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {},
        .traceHas = {"Install cannot open the log file %W\\no such dir\\krn.log: Windows error 3",
                     "exit code 1"}},
       {.name = "SilentMalformedLogTraced",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/SILENT /LOG=",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {},
        .traceHas = {"Install cannot use the option /LOG=: it needs the log file after '='.",
                     "exit code 1"}},
       // A directory relative to wherever the deployment tool runs, or a
       // drive without its root, is refused.
       {.name = "RelativeStateDirRefused",
-       .dialog = 103,
+       .dialog = IDD_CORE_SERVER,
        .options = "/STATEDIR=state",
-       .script = {},
        .boxes = {Refusal(
            "Install cannot use the option /STATEDIR=state: the state-database directory must "
            "be a full path: a drive and its root (C:\\...) or a network share "
            "(\\\\server\\share\\...).")},
-       .usage = false,
-       .silent = false,
        .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
        .after = {{"absent", "%W\\Data\\state"}}},
       {.name = "BareDriveTempDirRefused",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .options = "/SILENT /TEMPDIR=C: /LOG=%W\\krn.log",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = one,
-       .status = nullptr,
-       .logHas =
-           {"Install cannot use the option /TEMPDIR=C:: the temporary-files directory must be a full "
-            "path",
-            "exit code 1"},
-       .dialogShows = {},
-       .after = {}},
+       .logHas = {"Install cannot use the option /TEMPDIR=C:: the temporary-files directory must "
+                  "be a full "
+                  "path",
+                  "exit code 1"}},
       {.name = "RelativeDirectoryInAnAnswerFileRefused",
-       .dialog = 103,
+       .dialog = IDD_CORE_SERVER,
        .options = "/SILENT /LOADINF=%W\\a.ini /LOG=%W\\krn.log",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = one,
-       .status = nullptr,
-       .logHas =
-           {"The answer file %W\\a.ini, key StateDir: the state-database directory must be a full path",
-            "exit code 1"},
-       .dialogShows = {},
-       .after = {},
-       .traceHas = {},
+       .logHas = {"The answer file %W\\a.ini, key StateDir: the state-database directory must be a "
+                  "full path",
+                  "exit code 1"},
        .files = {{"%W\\a.ini", "[Configuration]\r\nStateDir=Mbxstate\r\n"}}},
       // Messages that say what is wrong.
       {.name = "ConnectionsOutOfRangeRefused",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .options = "/CONNECTIONS=2147483648",
-       .script = {},
        .boxes = {Refusal(
            "Install cannot use the option /CONNECTIONS=2147483648: the maximum number of "
            "connections is out of range (a whole number from -2147483648 to 2147483647).")},
-       .usage = false,
-       .silent = false,
-       .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {}},
+       .exit = one},
       {.name = "RefusalShowsNoLineBreak",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/ADMIN=\"co\r\npy\"",
-       .script = {},
        .boxes = {Refusal(
            "Install cannot use the option /ADMIN=\"copy\": it must be copy or separate.")},
-       .usage = false,
-       .silent = false,
-       .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {}},
+       .exit = one},
       {.name = "AnswerFileValueTooLongRefused",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .options = "/SILENT /LOADINF=%W\\big.ini /LOG=%W\\krn.log",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = one,
-       .status = nullptr,
        .logHas = {"The answer file %W\\big.ini holds a value too long for Install to read: its "
                   "[Configuration] section may hold 16 MB.",
                   "exit code 1"},
-       .dialogShows = {},
-       .after = {},
-       .traceHas = {},
        .files = {{"%W\\big.ini",
                   "[Configuration]\r\nTempDir=C:\\" + std::string(17 << 20, 't') + "\r\n"}}},
       {.name = "MissingAnswerFileRefused",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/LOADINF=%W\\none.ini",
-       .script = {},
        .boxes = {Refusal("Install cannot find the answer file %W\\none.ini.")},
-       .usage = false,
-       .silent = false,
-       .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {}},
+       .exit = one},
       {.name = "UnwritableAnswerFileRefused",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/SAVEINF=\"%W\\no such dir\\a.ini\"",
-       .script = {},
        .boxes = {Refusal(
            "Install cannot write the answer file %W\\no such dir\\a.ini: Windows error 3 "
            "(Path not found.).")},
-       .usage = false,
-       .silent = false,
-       .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {}},
+       .exit = one},
       // The answer file goes into no file but one an answer file can be.
       {.name = "AnswerFileIntoTheAddressBookRefused",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/SAVEINF=%W\\Data\\book.vdb",
-       .script = {},
        .boxes = {Refusal(
            "Install cannot write the answer file %W\\Data\\book.vdb: the file exists and "
            "is no answer file (it holds a NUL character).")},
-       .usage = false,
-       .silent = false,
        .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
        .after = {{"same", "book.vdb"}}},
       {.name = "AnswerFileIntoATemplateRefused",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/SILENT /LOG=%W\\krn.log /SAVEINF=%W\\Data\\krmail4.vpl",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = one,
-       .status = nullptr,
        .logHas =
            {"Install cannot write the answer file %W\\Data\\krmail4.vpl: the file exists and is no "
             "answer file (it holds a NUL character).",
             "exit code 1"},
-       .dialogShows = {},
        .after = {{"same", "krmail4.vpl"}}},
       // Its one line holds a '=': only its stamp tells it from an entry.
       {.name = "AnswerFileIntoALogRefused",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .options = "/SILENT /SAVEINF=%W\\old.log",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
        .after = {{"same", "%W\\old.log"}},
-       .traceHas =
-           {"Install cannot write the answer file %W\\old.log: the file exists and is no answer file "
-            "(it is a log: its first line is a log line).",
-            "exit code 1"},
+       .traceHas = {"Install cannot write the answer file %W\\old.log: the file exists and is no "
+                    "answer file "
+                    "(it is a log: its first line is a log line).",
+                    "exit code 1"},
        .files = {{"%W\\old.log",
                   "2026-12-01 09:00:00.000 C:\\krnconfig.exe 1.2 started; command line: "
                   "1|0|0|D:\\K|C:\\V|book.vdb| /LOG=%W\\old.log\r\n"}}},
       {.name = "AnswerFileIntoThePlatformSettingsRefused",
-       .dialog = 103,
+       .dialog = IDD_CORE_SERVER,
        .options = "/SAVEINF=\"%S\"",
-       .script = {},
        .boxes = {Refusal(
            "Install cannot write the answer file %S: it is the platform's settings file.")},
-       .usage = false,
-       .silent = false,
        .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
        .after = {{"same", "%S"}},
-       .traceHas = {},
        .files = {{"%S", "[Vornel]\r\nEXTMGR_ADDINS=OTHER.DLL\r\n"}}},
       {.name = "AnswerFileWithALineOfNoEntryRefused",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .options = "/SAVEINF=%W\\a.ini",
-       .script = {},
        .boxes = {Refusal(
            "Install cannot write the answer file %W\\a.ini: the file exists and is no answer "
            "file (line 3 is no section, entry or comment).")},
-       .usage = false,
-       .silent = false,
        .exit = one,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
        .after = {{"same", "%W\\a.ini"}},
-       .traceHas = {},
        .files = {{"%W\\a.ini", "[Configuration]\r\nTempDir=C:\\T\r\nexit code 0\r\n"}}},
       // Silent: refusals go to the log only.
       {.name = "SilentRefusalOnlyInTheLog",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/SILENT /ADMIN=both /LOG=\"%W\\krn log.txt\"",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = one,
-       .status = nullptr,
        .logHas = {"Install cannot use the option /ADMIN=both: it must be copy or separate.",
-                  "exit code 1"},
-       .dialogShows = {},
-       .after = {}},
+                  "exit code 1"}},
       {.name = "SilentMalformedNumberOnlyInTheLog",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .options = "/SILENT /CONNECTIONS=abc /LOG=%W\\krn.log",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = one,
-       .status = nullptr,
-       .logHas =
-           {"message box, not shown (silent run) \"Kestrune Install\": Install cannot use the option "
-            "/CONNECTIONS=abc: the connection limit must be a whole number.",
-            "answer: OK", "exit code 1"},
-       .dialogShows = {},
-       .after = {}},
+       .logHas = {"message box, not shown (silent run) \"Kestrune Install\": Install cannot use "
+                  "the option "
+                  "/CONNECTIONS=abc: the connection limit must be a whole number.",
+                  "answer: OK", "exit code 1"}},
       {.name = "SilentMissingAnswerFileOnlyInTheLog",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/SILENT /LOADINF=%W\\none.ini /LOG=%W\\krn.log",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = one,
-       .status = nullptr,
-       .logHas = {"Install cannot find the answer file %W\\none.ini.", "exit code 1"},
-       .dialogShows = {},
-       .after = {}},
+       .logHas = {"Install cannot find the answer file %W\\none.ini.", "exit code 1"}},
       {.name = "HelpShowsTheUsage",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/?",
-       .script = {},
-       .boxes = {},
        .usage = true,
-       .silent = false,
-       .exit = zero,
-       .status = nullptr,
-       .logHas = {},
-       .dialogShows = {},
-       .after = {}},
+       .exit = zero},
       {.name = "SilentHelpOnlyInTheLog",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/SILENT /HELP /LOG=%W\\krn.log",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = zero,
-       .status = nullptr,
        .logHas = {std::string("message box, not shown (silent run) \"Kestrune Install\": ") +
                       kUsageStart,
-                  "exit code 0"},
-       .dialogShows = {},
-       .after = {}},
+                  "exit code 0"}},
       // The values take the place of the proposals.
       {.name = "ValuesPrefillTheDialog",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/STATEDIR=\"%W\\My State\" /TEMPDIR=%W\\T /CONNECTIONS=7 /ADMIN=copy",
        .script = look,
        .boxes = {ConfirmBox()},
-       .usage = false,
-       .silent = false,
        .exit = zero,
        .status = "CANCEL",
-       .logHas = {},
-       .dialogShows =
-           {{1000, "%W\\My State"}, {1001, "%W\\T"}, {1010, "7"}, {1004, "checked"}, {1005, ""}},
-       .after = {}},
+       .dialogShows = {{IDC_STATE_DIR, "%W\\My State"},
+                       {IDC_TEMP_DIR, "%W\\T"},
+                       {IDC_MAX_CONNECTIONS, "7"},
+                       {IDC_COPY_TO_PEOPLEFILE, "checked"},
+                       {IDC_SEPARATE_DATABASE, ""}}},
       {.name = "SilentWithValues",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/SILENT /STATEDIR=\"%W\\My State\" /TEMPDIR=%W\\T /CONNECTIONS=7 /ADMIN=copy "
                   "/LOG=%W\\krn.log",
-       .script = {},
-       .boxes = {},
-       .usage = false,
        .silent = true,
        .exit = zero,
        .status = "SUCCESS",
@@ -892,7 +619,6 @@ std::vector<OptionRow> OptionRows() {
             "done, refresh the design of the Address Book database.\\n\\n" +
                 views,
             "answer: OK", "exit code 0"},
-       .dialogShows = {},
        .after = {{"WD", "%W\\My State\\"},
                  {"Temp", "%W\\T\\"},
                  {"KRRA_IPXSPX_MAX_CLIENTS", "7"},
@@ -900,49 +626,37 @@ std::vector<OptionRow> OptionRows() {
                  {"made", "PUBVPL.BAK"}}},
       // Every box of an interactive run is logged, the framework's own too.
       {.name = "InteractiveBoxesLogged",
-       .dialog = 101,
+       .dialog = IDD_REQUEST_AGENT,
        .options = "/LOG=%W\\krn.log",
-       .script = {{Step::Type, 1010, "abc"},
+       .script = {{Step::Type, IDC_MAX_CONNECTIONS, "abc"},
                   {Step::Click, IDOK},
                   {Step::Answer, IDOK},
                   {Step::Click, IDCANCEL},
                   {Step::Answer, IDCANCEL}},
        .boxes = {{"Please enter an integer.", {"1 OK"}, true, "krnconfig"}, ConfirmBox()},
-       .usage = false,
-       .silent = false,
        .exit = zero,
        .status = "CANCEL",
        .logHas = {"message box \"krnconfig\": Please enter an integer.", "answer: OK",
                   "the connection box holds no whole number; the dialog stays open",
                   "message box \"Kestrune Install\": If you exit from Setup program now",
-                  "answer: Cancel", "exit code 0"},
-       .dialogShows = {},
-       .after = {}},
+                  "answer: Cancel", "exit code 0"}},
       {.name = "NoAnswerFileWithoutAConfiguration",
-       .dialog = 104,
+       .dialog = IDD_FULL_INSTALL,
        .options = "/SAVEINF=%W\\a.ini /LOG=%W\\krn.log",
        .script = cancel,
        .boxes = {ConfirmBox()},
-       .usage = false,
-       .silent = false,
        .exit = zero,
        .status = "CANCEL",
        .logHas = {"no configuration was completed: the answer file %W\\a.ini is not written"},
-       .dialogShows = {},
        .after = {{"absent", "%W\\a.ini"}}},
   };
 }
 
-class OptionLine : public testing::TestWithParam<OptionRow> {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class OptionLine : public ScenarioTest<testing::TestWithParam<OptionRow>> {};
 
 TEST_P(OptionLine, RunsOrIsRefusedAsTheRowSays) {
   const OptionRow& row = GetParam();
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace(row.name, kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared(row.name);
   for (const auto& file : row.files)
     ASSERT_TRUE(WriteWholeFile(Expand(file.first, workspace), Expand(file.second, workspace)));
   std::map<std::string, std::string> before;
@@ -1052,10 +766,8 @@ const char kAnotherRunning[] =
     "time: run it again when the other has finished.";
 
 TEST_F(Unattended, ASecondRunWhileTheFirstSitsAtItsDialogIsRefusedAndTheFirstGoesOn) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("OneAtATime", kCompleteDataDir, &workspace, &error)) << error;
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  Workspace workspace = Prepared("OneAtATime");
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   DriverRun first;
   ASSERT_TRUE(BeginRun(&first, launch)) << Joined(first.problems);
   ASSERT_EQ(WaitForEvent(&first, true, 30000), RunEvent::Dialog) << Joined(first.problems);
@@ -1119,17 +831,17 @@ std::string AnswerPath(const std::string& name) {
 TEST_F(Unattended, AnAnswerFileRecordedOnceReplaysTheSameConfiguration) {
   const std::string answers = AnswerPath("recorded");
   DeleteFileA(answers.c_str());
-  Workspace workspace;
+  Workspace workspace = Prepared("AnswerFile");
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace("AnswerFile", kCompleteDataDir, &workspace, &error)) << error;
   const std::string tempDir = workspace.root + "\\Temp Files";
-  ScriptResult recorded = RunScript(
-      WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/SAVEINF=\"" + answers + "\""),
-      {{Step::Type, 1000, workspace.root + "\\State"},
-       {Step::Type, 1001, tempDir},
-       {Step::Type, 1010, "33"},
-       {Step::Select, 1004},
-       {Step::Click, IDOK}});
+  ScriptResult recorded =
+      RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}),
+                            "/SAVEINF=\"" + answers + "\""),
+                {{Step::Type, IDC_STATE_DIR, workspace.root + "\\State"},
+                 {Step::Type, IDC_TEMP_DIR, tempDir},
+                 {Step::Type, IDC_MAX_CONNECTIONS, "33"},
+                 {Step::Select, IDC_COPY_TO_PEOPLEFILE},
+                 {Step::Click, IDOK}});
   ASSERT_EQ(RegText(recorded.end.status), "SUCCESS") << Joined(recorded.problems);
   const Machine expected = ReadMachine(workspace);
   EXPECT_EQ(TextLines(ReadWholeFile(answers)),
@@ -1137,9 +849,10 @@ TEST_F(Unattended, AnAnswerFileRecordedOnceReplaysTheSameConfiguration) {
                    "TempDir=" + tempDir, "MaxConnections=33", "AdminChoice=copy"}));
 
   ASSERT_TRUE(PrepareWorkspace("AnswerFile", kCompleteDataDir, &workspace, &error)) << error;
-  ScriptResult replayed = RunScript(
-      WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/SILENT /LOADINF=\"" + answers + "\""),
-      {});
+  ScriptResult replayed =
+      RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}),
+                            "/SILENT /LOADINF=\"" + answers + "\""),
+                {});
   EXPECT_EQ(CompareSilent(replayed), "");
   EXPECT_EQ(replayed.end.exitCode, 0u);
   EXPECT_EQ(Compare(ReadMachine(workspace), expected), "");
@@ -1153,8 +866,10 @@ TEST_F(Unattended, AnswerFileKeysAreCheckedAndTheCommandLineWins) {
   // A key Install does not know refuses the run, naming the file and the key.
   ASSERT_TRUE(WriteWholeFile(answers, "[Configuration]\r\nTempDir=C:\\T\r\nColour=blue\r\n"));
   ASSERT_TRUE(PrepareWorkspace("AnswerKeys", kCompleteDataDir, &workspace, &error)) << error;
-  ScriptResult unknown = RunScript(
-      WithOptions(MakeLaunch(workspace, FlagsOf(101), {}), "/LOADINF=\"" + answers + "\""), {});
+  ScriptResult unknown =
+      RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_REQUEST_AGENT), {}),
+                            "/LOADINF=\"" + answers + "\""),
+                {});
   EXPECT_EQ(CompareBoxes(unknown.boxes, {Refusal("The answer file " + answers +
                                                  ", key Colour: Install does not know this key.")}),
             "");
@@ -1168,7 +883,7 @@ TEST_F(Unattended, AnswerFileKeysAreCheckedAndTheCommandLineWins) {
   ASSERT_TRUE(PrepareWorkspace("AnswerKeys", kCompleteDataDir, &workspace, &error)) << error;
   const std::string log = workspace.root + "\\krn.log";
   ScriptResult agent = RunScript(
-      WithOptions(MakeLaunch(workspace, FlagsOf(101), {}),
+      WithOptions(MakeLaunch(workspace, FlagsOf(IDD_REQUEST_AGENT), {}),
                   "/SILENT /CONNECTIONS=12 /LOG=" + log + " /LOADINF=\"" + answers + "\""),
       {});
   EXPECT_EQ(CompareSilent(agent), "");
@@ -1234,16 +949,14 @@ TEST_F(Unattended, AnswerFilesInEachEncodingAreReadAsSavedAndRefusedWhereAmbiguo
   ASSERT_EQ(GetACP(), 1252u) << "the rows' characters are chosen for code page 1252";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
-    std::string error;
-    ASSERT_TRUE(PrepareWorkspace("AnswerEncodings", kCompleteDataDir, &workspace, &error)) << error;
+    Workspace workspace = Prepared("AnswerEncodings");
     const std::wstring directory = Wide(workspace.root) + L"\\" + row.directory;
     const std::string answers = workspace.root + "\\answers.ini";
     ASSERT_TRUE(WriteWholeFile(answers, SavedAs(row.before + L"[Configuration]\r\nStateDir=" +
                                                     directory + L"\r\n" + row.after,
                                                 row.saved)));
     const std::string log = workspace.root + "\\krn.log";
-    ScriptResult silent = RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(103), {}),
+    ScriptResult silent = RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_CORE_SERVER), {}),
                                                 "/SILENT /LOG=" + log + " /LOADINF=" + answers),
                                     {});
     EXPECT_EQ(CompareSilent(silent), "");
@@ -1324,16 +1037,15 @@ TEST_F(Unattended, TheAnswerFileIsWrittenInItsEncodingWithEveryOtherLineKept) {
   ASSERT_EQ(GetACP(), 1252u) << "the rows' characters are chosen for code page 1252";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
+    Workspace workspace = Prepared("AnswerWritten");
     std::string error;
-    ASSERT_TRUE(PrepareWorkspace("AnswerWritten", kCompleteDataDir, &workspace, &error)) << error;
     const std::string answers = workspace.root + "\\answers.ini";
     ASSERT_TRUE(WriteWholeFile(answers, SavedAs(ExpandWide(row.before, workspace), row.saved)));
     const std::string log = workspace.root + "\\krn.log";
     const std::string tempDir = workspace.root + "\\Caf\xE9";
     const std::string values = row.read ? "/LOADINF=" + answers : "/TEMPDIR=\"" + tempDir + "\"";
     ScriptResult saved = RunScript(
-        WithOptions(MakeLaunch(workspace, FlagsOf(101), {}),
+        WithOptions(MakeLaunch(workspace, FlagsOf(IDD_REQUEST_AGENT), {}),
                     "/SILENT /LOG=" + log + " /CONNECTIONS=12 " + values + " /SAVEINF=" + answers),
         {});
     EXPECT_EQ(CompareSilent(saved), "");
@@ -1347,8 +1059,10 @@ TEST_F(Unattended, TheAnswerFileIsWrittenInItsEncodingWithEveryOtherLineKept) {
     // Another run, on another data directory, reads back what was written.
     Workspace replay;
     ASSERT_TRUE(PrepareWorkspace("AnswerReplayed", kCompleteDataDir, &replay, &error)) << error;
-    ScriptResult replayed = RunScript(
-        WithOptions(MakeLaunch(replay, FlagsOf(101), {}), "/SILENT /LOADINF=" + answers), {});
+    ScriptResult replayed =
+        RunScript(WithOptions(MakeLaunch(replay, FlagsOf(IDD_REQUEST_AGENT), {}),
+                              "/SILENT /LOADINF=" + answers),
+                  {});
     EXPECT_EQ(CompareSilent(replayed), "");
     EXPECT_EQ(CompareEnd(replayed.end, Exit::NotOne, "SUCCESS", true), "");
     EXPECT_EQ(RegText(ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp")), tempDir + "\\");
@@ -1358,15 +1072,13 @@ TEST_F(Unattended, TheAnswerFileIsWrittenInItsEncodingWithEveryOtherLineKept) {
 }
 
 TEST_F(Unattended, AnAnswerFileThatCannotBeReplacedAtTheEndIsAProblemTheRunPassesOver) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("AnswerHeld", kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared("AnswerHeld");
   const std::string answers = workspace.root + "\\answers.ini";
   const std::string before = "[Configuration]\r\nMaxConnections=3\r\n";
   ASSERT_TRUE(WriteWholeFile(answers, before));
   const std::string log = workspace.root + "\\krn.log";
   DriverRun run;
-  ASSERT_TRUE(BeginRun(&run, WithOptions(MakeLaunch(workspace, FlagsOf(101), {}),
+  ASSERT_TRUE(BeginRun(&run, WithOptions(MakeLaunch(workspace, FlagsOf(IDD_REQUEST_AGENT), {}),
                                          "/LOG=" + log + " /SAVEINF=" + answers)))
       << Joined(run.problems);
   ASSERT_EQ(WaitForEvent(&run, true, 30000), RunEvent::Dialog) << Joined(run.problems);
@@ -1395,9 +1107,8 @@ TEST_F(Unattended, AnAnswerFileThatCannotBeReplacedAtTheEndIsAProblemTheRunPasse
 }
 
 TEST_F(Unattended, ARunKilledWhileWritingTheAnswerFileLeavesTheOldFileOrTheNew) {
-  Workspace workspace;
+  Workspace workspace = Prepared("AnswerKilled");
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace("AnswerKilled", kCompleteDataDir, &workspace, &error)) << error;
   // Another section large enough that writing the file takes a while.
   std::string archive = "[Archive]\r\n";
   for (int i = 0; archive.size() < (24u << 20); ++i)
@@ -1409,10 +1120,9 @@ TEST_F(Unattended, ARunKilledWhileWritingTheAnswerFileLeavesTheOldFileOrTheNew) 
       "[Configuration]\r\nTempDir=" + tempDir + "\r\nMaxConnections=12\r\n" + archive;
   ASSERT_TRUE(WriteWholeFile(answers, old));
   const std::string log = workspace.root + "\\krn.log";
-  const Launch launch =
-      WithOptions(MakeLaunch(workspace, FlagsOf(101), {}),
-                  "/SILENT /LOG=" + log + " /CONNECTIONS=12 /TEMPDIR=" + tempDir +
-                      " /SAVEINF=" + answers);
+  const Launch launch = WithOptions(
+      MakeLaunch(workspace, FlagsOf(IDD_REQUEST_AGENT), {}),
+      "/SILENT /LOG=" + log + " /CONNECTIONS=12 /TEMPDIR=" + tempDir + " /SAVEINF=" + answers);
   const KilledRun run = RunKilledAtLogLine(launch, log, "writing the answer file " + answers);
   ASSERT_TRUE(run.started);
   ASSERT_TRUE(run.killed) << "the run ended before it could be killed\n"
@@ -1426,8 +1136,9 @@ TEST_F(Unattended, ARunKilledWhileWritingTheAnswerFileLeavesTheOldFileOrTheNew) 
   // What is left is an answer file the next run reads.
   Workspace replay;
   ASSERT_TRUE(PrepareWorkspace("AnswerReplayed", kCompleteDataDir, &replay, &error)) << error;
-  ScriptResult replayed = RunScript(
-      WithOptions(MakeLaunch(replay, FlagsOf(101), {}), "/SILENT /LOADINF=" + answers), {});
+  ScriptResult replayed = RunScript(WithOptions(MakeLaunch(replay, FlagsOf(IDD_REQUEST_AGENT), {}),
+                                                "/SILENT /LOADINF=" + answers),
+                                    {});
   EXPECT_EQ(CompareSilent(replayed), "");
   EXPECT_EQ(CompareEnd(replayed.end, Exit::NotOne, "SUCCESS", true), "");
 }
@@ -1443,13 +1154,11 @@ TEST_F(Unattended, AnOptionGivenWideIsRefusedWhereTheCodePageCannotHoldIt) {
   ASSERT_EQ(GetACP(), 1252u) << "the rows' characters are chosen for code page 1252";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.ansi ? row.ansi : "omega");
-    Workspace workspace;
-    std::string error;
-    ASSERT_TRUE(PrepareWorkspace("WideOptions", kCompleteDataDir, &workspace, &error)) << error;
+    Workspace workspace = Prepared("WideOptions");
     const std::string log = workspace.root + "\\krn.log";
-    Launch launch = WithOptions(MakeLaunch(workspace, FlagsOf(103), {}),
-                                "/SILENT /LOG=" + log + " /STATEDIR=\"" + workspace.root + "\\" +
-                                    row.directory + "\"");
+    Launch launch = WithOptions(
+        MakeLaunch(workspace, FlagsOf(IDD_CORE_SERVER), {}),
+        "/SILENT /LOG=" + log + " /STATEDIR=\"" + workspace.root + "\\" + row.directory + "\"");
     launch.wideArgument = true;
     ScriptResult silent = RunScript(launch, {});
     EXPECT_EQ(CompareSilent(silent), "");
@@ -1476,17 +1185,18 @@ TEST_F(Unattended, AnOptionGivenWideIsRefusedWhereTheCodePageCannotHoldIt) {
 TEST_F(Unattended, AFatalDesignFailureInASilentRunEndsAsTheInteractiveOne) {
   const Env fail = {{"VORNEL_FAIL", "CopyNote"}};
   const char kMessage[] = "Error copying a view from krmail.vpl to mail.vpl.";
-  Workspace workspace;
+  Workspace workspace = Prepared("SilentFatal");
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace("SilentFatal", kCompleteDataDir, &workspace, &error)) << error;
-  ScriptResult interactive = RunScript(MakeLaunch(workspace, FlagsOf(104), fail), kAccept);
+  ScriptResult interactive =
+      RunScript(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), fail), kAccept);
   ASSERT_EQ(CompareBoxes(interactive.boxes, {ErrorBox(kMessage, false)}), "");
   const Machine expected = ReadMachine(workspace);
 
   ASSERT_TRUE(PrepareWorkspace("SilentFatal", kCompleteDataDir, &workspace, &error)) << error;
   const std::string log = workspace.root + "\\krn.log";
-  ScriptResult silent =
-      RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(104), fail), "/SILENT /LOG=" + log), {});
+  ScriptResult silent = RunScript(
+      WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), fail), "/SILENT /LOG=" + log),
+      {});
   EXPECT_EQ(CompareSilent(silent), "");
   EXPECT_EQ(CompareEnd(silent.end, Exit::One, "ERROR", false), "");
   // The same calls, the closes among them, in the same order.
@@ -1506,13 +1216,11 @@ TEST_F(Unattended, AFatalDesignFailureInASilentRunEndsAsTheInteractiveOne) {
 }
 
 TEST_F(Unattended, ARegistryFailureInASilentRunIsLoggedWithItsCauseAndTheRunGoesOn) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("SilentRegistry", kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared("SilentRegistry");
   ASSERT_TRUE(DeleteDefaultEnvironmentKey());
   const std::string log = workspace.root + "\\krn.log";
-  ScriptResult silent =
-      RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/SILENT /LOG=" + log), {});
+  ScriptResult silent = RunScript(
+      WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}), "/SILENT /LOG=" + log), {});
   EXPECT_EQ(CompareSilent(silent), "");
   EXPECT_EQ(CompareEnd(silent.end, Exit::NotOne, "SUCCESS", true), "");
   const Lines events = LogEvents(log);
@@ -1543,12 +1251,10 @@ TEST_F(Unattended, TheLastLineCountsTheProblemsASilentRunPassedOver) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Workspace workspace;
-    std::string error;
-    ASSERT_TRUE(PrepareWorkspace("SilentProblems", kCompleteDataDir, &workspace, &error)) << error;
+    Workspace workspace = Prepared("SilentProblems");
     const std::string log = workspace.root + "\\krn.log";
     ScriptResult silent =
-        RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(104), row.env),
+        RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), row.env),
                               "/SILENT /LOG=" + log + " " + Expand(row.options, workspace)),
                   {});
     EXPECT_EQ(CompareSilent(silent), "");
@@ -1560,17 +1266,15 @@ TEST_F(Unattended, TheLastLineCountsTheProblemsASilentRunPassedOver) {
 }
 
 TEST_F(Unattended, AProposalTheDialogWouldRefuseEndsASilentRunBeforeAnythingChanges) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("SilentTooLong", kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared("SilentTooLong");
   // The system's temporary directory, which the temporary box proposes, is
   // longer than Windows lets a directory be.
   const std::string tempDir = "C:\\" + std::string(250, 't') + "\\";
   const std::string log = workspace.root + "\\krn.log";
-  ScriptResult silent = RunScript(
-      WithOptions(MakeLaunch(workspace, FlagsOf(103), {{"TMP", tempDir}, {"TEMP", tempDir}}),
-                  "/SILENT /LOG=" + log),
-      {});
+  ScriptResult silent = RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_CORE_SERVER),
+                                                         {{"TMP", tempDir}, {"TEMP", tempDir}}),
+                                              "/SILENT /LOG=" + log),
+                                  {});
   EXPECT_EQ(CompareSilent(silent), "");
   EXPECT_EQ(silent.end.exitCode, 1u);
   EXPECT_FALSE(silent.end.status.present) << RegText(silent.end.status);
@@ -1585,13 +1289,11 @@ TEST_F(Unattended, AProposalTheDialogWouldRefuseEndsASilentRunBeforeAnythingChan
 }
 
 TEST_F(Unattended, TheLogOfAnInstallationAndAReinstallationNamesWhatChanged) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("LoggedRuns", kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared("LoggedRuns");
   const std::string log = AnswerPath("logged-runs") + ".log";
   DeleteFileA(log.c_str());
   const Launch launch =
-      WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/LOG=\"" + log + "\"");
+      WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}), "/LOG=\"" + log + "\"");
 
   for (const char* run : {"installation", "reinstallation"}) {
     SCOPED_TRACE(run);
@@ -1680,8 +1382,8 @@ TEST_F(Unattended, ARunKilledDuringTheDesignInstallationLeavesItsLogUpToTheLastS
   ASSERT_TRUE(PrepareWorkspace("KilledRun", kCompleteDataDir, &workspace, &error)) << error;
   ASSERT_TRUE(MakeLargeMailTemplate(workspace, 40000, &error)) << error;
   DeleteFileA(log.c_str());
-  const Launch launch =
-      WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/SILENT /LOG=\"" + log + "\"");
+  const Launch launch = WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}),
+                                    "/SILENT /LOG=\"" + log + "\"");
   ScriptResult whole = RunScript(launch, {});
   ASSERT_EQ(RegText(whole.end.status), "SUCCESS") << Joined(whole.problems);
   const Lines steps = LogEvents(log);
@@ -1710,10 +1412,8 @@ TEST_F(Unattended, ARunKilledDuringTheDesignInstallationLeavesItsLogUpToTheLastS
 }
 
 TEST_F(Unattended, ARunKilledAtItsDialogLeavesTheNextRunFreeToConfigure) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("KilledHolder", kCompleteDataDir, &workspace, &error)) << error;
-  const Launch launch = MakeLaunch(workspace, FlagsOf(101), {});
+  Workspace workspace = Prepared("KilledHolder");
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_REQUEST_AGENT), {});
   DriverRun killed;
   ASSERT_TRUE(BeginRun(&killed, launch)) << Joined(killed.problems);
   ASSERT_EQ(WaitForEvent(&killed, true, 30000), RunEvent::Dialog) << Joined(killed.problems);
@@ -1729,16 +1429,15 @@ TEST_F(Unattended, ARunKilledAtItsDialogLeavesTheNextRunFreeToConfigure) {
 // -------------------------------------------- a log held, a log shared
 
 TEST_F(Unattended, ASilentRunWhoseLogIsLockedLeavesATraceInTheTemporaryFolder) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("LockedLog", kCompleteDataDir, &workspace, &error)) << error;
+  Workspace workspace = Prepared("LockedLog");
   const std::string log = workspace.root + "\\krn.log";
   // Another program holds the log and shares it with no one.
   HANDLE held = CreateFileA(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   DeleteFileA(RefusalTrace().c_str());
-  const Launch launch = WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/SILENT /LOG=" + log);
+  const Launch launch =
+      WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}), "/SILENT /LOG=" + log);
   ScriptResult silent = RunScript(launch, {});
   CloseHandle(held);
   EXPECT_EQ(CompareSilent(silent), "");
@@ -1763,14 +1462,13 @@ bool HoldsAStampAfter(const std::string& line, size_t from) {
 }
 
 TEST_F(Unattended, RunsAppendingToOneLogAtOnceLeaveEveryLineWhole) {
-  Workspace workspace;
+  Workspace workspace = Prepared("SharedLog");
   std::string error;
-  ASSERT_TRUE(PrepareWorkspace("SharedLog", kCompleteDataDir, &workspace, &error)) << error;
   // A template large enough that the run that configures writes for a while.
   ASSERT_TRUE(MakeLargeMailTemplate(workspace, 20000, &error)) << error;
   const std::string log = workspace.root + "\\shared.log";
-  const Launch launch =
-      WithOptions(MakeLaunch(workspace, FlagsOf(104), {}), "/SILENT /LOG=\"" + log + "\"");
+  const Launch launch = WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}),
+                                    "/SILENT /LOG=\"" + log + "\"");
   // Started together: one configures, the others are refused while it
   // writes, every one of them to the same log.
   constexpr int kRuns = 6;

@@ -20,6 +20,8 @@
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
+#include "platform/operations.h"
+#include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
 
@@ -30,14 +32,6 @@ using Lines = std::vector<std::string>;
 const char kHeading[] = "What-if run (/WHATIF): the changes this ";
 const char kEnd[] = "End of the what-if run: nothing has been changed.";
 
-// The platform's operations that write a database or its settings file
-// (platform/vornel.h); the others only read, or work on a buffer of the
-// caller's.
-const char* const kWritingOperations[] = {
-    "CreateDatabase", "CopyDatabaseAcl", "CopyNoteClasses", "WriteDatabaseInfo",
-    "DeleteNote",     "CopyNote",        "SetTextItem",     "UpdateNote",
-    "SetEnvironmentValue",
-};
 
 // The beginnings of the log lines that report a change, and the ends of
 // those that begin as others do.
@@ -109,8 +103,10 @@ std::string Listed(const Lines& lines) {
 
 // What a what-if run must leave as it found it: every file of the workspace
 // (the data directory, the installation directory and what else is there)
-// but the log, the answer file and the trace, every registry value the
-// product and its status word use, and the platform's settings file.
+// but the log, the answer file and the trace, the registry subtrees a run
+// may change (ReadRunRegistry: every key and value of the vendor's key, the
+// status key and the default profile's environment), and the platform's
+// settings file.
 std::map<std::string, std::string> Snapshot(const Workspace& workspace) {
   std::map<std::string, std::string> state;
   const std::string skipped[] = {"WHATIF.LOG", "REAL.LOG", "WHATIF.INI", "REAL.INI",
@@ -132,25 +128,7 @@ std::map<std::string, std::string> Snapshot(const Workspace& workspace) {
       }
     }
   }
-  const struct {
-    HKEY root;
-    const char* key;
-    const char* name;
-  } values[] = {{HKEY_LOCAL_MACHINE, kStatusKey, kStatusValue},
-                {HKEY_LOCAL_MACHINE, kProductKey, "WD"},
-                {HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"},
-                {HKEY_USERS, kDefaultEnvironmentKey, "Temp"}};
-  for (const auto& value : values) {
-    const RegValue read = ReadRegValue(value.root, value.key, value.name);
-    state[std::string("value ") + value.key + " " + value.name] =
-        read.present ? RegTypeName(read.type) + " " + read.data : "(absent)";
-  }
-  for (const char* key : {"SOFTWARE\\Ostrel", "SOFTWARE\\Ostrel\\Kestrune", kProductKey}) {
-    HKEY opened;
-    const bool there = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &opened) == 0;
-    if (there) RegCloseKey(opened);
-    state[std::string("key ") + key] = there ? "there" : "(absent)";
-  }
+  state.merge(ReadRunRegistry());
   state["settings"] = FileExists(workspace.settings) ? ReadWholeFile(workspace.settings)
                                                      : "(no settings file)";
   return state;
@@ -169,12 +147,15 @@ std::string CompareSnapshots(const std::map<std::string, std::string>& shown,
   return differences;
 }
 
-// The writing operations of the trace.
+// The writing operations of the trace (those platform/operations.h tags
+// as writing a database or its settings file).
 Lines WritesIn(const std::vector<std::string>& calls) {
   Lines writes;
   for (const std::string& call : calls)
-    for (const char* operation : kWritingOperations)
-      if (call.rfind(std::string(operation) + " = ", 0) == 0) writes.push_back(call);
+    for (const platform::OperationRow& operation : platform::kOperations)
+      if (operation.kind == platform::OperationKind::Writes &&
+          call.rfind(std::string(operation.name) + " = ", 0) == 0)
+        writes.push_back(call);
   return writes;
 }
 
@@ -209,10 +190,7 @@ ToolRun RunPrinting(const Launch& launch) {
   return run;
 }
 
-class WhatIf : public testing::Test {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class WhatIf : public ScenarioTest<> {};
 
 // The data directory of a server before any installation of the product:
 // the address-book template is the platform's own.
@@ -240,10 +218,7 @@ std::string InData(std::string text, const std::string& data) {
 
 void PrintTo(const InstallRow& row, std::ostream* out) { *out << row.name; }
 
-class WhatIfInstall : public testing::TestWithParam<InstallRow> {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class WhatIfInstall : public ScenarioTest<testing::TestWithParam<InstallRow>> {};
 
 TEST_P(WhatIfInstall, ChangesNothingAndListsWhatTheRealRunThenLogs) {
   const InstallRow& row = GetParam();
@@ -253,7 +228,7 @@ TEST_P(WhatIfInstall, ChangesNothingAndListsWhatTheRealRunThenLogs) {
                                &error))
       << error;
   ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=OTHER.DLL\r\nKeep=1\r\n"));
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   if (row.before) {
     ASSERT_EQ(RegText(RunScript(WithOptions(launch, row.before), {}).end.status), "SUCCESS");
     // The setup program copies the product's templates again.
@@ -367,10 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
 // ------------------------------------------------------- a silent removal
 
 TEST_F(WhatIf, SilentRemovalAfterAnInstallChangesNothingAndListsWhatTheRealRemovalLogs) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("WhatIfRemoval", FreshDataDir(), &workspace, &error)) << error;
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  Workspace workspace = Prepared("WhatIfRemoval", FreshDataDir());
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT /ADMIN=copy"), {}).end.status),
             "SUCCESS");
   DeleteFileA(workspace.trace.c_str());
@@ -428,10 +401,7 @@ struct InteractiveRow {
 
 void PrintTo(const InteractiveRow& row, std::ostream* out) { *out << row.name; }
 
-class WhatIfInteractive : public testing::TestWithParam<InteractiveRow> {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class WhatIfInteractive : public ScenarioTest<testing::TestWithParam<InteractiveRow>> {};
 
 TEST_P(WhatIfInteractive, ShowsTheListInOneBoxWhereTheClosingNoticeWouldBe) {
   const InteractiveRow& row = GetParam();
@@ -440,7 +410,7 @@ TEST_P(WhatIfInteractive, ShowsTheListInOneBoxWhereTheClosingNoticeWouldBe) {
   ASSERT_TRUE(PrepareWorkspace(std::string("WhatIfInteractive") + row.name, FreshDataDir(),
                                &workspace, &error))
       << error;
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   const bool removal = std::string(row.options) == "/REMOVE";
   if (removal) {
     ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT"), {}).end.status), "SUCCESS");
@@ -494,10 +464,7 @@ struct CancelRow {
 
 void PrintTo(const CancelRow& row, std::ostream* out) { *out << row.name; }
 
-class WhatIfCancel : public testing::TestWithParam<CancelRow> {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class WhatIfCancel : public ScenarioTest<testing::TestWithParam<CancelRow>> {};
 
 TEST_P(WhatIfCancel, WritesNothingAndEndsWithExitCodeTwo) {
   const CancelRow& row = GetParam();
@@ -506,7 +473,7 @@ TEST_P(WhatIfCancel, WritesNothingAndEndsWithExitCodeTwo) {
   ASSERT_TRUE(PrepareWorkspace(std::string("WhatIfCancel") + row.name, FreshDataDir(),
                                &workspace, &error))
       << error;
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   if (row.options.find("/REMOVE") != std::string::npos) {
     ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT"), {}).end.status), "SUCCESS");
   }
@@ -546,12 +513,10 @@ INSTANTIATE_TEST_SUITE_P(
 // ------------------------------------------------------------ refused
 
 TEST_F(WhatIf, RefusedWhereTheRealRunIsRefusedWithTheSameMessage) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("WhatIfRefused", FreshDataDir(), &workspace, &error)) << error;
+  Workspace workspace = Prepared("WhatIfRefused", FreshDataDir());
   ASSERT_TRUE(WriteWholeFile(workspace.data + "\\KRLOG.VPL", "not a database"));
   const auto before = Snapshot(workspace);
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   const std::string whatIfLog = workspace.root + "\\whatif.log";
   ScriptResult whatIf =
       RunScript(WithOptions(launch, Options("/SILENT /WHATIF", whatIfLog, "")), {});
@@ -585,11 +550,8 @@ TEST_F(WhatIf, RefusedWhereTheRealRunIsRefusedWithTheSameMessage) {
 // the failure, in its order and words, then the failure in the real run's
 // words; the real run's box follows; exit code 1, nothing changed.
 TEST_F(WhatIf, ARunThatWouldFailPartWayListsItsChangesUpToTheFailure) {
-  Workspace workspace;
-  std::string error;
-  ASSERT_TRUE(PrepareWorkspace("WhatIfFailsPartWay", FreshDataDir(), &workspace, &error))
-      << error;
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  Workspace workspace = Prepared("WhatIfFailsPartWay", FreshDataDir());
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT /ADMIN=separate"), {}).end.status),
             "SUCCESS");
   DeleteFileA(workspace.trace.c_str());
@@ -693,10 +655,7 @@ struct RecordRow {
 
 void PrintTo(const RecordRow& row, std::ostream* out) { *out << row.name; }
 
-class Record : public testing::TestWithParam<RecordRow> {
- protected:
-  void TearDown() override { ResetRegistry(); }
-};
+class Record : public ScenarioTest<testing::TestWithParam<RecordRow>> {};
 
 TEST_P(Record, WritesTheDialogsValuesAndChangesNothingWithoutTheProductsTemplates) {
   const RecordRow& row = GetParam();
@@ -705,7 +664,7 @@ TEST_P(Record, WritesTheDialogsValuesAndChangesNothingWithoutTheProductsTemplate
   ASSERT_TRUE(PrepareWorkspace(std::string("Record") + row.name, WithoutProductTemplates(),
                                &workspace, &error))
       << error;
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   std::vector<Action> script = row.script;
   for (Action& action : script)
     if (action.text == "<state>") action.text = workspace.root + "\\State";
@@ -748,16 +707,16 @@ TEST_F(WhatIf, ARecordingRunRefusesInItsDialogWhatTheSilentRunWouldRefuse) {
   ASSERT_TRUE(
       PrepareWorkspace("RecordRelative", WithoutProductTemplates(), &workspace, &error))
       << error;
-  const Launch launch = MakeLaunch(workspace, FlagsOf(104), {});
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
   const std::string inf = workspace.root + "\\whatif.ini";
   const std::string log = workspace.root + "\\whatif.log";
   const std::string state = workspace.root + "\\State";
   ScriptResult run = RunScript(WithOptions(launch, Options("/RECORD", log, inf)),
-                               {{Step::Type, 1000, "Mbxstate"},
+                               {{Step::Type, IDC_STATE_DIR, "Mbxstate"},
                                 {Step::Click, IDOK},
                                 {Step::Answer, IDOK},
                                 {Step::Look},
-                                {Step::Type, 1000, state},
+                                {Step::Type, IDC_STATE_DIR, state},
                                 {Step::Click, IDOK}});
   EXPECT_EQ(run.end.exitCode, 0u) << Joined(run.problems);
   ASSERT_EQ(run.boxes.size(), 1u) << Joined(run.problems);
@@ -769,7 +728,7 @@ TEST_F(WhatIf, ARecordingRunRefusesInItsDialogWhatTheSilentRunWouldRefuse) {
   // Still open after the box, the entry as it was, for the correction.
   ASSERT_GE(run.looks.size(), 2u);
   EXPECT_TRUE(run.looks[1].state.visible);
-  const ControlState* entry = FindControl(run.looks[1].state, 1000);
+  const ControlState* entry = FindControl(run.looks[1].state, IDC_STATE_DIR);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->text, "Mbxstate");
   const std::string recorded = ReadWholeFile(inf);
@@ -794,12 +753,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The dialog's own check refuses an overlong directory first.
         RecordRow{.name = "Ok",
-                  .script = {{Step::Type, 1000, kOverlongDir},
+                  .script = {{Step::Type, IDC_STATE_DIR, kOverlongDir},
                              {Step::Click, IDOK},
                              {Step::Answer, IDOK},
-                             {Step::Type, 1000, "<state>"},
-                             {Step::Type, 1010, "77"},
-                             {Step::Select, 1005},
+                             {Step::Type, IDC_STATE_DIR, "<state>"},
+                             {Step::Type, IDC_MAX_CONNECTIONS, "77"},
+                             {Step::Select, IDC_SEPARATE_DATABASE},
                              {Step::Click, IDOK}},
                   .exitCode = 0,
                   .written = true,

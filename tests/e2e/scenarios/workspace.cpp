@@ -2,6 +2,8 @@
 // and the readers of traces and database dumps.
 #include "workspace.h"
 
+#include <stdexcept>
+
 #include "driver/machine.h"
 
 const char kAddressBook[] = "book.vdb";
@@ -61,6 +63,14 @@ std::string MadeFixture(const std::string& description, std::string* error) {
 }
 
 }  // namespace
+
+Workspace Prepared(const std::string& name, const std::vector<DataFile>& files) {
+  Workspace workspace;
+  std::string error;
+  if (!PrepareWorkspace(name, files, &workspace, &error))
+    throw std::runtime_error("the workspace " + name + " could not be prepared: " + error);
+  return workspace;
+}
 
 bool PrepareWorkspace(const std::string& name, const std::vector<DataFile>& files,
                       Workspace* workspace, std::string* error) {

@@ -5,11 +5,14 @@
 #ifndef KRN_TESTS_E2E_SCENARIOS_WORKSPACE_H
 #define KRN_TESTS_E2E_SCENARIOS_WORKSPACE_H
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "driver/host.h"
+#include "driver/machine.h"
 
 struct DataFile {
   const char* description;  // in tests/fixtures/e2e
@@ -31,10 +34,24 @@ struct Workspace {
   std::string settings;    // VORNEL_SETTINGS
 };
 
+// The base of every scenario's test class: each case prepares its own
+// workspace (PrepareWorkspace), and the registry a run leaves is cleared
+// after it, whatever the case found.
+template <typename Base = testing::Test>
+class ScenarioTest : public Base {
+ protected:
+  void TearDown() override { ResetRegistry(); }
+};
+
 // Clears the registry and the workspace of `name`, then makes the data
 // directory from `files`. False, with the reason in `error`, when vdb fails.
 bool PrepareWorkspace(const std::string& name, const std::vector<DataFile>& files,
                       Workspace* workspace, std::string* error);
+
+// PrepareWorkspace for a case: the workspace, or the case fails there (an
+// exception naming the workspace and the reason, which GoogleTest reports
+// as the case's failure).
+Workspace Prepared(const std::string& name, const std::vector<DataFile>& files = kCompleteDataDir);
 
 // The text of a description in tests/fixtures/e2e.
 std::string FixtureText(const char* description);

@@ -15,6 +15,7 @@
 #include "core/fatal.h"
 #include "core/install_params.h"
 #include "core/messages.h"
+#include "platform/platform_calls.h"
 #include "support/seam_fixture.h"
 #include "temp_dir.h"
 
@@ -275,24 +276,62 @@ TEST_F(PlatformCheckTest, RuntimeThatDoesNotStartIsNotStopped) {
   EXPECT_EQ(Trace().find("StopRuntime("), std::string::npos) << Trace();
 }
 
-TEST_F(PlatformCheckTest, FatalExitClosesInOrderThenStops) {
+// The CloseDatabase calls of a trace, in order.
+std::vector<std::string> ClosesIn(const std::string& trace) {
+  std::vector<std::string> closes;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("CloseDatabase(", 0) == 0) closes.push_back(line);
+  return closes;
+}
+
+// The fatal exit closes the databases still open, in the order they were
+// opened, and none closed before; then it stops the runtime.
+TEST_F(PlatformCheckTest, FatalExitClosesWhatIsOpenInOrderThenStops) {
   StartPlatformRuntime();
-  MakeDatabase(dir_.File("second.vdb"));
-  DBHANDLE first = 0, second = 0;
-  ASSERT_EQ(OpenDatabase(dir_.File("book.vdb").c_str(), &first), 0);
-  ASSERT_EQ(OpenDatabase(dir_.File("second.vdb").c_str(), &second), 0);
-  EXPECT_EQ(ExitCodeOf([&] { FatalExit("Error closing x.", {second, first}); }), 1);
+  for (const char* name : {"second.vdb", "closed.vdb"}) MakeDatabase(dir_.File(name));
+  DBHANDLE first = 0, closed = 0, second = 0;
+  ASSERT_EQ(platform::OpenDatabase(dir_.File("book.vdb"), &first), 0);
+  ASSERT_EQ(platform::OpenDatabase(dir_.File("closed.vdb"), &closed), 0);
+  ASSERT_EQ(platform::OpenDatabase(dir_.File("second.vdb"), &second), 0);
+  ASSERT_EQ(platform::CloseDatabase(closed), 0);
+  EXPECT_EQ(ExitCodeOf([&] { FatalExit("Error closing x."); }), 1);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "Error closing x.");
   const std::string trace = Trace();
-  const std::size_t closeSecond = trace.find("CloseDatabase([" + dir_.File("second.vdb") + "])");
-  const std::size_t closeFirst = trace.find("CloseDatabase([" + dir_.File("book.vdb") + "])");
+  EXPECT_EQ(ClosesIn(trace), (std::vector<std::string>{
+                                 "CloseDatabase([" + dir_.File("closed.vdb") + "]) = 0",
+                                 "CloseDatabase([" + dir_.File("book.vdb") + "]) = 0",
+                                 "CloseDatabase([" + dir_.File("second.vdb") + "]) = 0",
+                             }))
+      << trace;
+  const std::size_t lastClose = trace.rfind("CloseDatabase(");
   const std::size_t stop = trace.rfind("StopRuntime(");
-  ASSERT_NE(closeSecond, std::string::npos) << trace;
-  ASSERT_NE(closeFirst, std::string::npos) << trace;
   ASSERT_NE(stop, std::string::npos) << trace;
-  EXPECT_LT(closeSecond, closeFirst);
-  EXPECT_LT(closeFirst, stop);
+  EXPECT_LT(lastClose, stop);
+}
+
+// A failure inside a step that runs within another (a backup made while the
+// mail design is copied) closes the inner step's databases only: the outer
+// step's are its own, as the Parts' tables have it.
+TEST_F(PlatformCheckTest, AFatalFailureClosesTheDatabasesOfTheStepItEnds) {
+  StartPlatformRuntime();
+  for (const char* name : {"inner.vdb", "second.vdb"}) MakeDatabase(dir_.File(name));
+  const DatabaseStep outer;
+  DBHANDLE first = 0, second = 0;
+  ASSERT_EQ(platform::OpenDatabase(dir_.File("book.vdb"), &first), 0);
+  ASSERT_EQ(platform::OpenDatabase(dir_.File("second.vdb"), &second), 0);
+  EXPECT_EQ(ExitCodeOf([&] {
+              const DatabaseStep inner;
+              DBHANDLE db = 0;
+              platform::OpenDatabase(dir_.File("inner.vdb"), &db);
+              FatalExit("Error creating x.");
+            }),
+            1);
+  EXPECT_EQ(ClosesIn(Trace()), (std::vector<std::string>{
+                                   "CloseDatabase([" + dir_.File("inner.vdb") + "]) = 0",
+                               }))
+      << Trace();
 }
 
 TEST_F(PlatformCheckTest, OverlongAddressBookPathIsRefusedByName) {

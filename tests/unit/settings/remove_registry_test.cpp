@@ -82,15 +82,16 @@ TEST_F(RemoveRegistryTest, TakesOffTheProductsValuesAndOnlyEmptyKeys) {
     SCOPED_TRACE(row.name);
     DeleteKeyTree(HKEY_LOCAL_MACHINE, kOstrel);
     for (const auto& entry : row.before) PutValue(entry.first, entry.second);
-    EXPECT_EQ(RegistryHasWork(ReadProductRegistry(), row.removeWorkingDir, row.removeMaxClients),
-              row.work);
+    const unsigned components = (row.removeWorkingDir ? kByCoreServer : 0u) |
+                                (row.removeMaxClients ? kByRequestAgent : 0u);
+    EXPECT_EQ(RegistryHasWork(ReadProductRegistry(), components), row.work);
     std::vector<std::string> boxes;
     {
       RegistrySpy spy;
       failingName = row.failing;
       sys.regDeleteValue = FailingDeleteValue;
       sys.regDeleteKey = FailingDeleteKey;
-      RemoveProductRegistry(row.removeWorkingDir, row.removeMaxClients);
+      RemoveProductRegistry(components);
       boxes = spy.Boxes();
     }
     EXPECT_EQ(boxes, row.boxes) << JoinLines(boxes);
@@ -102,8 +103,7 @@ TEST_F(RemoveRegistryTest, TakesOffTheProductsValuesAndOnlyEmptyKeys) {
     EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kOstrel), row.ostrel);
     // What the removal left, it leaves again: nothing more to do.
     if (row.boxes.empty()) {
-      EXPECT_FALSE(
-          RegistryHasWork(ReadProductRegistry(), row.removeWorkingDir, row.removeMaxClients));
+      EXPECT_FALSE(RegistryHasWork(ReadProductRegistry(), components));
     }
   }
 }
@@ -116,9 +116,9 @@ TEST_F(RemoveRegistryTest, ReadsTheWorkingDirectoryAndWhatTheVersionKeyHolds) {
   RegSetValueExA(key, "WD", 0, REG_SZ, reinterpret_cast<const BYTE*>("D:\\S\\"), 6);
   RegCloseKey(key);
   const ProductRegistry found = ReadProductRegistry();
-  EXPECT_TRUE(found.hasWorkingDir);
-  EXPECT_EQ(found.workingDirText, "D:\\S\\");
-  EXPECT_FALSE(found.hasMaxClients);
+  EXPECT_TRUE(found.Value(kWorkingDirValue).present);
+  EXPECT_EQ(found.Value(kWorkingDirValue).text, "D:\\S\\");
+  EXPECT_FALSE(found.Value(kMaxClientsValue).present);
   EXPECT_TRUE(found.keysOnlyProducts);
   EXPECT_EQ(found.versionValues, 1u);
 }

@@ -104,7 +104,8 @@ class SystemSettingsTest : public ::testing::Test {
                     int maxConnections) {
     installParams.coreServerFlag = coreFlag;
     installParams.requestAgentFlag = agentFlag;
-    ApplySystemSettings(stateDir, tempDir, maxConnections);
+    ApplySystemSettings(
+        {.stateDir = stateDir, .tempDir = tempDir, .maxConnections = maxConnections});
   }
 
   InstallParameters saved_;
