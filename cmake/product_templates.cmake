@@ -17,3 +17,6 @@ foreach(_krn_line IN LISTS _krn_template_lines)
     list(APPEND KRN_TEMPLATES_SHIPPED "${_krn_name}")
   endif()
 endforeach()
+# A change of the names configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${CMAKE_CURRENT_LIST_DIR}/../design/product_templates.h")

@@ -28,6 +28,7 @@
 #include "driver/remote_windows.h"
 #include "driver/run.h"
 #include "machine_state.h"
+#include "design/product_templates.h"
 #include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
@@ -58,13 +59,22 @@ const std::vector<DataFile> kPlatformFiles = {
     {"MAILBOX.txt", "MAILBOX.VPL"},
     {"PUBNAMES.txt", "PUBNAMES.VPL"},
 };
-const DataFile kMailTemplate = {"krmail4.txt", "krmail4.vpl"};
+// The product's templates, under the names the package ships them with (the
+// end-to-end fixtures' descriptions are named after them).
+const DataFile kMailTemplate = {"krmail4.txt", KRN_TEMPLATE_MAIL_DESIGN_SHIPPED};
 // msiexec's exit code when the dialog at full UI is cancelled: the user's
 // cancel, not a failure.
 const DWORD kCancelledExit = ERROR_INSTALL_USEREXIT;
-const DataFile kLogTemplate = {"KRLOG.txt", "KRLOG.VPL"};
-const DataFile kAdminTemplate = {"krnames5.txt", "krnames5.vpl"};
-const DataFile kAddressBookDesign = {"krnamesi4.txt", "krnamesi4.vpl"};
+const DataFile kLogTemplate = {"KRLOG.txt", KRN_TEMPLATE_LOG_SHIPPED};
+const DataFile kAdminTemplate = {"krnames5.txt", KRN_TEMPLATE_ADMIN_DATABASE_SHIPPED};
+const DataFile kAddressBookDesign = {"krnamesi4.txt", KRN_TEMPLATE_ADMIN_DESIGN_SHIPPED};
+// Every name a product template has in the data directory: shipped, and
+// renamed by the utility's start-up.
+const char* const kEveryTemplateName[] = {
+    KRN_TEMPLATE_MAIL_DESIGN_SHIPPED,    KRN_TEMPLATE_MAIL_DESIGN_RENAMED,
+    KRN_TEMPLATE_ADMIN_DATABASE_SHIPPED, KRN_TEMPLATE_ADMIN_DATABASE_RENAMED,
+    KRN_TEMPLATE_ADMIN_DESIGN_SHIPPED,   KRN_TEMPLATE_ADMIN_DESIGN_RENAMED,
+    KRN_TEMPLATE_LOG_SHIPPED};
 const std::vector<DataFile> kEveryTemplate = {kMailTemplate, kLogTemplate, kAdminTemplate,
                                               kAddressBookDesign};
 
@@ -1051,7 +1061,7 @@ TEST_F(Package, ARepairPutsTheFilesBackAndConfiguresAgainWithTheStoredValues) {
   const Lines first = StartedCommandLines(KrnLog(workspace));
   ASSERT_EQ(first.size(), 1u);
 
-  for (const char* file : {"krmail.vpl", "KRLOG.VPL"})
+  for (const char* file : {KRN_TEMPLATE_MAIL_DESIGN_RENAMED, KRN_TEMPLATE_LOG_SHIPPED})
     ASSERT_TRUE(DeleteFileA((workspace.data + "\\" + file).c_str())) << file;
   ASSERT_TRUE(DeleteFileA((workspace.installDir + "\\krnconfig.exe").c_str()));
   ASSERT_TRUE(SetConnectionLimit(7));
@@ -1067,10 +1077,10 @@ TEST_F(Package, ARepairPutsTheFilesBackAndConfiguresAgainWithTheStoredValues) {
                                    " /TEMPDIR=" + Quoted(SystemTempDir()) + " /CONNECTIONS=120",
                                KrnLog(workspace))}));
   EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
-  EXPECT_TRUE(FileExists(workspace.data + "\\KRLOG.VPL"));
+  EXPECT_TRUE(FileExists(workspace.data + "\\" KRN_TEMPLATE_LOG_SHIPPED));
   // The mail template's copy, put back and renamed by the utility again.
-  EXPECT_TRUE(FileExists(workspace.data + "\\krmail.vpl"));
-  EXPECT_FALSE(FileExists(workspace.data + "\\krmail4.vpl"));
+  EXPECT_TRUE(FileExists(workspace.data + "\\" KRN_TEMPLATE_MAIL_DESIGN_RENAMED));
+  EXPECT_FALSE(FileExists(workspace.data + "\\" KRN_TEMPLATE_MAIL_DESIGN_SHIPPED));
   EXPECT_EQ(ConnectionLimit(), 120u);
   EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")),
             workspace.root + "\\State\\");
@@ -1203,8 +1213,7 @@ TEST_F(UninstallWithRemove, RemovesTheConfigurationAndTheFilesAndKeepsTheDataDat
   EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
   EXPECT_FALSE(Installed(kPackage));
   EXPECT_FALSE(FileExists(workspace.installDir + "\\krnconfig.exe"));
-  for (const char* copy : {"krmail4.vpl", "krmail.vpl", "krnames5.vpl", "krnames.vpl",
-                           "krnamesi4.vpl", "krnamesi.vpl", "KRLOG.VPL"})
+  for (const char* copy : kEveryTemplateName)
     EXPECT_FALSE(FileExists(workspace.data + "\\" + copy)) << copy;
   for (const char* database : {"KRLOG.VDB", "KRNAMES.VDB"})
     EXPECT_TRUE(FileExists(workspace.data + "\\" + database)) << database;
@@ -1271,8 +1280,7 @@ struct ChangeRow {
 // The product's templates in the data directory, under the package's names
 // and the names the utility's start-up gives them.
 void DeleteProductTemplates(const Workspace& workspace) {
-  for (const char* name : {"krmail4.vpl", "krmail.vpl", "KRLOG.VPL", "krnames5.vpl",
-                           "krnames.vpl", "krnamesi4.vpl", "krnamesi.vpl"})
+  for (const char* name : kEveryTemplateName)
     DeleteFileA((workspace.data + "\\" + name).c_str());
 }
 

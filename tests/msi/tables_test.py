@@ -6,8 +6,15 @@ change the machine deferred and not impersonated, the rollback's actions,
 the public properties the package takes listed in SecureCustomProperties and
 every other property of its own private, and the files the package carries.
 
-    tables_test.py PACKAGE.msi
+    tables_test.py PACKAGE.msi [FIELDS]
+
+FIELDS is the utility's field table as print_field_table prints it (one
+field a line: option, answer-file key, package property, kind, the flags
+whose components need it); with it, each field's property and its option
+actions are checked against the table. The product's template names come
+from their one home, design/product_templates.h.
 """
+import pathlib
 import re
 import subprocess
 import sys
@@ -180,10 +187,22 @@ STANDARD = {"ALLUSERS", "ARPCOMMENTS", "ARPCONTACT", "ARPNOMODIFY", "ARPINSTALLL
             "TARGETDIR", "UPGRADINGPRODUCTCODE", "REMOVE", "WIX_DOWNGRADE_DETECTED",
             "WIX_UPGRADE_DETECTED"}
 
+def template_names():
+    """The product's template names, KRN_TEMPLATE_<WHAT>: name, from the
+    header that is their one home."""
+    header = pathlib.Path(__file__).resolve().parents[2] / "design" / "product_templates.h"
+    return dict(re.findall(r'^#define KRN_TEMPLATE_([A-Z_]+) "([^"]+)"$',
+                           header.read_text(), re.MULTILINE))
+
+
+NAMES = template_names()
 # The templates twice: in the data directory, and the package's own copies
-# under the installation directory.
-TEMPLATES = ["KRLOG.VPL", "krmail4.vpl", "krnames5.vpl", "krnamesi4.vpl"]
+# under the installation directory; and the names the start-up renames the
+# shipped ones to, which the uninstall removes.
+TEMPLATES = [name for what, name in NAMES.items() if what.endswith("_SHIPPED")]
+RENAMED = [name for what, name in NAMES.items() if what.endswith("_RENAMED")]
 FILES = TEMPLATES * 2 + ["krnconfig.exe"]
+FLAGS = {"core": "Core", "agent": "Agent", "admin": "Admin"}
 UPGRADE_CODE = "{2BE436FE-903A-4D7B-A3D1-C60F0DE56255}"  # kept for every version
 
 
@@ -207,7 +226,62 @@ def public(name):
     return name == name.upper()
 
 
-def main(package):
+def read_fields(path):
+    """The field table: (option, key, property, kind, flags) a field."""
+    rows = []
+    for line in pathlib.Path(path).read_text().splitlines():
+        if line:
+            option, key, prop, kind, flags = line.split("\t")
+            rows.append((option, key, prop, kind, set(flags.split(",")) if flags else set()))
+    return rows
+
+
+def check_fields(fields, actions, sequences, search, check):
+    """Each field of the utility's table, as the package passes it: its
+    property public and one a user may decide (the dialog's values), the
+    option formed from it where a feature that has the field is installed,
+    a directory's value in quotes; the remembered value, read back by
+    AppSearch from a value of the property's name, formed the same way for
+    the features installed before a change."""
+    check(len(fields) > 0, "the field table is empty")
+    for option, _key, prop, kind, flags in fields:
+        check(public(prop) and prop in TAKEN and prop in SECURE,
+              f"the field /{option}'s property {prop} is not a secure public property taken")
+        for source, had in (("KrnOptions", ""), ("KrnHadOptions", "Had")):
+            prefix = f"[{source}] /{option}="
+            formed = {name: target for name, (_, src, target) in actions.items()
+                      if src == source and target.startswith(prefix)}
+            check(len(formed) == 1, f"/{option} is formed by {sorted(formed)} into {source}")
+            if len(formed) != 1:
+                continue
+            name, target = next(iter(formed.items()))
+            value = target[len(prefix):]
+            quoted = value.startswith('"') and value.endswith('"')
+            check(quoted == (kind == "directory"),
+                  f"{name} passes {value}: a directory's value goes in quotes, no other")
+            inner = value.strip('"')
+            check(inner.startswith("[") and inner.endswith("]"), f"{name} passes {value}")
+            given = inner[1:-1]
+            if had:
+                # The value remembered: AppSearch reads it from the value
+                # named as the property.
+                check(search.get(given) == prop,
+                      f"{name} passes {given}, which AppSearch does not read from {prop}")
+            else:
+                check(given == prop, f"{name} passes {given}, not the property {prop}")
+            wanted = {f'Krn{had}{FLAGS[flag]}="1"' for flag in flags}
+            for seq_name, seq in sequences.items():
+                if name not in seq:
+                    continue
+                condition = seq[name]
+                named = set(re.findall(r'Krn(?:Had)?(?:Core|Agent|Admin)="1"', condition))
+                check(named == wanted,
+                      f"{seq_name}: {name} runs when {condition}: its features are {wanted}")
+                check(condition.endswith(f"AND {given}"),
+                      f"{seq_name}: {name} runs when {condition}, not only when {given} is set")
+
+
+def main(package, fields_path=None):
     faults = []
     checks = 0
 
@@ -344,6 +418,17 @@ def main(package):
                     ("KrnDataFolder", "CreateFolder", "Users"): GENERIC_READ_EXECUTE},
           f"the package folder's rights are {locks}")
 
+    if fields_path:
+        conditions = {name: {row[0]: row[1] for row in table(package, name)}
+                      for name in (UI, EXECUTE)}
+        locators = {row[0]: row[3] for row in table(package, "RegLocator")}
+        search = {row[0]: locators.get(row[1]) for row in table(package, "AppSearch")}
+        check_fields(read_fields(fields_path), actions, conditions, search, check)
+
+    removed = sorted(row[2] for row in table(package, "RemoveFile"))
+    check(removed == sorted(RENAMED),
+          f"the uninstall removes {removed}, the renamed templates are {sorted(RENAMED)}")
+
     files = sorted(row[2] for row in table(package, "File"))
     check(files == sorted(FILES), f"the package carries {files}, expected {sorted(FILES)}")
 
@@ -354,4 +439,4 @@ def main(package):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(*sys.argv[1:3]))
