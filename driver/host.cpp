@@ -1,6 +1,8 @@
 // The setup host window and the start of the configuration utility.
 #include "driver/host.h"
 
+#include "core/unique_handle.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -88,10 +90,10 @@ std::wstring Wide(const std::string& text, UINT codePage) {
 }  // namespace
 
 bool StartSetupHost(SetupHost* host) {
-  HostStart start = {CreateEventA(nullptr, TRUE, FALSE, nullptr), nullptr};
+  const UniqueObject ready(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  HostStart start = {ready.get(), nullptr};
   host->thread = CreateThread(nullptr, 0, HostThread, &start, 0, nullptr);
   if (host->thread) WaitForSingleObject(start.ready, INFINITE);
-  CloseHandle(start.ready);
   host->window = start.window;
   return host->window != nullptr;
 }

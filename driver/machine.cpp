@@ -14,20 +14,19 @@ const char kDefaultEnvironmentKey[] = ".DEFAULT\\Environment";
 
 RegValue ReadRegValue(HKEY root, const std::string& key, const std::string& name) {
   RegValue value;
-  HKEY handle;
-  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
+  UniquePlainKey handle;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, handle.put()) != ERROR_SUCCESS)
     return value;
   DWORD size = 0;
-  if (RegQueryValueExA(handle, name.c_str(), nullptr, &value.type, nullptr, &size) ==
+  if (RegQueryValueExA(handle.get(), name.c_str(), nullptr, &value.type, nullptr, &size) ==
       ERROR_SUCCESS) {
     value.data.resize(size);
-    if (RegQueryValueExA(handle, name.c_str(), nullptr, &value.type,
+    if (RegQueryValueExA(handle.get(), name.c_str(), nullptr, &value.type,
                          reinterpret_cast<BYTE*>(&value.data[0]), &size) == ERROR_SUCCESS) {
       value.present = true;
       value.data.resize(size);
     }
   }
-  RegCloseKey(handle);
   return value;
 }
 
@@ -118,18 +117,14 @@ RegValue ReadStatusWord() { return ReadRegValue(HKEY_LOCAL_MACHINE, kStatusKey, 
 namespace {
 
 void EnsureKey(HKEY root, const char* key) {
-  HKEY handle;
-  if (RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr) ==
-      ERROR_SUCCESS)
-    RegCloseKey(handle);
+  UniquePlainKey handle;
+  RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, handle.put(), nullptr);
 }
 
 void DeleteValue(HKEY root, const char* key, const char* name) {
-  HKEY handle;
-  if (RegOpenKeyExA(root, key, 0, KEY_SET_VALUE, &handle) == ERROR_SUCCESS) {
-    RegDeleteValueA(handle, name);
-    RegCloseKey(handle);
-  }
+  UniquePlainKey handle;
+  if (RegOpenKeyExA(root, key, 0, KEY_SET_VALUE, handle.put()) == ERROR_SUCCESS)
+    RegDeleteValueA(handle.get(), name);
 }
 
 }  // namespace
@@ -148,12 +143,9 @@ void ResetRegistry() {
 bool DeleteDefaultEnvironmentKey() {
   RegDeleteTreeA(HKEY_USERS, kDefaultEnvironmentKey);
   RegDeleteKeyA(HKEY_USERS, kDefaultEnvironmentKey);
-  HKEY handle;
-  if (RegOpenKeyExA(HKEY_USERS, kDefaultEnvironmentKey, 0, KEY_READ, &handle) == ERROR_SUCCESS) {
-    RegCloseKey(handle);
-    return false;
-  }
-  return true;
+  UniquePlainKey handle;
+  return RegOpenKeyExA(HKEY_USERS, kDefaultEnvironmentKey, 0, KEY_READ, handle.put()) !=
+         ERROR_SUCCESS;
 }
 
 bool FileExists(const std::string& path) {
@@ -168,36 +160,36 @@ bool DirectoryExists(const std::string& path) {
 
 std::string ReadWholeFile(const std::string& path) {
   std::string content;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return content;
+  const UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return content;
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
-  CloseHandle(file);
+  while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
+    content.append(buffer, got);
   return content;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& content) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  const UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   DWORD written = 0;
-  BOOL ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-  CloseHandle(file);
+  const BOOL ok = WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()),
+                            &written, nullptr);
   return ok && written == content.size();
 }
 
 std::vector<std::string> ListDirectory(const std::string& path) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA entry;
-  HANDLE search = FindFirstFileA((path + "\\*").c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return names;
+  const UniqueFind search(FindFirstFileA((path + "\\*").c_str(), &entry));
+  if (!search) return names;
   do {
     std::string name = entry.cFileName;
     if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(search, &entry));
-  FindClose(search);
+  } while (FindNextFileA(search.get(), &entry));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -211,30 +203,30 @@ std::string SystemTempPath() {
 ToolRun RunTool(const std::string& program, const std::string& arguments) {
   ToolRun run;
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd, writeEnd;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  UniqueObject readEnd, writeEnd;
+  if (!CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 0)) return run;
+  SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
+  startup.hStdOutput = writeEnd.get();
+  startup.hStdError = writeEnd.get();
   std::string commandLine = "\"" + program + "\" " + arguments;
   PROCESS_INFORMATION process;
   run.started = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
                                CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process) != FALSE;
-  CloseHandle(writeEnd);
+  // The child holds the pipe's write end now: ours goes, so that the read
+  // ends when the child does.
+  writeEnd.reset();
   if (run.started) {
+    const UniqueObject processHandle(process.hProcess), threadHandle(process.hThread);
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    while (ReadFile(readEnd.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
       run.output.append(buffer, got);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &run.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    WaitForSingleObject(processHandle.get(), INFINITE);
+    GetExitCodeProcess(processHandle.get(), &run.exitCode);
   }
-  CloseHandle(readEnd);
   return run;
 }

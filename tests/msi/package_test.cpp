@@ -28,12 +28,20 @@
 #include "driver/remote_windows.h"
 #include "driver/run.h"
 #include "machine_state.h"
+#include "core/unique_handle.h"
 #include "design/product_templates.h"
 #include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
 
 namespace {
+
+// An installer handle (database, view, record), closed by its owner.
+struct MsiTraits {
+  static MSIHANDLE Invalid() { return 0; }
+  static void Close(MSIHANDLE handle) { MsiCloseHandle(handle); }
+};
+using UniqueMsi = UniqueHandle<MSIHANDLE, MsiTraits>;
 
 using Lines = std::vector<std::string>;
 
@@ -93,18 +101,18 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 std::string PackageProperty(const std::string& package, const char* name) {
   std::string value;
-  MSIHANDLE database = 0, view = 0, record = 0;
+  // Closed newest first, as the owners end.
+  UniqueMsi database, view, record;
   const std::string query =
       std::string("SELECT `Value` FROM `Property` WHERE `Property`='") + name + "'";
-  if (MsiOpenDatabaseA(package.c_str(), MSIDBOPEN_READONLY, &database) == ERROR_SUCCESS &&
-      MsiDatabaseOpenViewA(database, query.c_str(), &view) == ERROR_SUCCESS &&
-      MsiViewExecute(view, 0) == ERROR_SUCCESS && MsiViewFetch(view, &record) == ERROR_SUCCESS) {
+  if (MsiOpenDatabaseA(package.c_str(), MSIDBOPEN_READONLY, database.put()) == ERROR_SUCCESS &&
+      MsiDatabaseOpenViewA(database.get(), query.c_str(), view.put()) == ERROR_SUCCESS &&
+      MsiViewExecute(view.get(), 0) == ERROR_SUCCESS &&
+      MsiViewFetch(view.get(), record.put()) == ERROR_SUCCESS) {
     char buffer[256];
     DWORD size = sizeof buffer;
-    if (MsiRecordGetStringA(record, 1, buffer, &size) == ERROR_SUCCESS) value = buffer;
+    if (MsiRecordGetStringA(record.get(), 1, buffer, &size) == ERROR_SUCCESS) value = buffer;
   }
-  for (MSIHANDLE handle : {record, view, database})
-    if (handle) MsiCloseHandle(handle);
   return value;
 }
 
@@ -202,6 +210,7 @@ MsiRun RunMsiexec(const std::string& arguments, const Workspace& workspace,
   MsiRun run;
   PROCESS_INFORMATION process = {};
   if (!StartProgram(launch, &process)) return run;
+  const UniqueObject processHandle(process.hProcess), threadHandle(process.hThread);
   std::set<HWND> answered;
   HWND refused = nullptr;  // the dialog that was open when a box was answered
   bool refilled = false;
@@ -238,8 +247,6 @@ MsiRun RunMsiexec(const std::string& arguments, const Workspace& workspace,
   }
   if (!run.exited) TerminateProcess(process.hProcess, 1);
   GetExitCodeProcess(process.hProcess, &run.exitCode);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
   runAccounts.push_back(RunAccount(arguments, run, workspace));
   return run;
 }
@@ -296,14 +303,12 @@ const char kDefaultEnvironment[] = ".DEFAULT\\Environment";
 const char kProfileTemp[] = "%USERPROFILE%\\AppData\\Local\\Temp";
 
 bool SetDefaultTemp(DWORD type, const std::string& text) {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_USERS, kDefaultEnvironment, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+  UniquePlainKey key;
+  if (RegOpenKeyExA(HKEY_USERS, kDefaultEnvironment, 0, KEY_SET_VALUE, key.put()) !=
+      ERROR_SUCCESS)
     return false;
-  const bool set = RegSetValueExA(key, "Temp", 0, type,
-                                  reinterpret_cast<const BYTE*>(text.c_str()),
-                                  static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
-  RegCloseKey(key);
-  return set;
+  return RegSetValueExA(key.get(), "Temp", 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                        static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
 }
 
 RegValue DefaultTemp() { return ReadRegValue(HKEY_USERS, kDefaultEnvironment, "Temp"); }
@@ -416,10 +421,8 @@ Lines RememberedValues() {
 }
 
 bool KeyExists(HKEY root, const char* key) {
-  HKEY handle;
-  if (RegOpenKeyExA(root, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
-  RegCloseKey(handle);
-  return true;
+  UniquePlainKey handle;
+  return RegOpenKeyExA(root, key, 0, KEY_READ, handle.put()) == ERROR_SUCCESS;
 }
 
 DWORD ConnectionLimit() {
@@ -431,13 +434,12 @@ DWORD ConnectionLimit() {
 }
 
 bool SetConnectionLimit(DWORD number) {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+  UniquePlainKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_SET_VALUE, key.put()) !=
+      ERROR_SUCCESS)
     return false;
-  const bool set = RegSetValueExA(key, "KRRA_IPXSPX_MAX_CLIENTS", 0, REG_DWORD,
-                                  reinterpret_cast<const BYTE*>(&number), 4) == ERROR_SUCCESS;
-  RegCloseKey(key);
-  return set;
+  return RegSetValueExA(key.get(), "KRRA_IPXSPX_MAX_CLIENTS", 0, REG_DWORD,
+                        reinterpret_cast<const BYTE*>(&number), 4) == ERROR_SUCCESS;
 }
 
 std::string ProgramFilesDir() {
@@ -924,11 +926,13 @@ TEST_F(Package, AMaintenanceRunWithNothingRememberedTakesTheValuesInForce) {
                        workspace)
                 .exitCode,
             0u);
-  HKEY key;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStoredKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
-  for (const char* name : {"STATEDIR", "TEMPDIR", "CONNECTIONS", "ADMINDESIGN", "Remembered"})
-    RegDeleteValueA(key, name);
-  RegCloseKey(key);
+  {
+    UniquePlainKey key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStoredKey, 0, KEY_SET_VALUE, key.put()),
+              ERROR_SUCCESS);
+    for (const char* name : {"STATEDIR", "TEMPDIR", "CONNECTIONS", "ADMINDESIGN", "Remembered"})
+      RegDeleteValueA(key.get(), name);
+  }
   DeleteFileA((MachineFolder() + "\\krnconfig.ini").c_str());
   ASSERT_TRUE(SetConnectionLimit(7));
 

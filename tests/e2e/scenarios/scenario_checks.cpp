@@ -1,6 +1,8 @@
 // The checks of the scenario tables; each returns the differences it found.
 #include "scenario_checks.h"
 
+#include "core/unique_handle.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -129,6 +131,7 @@ KilledRun RunKilledAtLogLine(const Launch& launch, const std::string& logPath,
   PROCESS_INFORMATION process = {};
   run.started = StartProgram(launch, &process);
   if (!run.started) return run;
+  const UniqueObject processHandle(process.hProcess), threadHandle(process.hThread);
   for (DWORD start = GetTickCount(); GetTickCount() - start < 120000;) {
     if (ReadWholeFile(logPath).find(trigger) != std::string::npos) {
       run.killed = TerminateProcess(process.hProcess, 9) != 0;
@@ -138,8 +141,6 @@ KilledRun RunKilledAtLogLine(const Launch& launch, const std::string& logPath,
   }
   WaitForSingleObject(process.hProcess, 30000);
   GetExitCodeProcess(process.hProcess, &run.exitCode);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
   return run;
 }
 

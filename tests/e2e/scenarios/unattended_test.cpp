@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/unique_handle.h"
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
@@ -1084,13 +1085,13 @@ TEST_F(Unattended, AnAnswerFileThatCannotBeReplacedAtTheEndIsAProblemTheRunPasse
   ASSERT_EQ(WaitForEvent(&run, true, 30000), RunEvent::Dialog) << Joined(run.problems);
   // Past the start's check, another program opens the file and lets no one
   // delete or rename it.
-  HANDLE held = CreateFileA(answers.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  UniqueFile held(CreateFileA(answers.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held);
   PostMessageA(run.dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(run.dialog, IDOK)));
   const RunEnd end = EndRun(&run, 60000);
-  CloseHandle(held);
+  held.reset();
   EXPECT_EQ(Joined(run.problems), "");
   // The configuration stands; only its record is missing, and the log counts it.
   EXPECT_EQ(CompareEnd(end, Exit::NotOne, "SUCCESS", true), "");
@@ -1432,14 +1433,14 @@ TEST_F(Unattended, ASilentRunWhoseLogIsLockedLeavesATraceInTheTemporaryFolder) {
   Workspace workspace = Prepared("LockedLog");
   const std::string log = workspace.root + "\\krn.log";
   // Another program holds the log and shares it with no one.
-  HANDLE held = CreateFileA(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  UniqueFile held(CreateFileA(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held);
   DeleteFileA(RefusalTrace().c_str());
   const Launch launch =
       WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}), "/SILENT /LOG=" + log);
   ScriptResult silent = RunScript(launch, {});
-  CloseHandle(held);
+  held.reset();
   EXPECT_EQ(CompareSilent(silent), "");
   EXPECT_EQ(silent.end.exitCode, 1u);
   EXPECT_FALSE(silent.end.status.present);
@@ -1476,12 +1477,11 @@ TEST_F(Unattended, RunsAppendingToOneLogAtOnceLeaveEveryLineWhole) {
   for (PROCESS_INFORMATION& run : runs) ASSERT_TRUE(StartProgram(launch, &run));
   std::multiset<DWORD> codes;
   for (PROCESS_INFORMATION& run : runs) {
-    EXPECT_EQ(WaitForSingleObject(run.hProcess, 120000), WAIT_OBJECT_0);
+    const UniqueObject process(run.hProcess), thread(run.hThread);
+    EXPECT_EQ(WaitForSingleObject(process.get(), 120000), WAIT_OBJECT_0);
     DWORD code = 0xDEAD;
-    GetExitCodeProcess(run.hProcess, &code);
+    GetExitCodeProcess(process.get(), &code);
     codes.insert(code);
-    CloseHandle(run.hThread);
-    CloseHandle(run.hProcess);
   }
   // Each run either configured alone or was refused: none failed half-way.
   EXPECT_GE(codes.count(0), 1u);
