@@ -18,17 +18,6 @@ std::string ValueText(const Field& field, const PresetValues& values) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// A drive and its root ("C:\\", "C:\\Dir"), or a share ("\\\\server\\share").
-bool IsFullDirectoryPath(const std::string& path) {
-  const bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') ||
-                                        (path[0] >= 'a' && path[0] <= 'z'));
-  if (letter && path.size() >= 3 && path[1] == ':' && IsSeparator(path[2])) return true;
-  if (path.size() < 5 || !IsSeparator(path[0]) || !IsSeparator(path[1])) return false;
-  std::size_t end = 2;
-  while (end < path.size() && !IsSeparator(path[end])) ++end;
-  return end > 2 && end + 1 < path.size() && !IsSeparator(path[end + 1]);
-}
-
 // What the whole-number parse takes but for its range: spaces or tabs, a
 // sign, digits, spaces or tabs.
 bool IsWrittenAsWholeNumber(const std::string& text) {
@@ -43,6 +32,16 @@ bool IsWrittenAsWholeNumber(const std::string& text) {
 }
 
 }  // namespace
+
+bool IsFullDirectoryPath(const std::string& path) {
+  const bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') ||
+                                        (path[0] >= 'a' && path[0] <= 'z'));
+  if (letter && path.size() >= 3 && path[1] == ':' && IsSeparator(path[2])) return true;
+  if (path.size() < 5 || !IsSeparator(path[0]) || !IsSeparator(path[1])) return false;
+  std::size_t end = 2;
+  while (end < path.size() && !IsSeparator(path[end])) ++end;
+  return end > 2 && end + 1 < path.size() && !IsSeparator(path[end + 1]);
+}
 
 // Each row: option, key, the package's property; purpose, log name, usage; kind, components and why
 // a mode lacks them; refusal, choices; control, proposal; where it is kept.

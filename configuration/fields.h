@@ -82,6 +82,10 @@ struct Field {
   int ConfigValues::*number = nullptr;
 };
 
+// A drive and its root ("C:\\", "C:\\Dir"), or a share ("\\\\server\\share"):
+// what a directory of the configuration must be, here and in the package.
+bool IsFullDirectoryPath(const std::string& path);
+
 // The name of the package's public property for the field.
 inline const char* PackageProperty(const Field& field) {
   return field.property != nullptr ? field.property : field.option;

@@ -50,9 +50,12 @@
 #include <msi.h>
 #include <msiquery.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "configuration/fields.h"
 
 #define KRN_ACTION extern "C" __declspec(dllexport) UINT __stdcall
 
@@ -66,12 +69,12 @@ const char kDefaultEnvironment[] = ".DEFAULT\\Environment";
 // with its type; "TempBeforeAbsent" when it had none.
 const char kTempBefore[] = "TempBefore";
 const char kTempBeforeAbsent[] = "TempBeforeAbsent";
-// Every value the package remembers besides the Registry table's.
 // Set while a feature change's removal and configuration run.
 const char kChangeRemoving[] = "ChangeRemoving";
-const char* const kRememberedNames[] = {"STATEDIR",   "TEMPDIR",  "CONNECTIONS",
-                                        "ADMINDESIGN", "Remembered", kTempBefore,
-                                        kTempBeforeAbsent, kChangeRemoving};
+// Every value the package remembers besides the Registry table's: each
+// field's property (the utility's field table), and these.
+const char* const kRememberedNames[] = {"Remembered", kTempBefore, kTempBeforeAbsent,
+                                        kChangeRemoving};
 
 std::string Property(MSIHANDLE install, const char* name) {
   DWORD size = 0;
@@ -117,17 +120,6 @@ std::string WindowsError(DWORD error) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// A drive and its root (C:\...), or a share (\\server\share...).
-bool IsFullPath(const std::string& path) {
-  const bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') ||
-                                        (path[0] >= 'a' && path[0] <= 'z'));
-  if (letter && path.size() >= 3 && path[1] == ':' && IsSeparator(path[2])) return true;
-  if (path.size() < 5 || !IsSeparator(path[0]) || !IsSeparator(path[1])) return false;
-  std::size_t end = 2;
-  while (end < path.size() && !IsSeparator(path[end])) ++end;
-  return end > 2 && end + 1 < path.size() && !IsSeparator(path[end + 1]);
-}
-
 // Characters no Windows path holds, and that would end or split a value of
 // the utility's command line: the quotation mark, the argument's field
 // separator, and control characters.
@@ -145,17 +137,36 @@ enum class Kind { Directory, File, FileName, Number, Choice };
 struct Rule {
   const char* property;
   Kind kind;
-  std::size_t longest;  // in characters
+  std::size_t longest;           // in characters
+  const char* choices[2] = {};  // a choice's words
 };
 
 // What the utility takes: a directory entry of at most 248 characters, a
-// path of at most 259, a whole number, copy or separate.
-const Rule kRules[] = {
-    {"VORNELDATA", Kind::Directory, 248},  {"ADDRESSBOOK", Kind::FileName, 259},
-    {"INSTALLDIR", Kind::Directory, 248},  {"STATEDIR", Kind::Directory, 248},
-    {"TEMPDIR", Kind::Directory, 248},     {"CONNECTIONS", Kind::Number, 10},
-    {"ADMINDESIGN", Kind::Choice, 8},      {"KRNLOG", Kind::File, 259},
-};
+// path of at most 259, a whole number, one of a choice's words. The
+// argument's fields and the log here; the configuration's fields come from
+// the utility's own field table, as its option line and answer files take
+// them.
+std::vector<Rule> Rules() {
+  std::vector<Rule> rules = {{"VORNELDATA", Kind::Directory, 248},
+                             {"ADDRESSBOOK", Kind::FileName, 259},
+                             {"INSTALLDIR", Kind::Directory, 248}};
+  for (const Field& field : AllFields()) {
+    Rule rule = {PackageProperty(field), Kind::Directory, 248};
+    if (field.kind == FieldKind::Number) rule = {PackageProperty(field), Kind::Number, 10};
+    if (field.kind == FieldKind::Choice) {
+      rule = {PackageProperty(field), Kind::Choice, 0, {field.choices[0], field.choices[1]}};
+      for (const char* word : field.choices) rule.longest = std::max(rule.longest, strlen(word));
+    }
+    rules.push_back(rule);
+  }
+  rules.push_back({"KRNLOG", Kind::File, 259});
+  return rules;
+}
+
+bool SameWord(const std::string& value, const char* word) {
+  return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, value.c_str(), -1, word, -1) ==
+         CSTR_EQUAL;
+}
 
 // Why `value` is not a value of `rule`'s kind; empty when it is.
 std::string Fault(const Rule& rule, const std::string& value) {
@@ -166,7 +177,7 @@ std::string Fault(const Rule& rule, const std::string& value) {
   switch (rule.kind) {
     case Kind::Directory:
     case Kind::File:
-      if (!IsFullPath(value))
+      if (!IsFullDirectoryPath(value))
         return "it must be a full path: a drive and its root (C:\\...) or a network share "
                "(\\\\server\\share\\...)";
       return "";
@@ -184,12 +195,8 @@ std::string Fault(const Rule& rule, const std::string& value) {
       return "";
     }
     case Kind::Choice:
-      if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, value.c_str(), -1, "copy", -1) ==
-              CSTR_EQUAL ||
-          CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, value.c_str(), -1, "separate", -1) ==
-              CSTR_EQUAL)
-        return "";
-      return "it must be copy or separate";
+      if (SameWord(value, rule.choices[0]) || SameWord(value, rule.choices[1])) return "";
+      return std::string("it must be ") + rule.choices[0] + " or " + rule.choices[1];
   }
   return "";
 }
@@ -407,7 +414,7 @@ bool Maintenance(MSIHANDLE install) {
 // ------------------------------------------------------------- actions
 
 KRN_ACTION CheckValues(MSIHANDLE install) {
-  for (const Rule& rule : kRules) {
+  for (const Rule& rule : Rules()) {
     const std::string value = Property(install, rule.property);
     if (value.empty()) continue;
     const std::string fault = Fault(rule, value);
@@ -487,21 +494,15 @@ KRN_ACTION Ask(MSIHANDLE install) {
                                      log);
     result = Outcome(exitCode);
     if (result == ERROR_SUCCESS) {
-      // The dialog's answers, as the properties the configuration takes.
-      const struct {
-        const char* key;
-        const char* property;
-      } answered[] = {{"StateDir", "STATEDIR"},
-                      {"TempDir", "TEMPDIR"},
-                      {"MaxConnections", "CONNECTIONS"},
-                      {"AdminChoice", "ADMINDESIGN"}};
-      for (const auto& answer : answered) {
+      // The dialog's answers, each field's key as the properties the
+      // configuration takes.
+      for (const Field& field : AllFields()) {
         char value[1024];
-        const DWORD length = GetPrivateProfileStringA("Configuration", answer.key, "\x01", value,
+        const DWORD length = GetPrivateProfileStringA("Configuration", field.key, "\x01", value,
                                                       sizeof value, answers.c_str());
         if (length == 1 && value[0] == '\x01') continue;  // not a field of the mode
-        MsiSetPropertyA(install, answer.property, value);
-        Log(install, std::string("the dialog's answer: ") + answer.property + "=" + value);
+        MsiSetPropertyA(install, PackageProperty(field), value);
+        Log(install, std::string("the dialog's answer: ") + PackageProperty(field) + "=" + value);
       }
     } else if (result == ERROR_INSTALL_USEREXIT) {
       Log(install, "the dialog was cancelled: nothing was changed");
@@ -670,6 +671,7 @@ KRN_ACTION Forget(MSIHANDLE install) {
     }
     if (environment) RegCloseKey(environment);
   }
+  for (const Field& field : AllFields()) RegDeleteValueA(key, PackageProperty(field));
   for (const char* name : kRememberedNames) RegDeleteValueA(key, name);
   RegCloseKey(key);
   // Setup, then the product's key and the vendor's, each only when empty.

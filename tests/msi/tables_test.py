@@ -6,12 +6,13 @@ change the machine deferred and not impersonated, the rollback's actions,
 the public properties the package takes listed in SecureCustomProperties and
 every other property of its own private, and the files the package carries.
 
-    tables_test.py PACKAGE.msi [FIELDS]
+    tables_test.py PACKAGE.msi FIELDS
 
 FIELDS is the utility's field table as print_field_table prints it (one
 field a line: option, answer-file key, package property, kind, the flags
-whose components need it); with it, each field's property and its option
-actions are checked against the table. The product's template names come
+whose components need it): each field's property and its option
+actions are checked against the table (so a new field needs no row here).
+The product's template names come
 from their one home, design/product_templates.h.
 """
 import pathlib
@@ -174,14 +175,14 @@ ENTRIES = {"KrnConfigure": "Run", "KrnRemove": "Run", "KrnRemember": "Remember",
 
 # The public properties the package takes; wixl's upgrade properties are
 # secure too.
-TAKEN = ["VORNELDATA", "ADDRESSBOOK", "INSTALLDIR", "STATEDIR", "TEMPDIR", "CONNECTIONS",
-         "ADMINDESIGN", "KRNLOG"]
+# With them, each field's property (the field table's).
+TAKEN = ["VORNELDATA", "ADDRESSBOOK", "INSTALLDIR", "KRNLOG"]
 # What a user who is not an administrator may decide in a managed
 # installation: the dialog's values. The data directory, the address book,
 # the installation directory and the system's log (KRNLOG) are the
 # administrator's, and do not pass from such a user's command line.
-SECURE = ["WIX_DOWNGRADE_DETECTED", "WIX_UPGRADE_DETECTED", "STATEDIR", "TEMPDIR",
-          "CONNECTIONS", "ADMINDESIGN"]
+# The fields' properties are added from the field table.
+SECURE = ["WIX_DOWNGRADE_DETECTED", "WIX_UPGRADE_DETECTED"]
 # Windows Installer's own public properties the package sets or reads.
 STANDARD = {"ALLUSERS", "ARPCOMMENTS", "ARPCONTACT", "ARPNOMODIFY", "ARPINSTALLLOCATION",
             "TARGETDIR", "UPGRADINGPRODUCTCODE", "REMOVE", "WIX_DOWNGRADE_DETECTED",
@@ -281,9 +282,17 @@ def check_fields(fields, actions, sequences, search, check):
                       f"{seq_name}: {name} runs when {condition}, not only when {given} is set")
 
 
-def main(package, fields_path=None):
+def main(package, fields_path):
     faults = []
     checks = 0
+    # The fields' properties are taken and secure: the field table says
+    # which they are.
+    fields = read_fields(fields_path)
+    for _option, _key, prop, _kind, _flags in fields:
+        if prop not in TAKEN:
+            TAKEN.append(prop)
+        if prop not in SECURE:
+            SECURE.append(prop)
 
     def check(ok, fault):
         nonlocal checks
@@ -418,12 +427,11 @@ def main(package, fields_path=None):
                     ("KrnDataFolder", "CreateFolder", "Users"): GENERIC_READ_EXECUTE},
           f"the package folder's rights are {locks}")
 
-    if fields_path:
-        conditions = {name: {row[0]: row[1] for row in table(package, name)}
-                      for name in (UI, EXECUTE)}
-        locators = {row[0]: row[3] for row in table(package, "RegLocator")}
-        search = {row[0]: locators.get(row[1]) for row in table(package, "AppSearch")}
-        check_fields(read_fields(fields_path), actions, conditions, search, check)
+    conditions = {name: {row[0]: row[1] for row in table(package, name)}
+                  for name in (UI, EXECUTE)}
+    locators = {row[0]: row[3] for row in table(package, "RegLocator")}
+    search = {row[0]: locators.get(row[1]) for row in table(package, "AppSearch")}
+    check_fields(fields, actions, conditions, search, check)
 
     removed = sorted(row[2] for row in table(package, "RemoveFile"))
     check(removed == sorted(RENAMED),
@@ -439,4 +447,6 @@ def main(package, fields_path=None):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:3]))
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    sys.exit(main(sys.argv[1], sys.argv[2]))
