@@ -302,3 +302,250 @@ TEST_F(Check, VerifyAfterAPlainSetupRunWithoutOptionsFindsItIntact) {
 }
 
 }  // namespace
+
+namespace {
+
+// --------------------------------------------------------- the JSON report
+
+// A JSON value, as far as the report's schema needs: its kind, and its
+// members, elements, text or truth.
+struct Json {
+  enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
+  bool truth = false;
+  std::string text;
+  std::vector<Json> elements;
+  std::map<std::string, Json> members;
+};
+
+// A strict reader of one JSON document; false at the first fault.
+class JsonReader {
+ public:
+  explicit JsonReader(const std::string& text) : text_(text) {}
+  bool Document(Json* value) {
+    if (!Value(value)) return false;
+    Blank();
+    return at_ == text_.size();
+  }
+
+ private:
+  void Blank() {
+    while (at_ < text_.size() && std::string(" \t\r\n").find(text_[at_]) != std::string::npos) ++at_;
+  }
+  bool Word(const char* word) {
+    const std::string w = word;
+    if (text_.compare(at_, w.size(), w) != 0) return false;
+    at_ += w.size();
+    return true;
+  }
+  bool Text(std::string* out) {
+    if (at_ >= text_.size() || text_[at_] != '"') return false;
+    for (++at_; at_ < text_.size(); ++at_) {
+      const char c = text_[at_];
+      if (c == '"') {
+        ++at_;
+        return true;
+      }
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+      if (c == '\\') {
+        if (++at_ >= text_.size()) return false;
+        const char e = text_[at_];
+        if (e == 'u') {
+          if (at_ + 4 >= text_.size()) return false;
+          *out += static_cast<char>(std::stoi(text_.substr(at_ + 1, 4), nullptr, 16));
+          at_ += 4;
+        } else if (std::string("\"\\/bfnrt").find(e) != std::string::npos) {
+          *out += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+        } else {
+          return false;
+        }
+      } else {
+        *out += c;
+      }
+    }
+    return false;
+  }
+  bool Value(Json* value) {
+    Blank();
+    if (at_ >= text_.size()) return false;
+    const char c = text_[at_];
+    if (c == '{') {
+      value->kind = Json::Object;
+      ++at_;
+      Blank();
+      if (at_ < text_.size() && text_[at_] == '}') return ++at_, true;
+      while (true) {
+        Blank();
+        std::string name;
+        if (!Text(&name) || value->members.count(name)) return false;
+        Blank();
+        if (at_ >= text_.size() || text_[at_++] != ':') return false;
+        if (!Value(&value->members[name])) return false;
+        Blank();
+        if (at_ < text_.size() && text_[at_] == ',') { ++at_; continue; }
+        return at_ < text_.size() && text_[at_++] == '}';
+      }
+    }
+    if (c == '[') {
+      value->kind = Json::Array;
+      ++at_;
+      Blank();
+      if (at_ < text_.size() && text_[at_] == ']') return ++at_, true;
+      while (true) {
+        value->elements.emplace_back();
+        if (!Value(&value->elements.back())) return false;
+        Blank();
+        if (at_ < text_.size() && text_[at_] == ',') { ++at_; continue; }
+        return at_ < text_.size() && text_[at_++] == ']';
+      }
+    }
+    if (c == '"') return value->kind = Json::String, Text(&value->text);
+    if (Word("true")) return value->kind = Json::Bool, value->truth = true, true;
+    if (Word("false")) return value->kind = Json::Bool, true;
+    if (Word("null")) return true;
+    const size_t start = at_;
+    while (at_ < text_.size() && std::string("-0123456789").find(text_[at_]) != std::string::npos) ++at_;
+    value->kind = Json::Number;
+    value->text = text_.substr(start, at_ - start);
+    return at_ > start;
+  }
+  const std::string& text_;
+  size_t at_ = 0;
+};
+
+// The members docs/check-report.md gives the document and each item, with
+// their kinds; every one is there, and no other.
+std::string SchemaFaults(const Json& doc, bool changes) {
+  std::string faults;
+  const auto check = [&](const Json& object, const std::map<std::string, Json::Kind>& schema,
+                         const std::string& where) {
+    if (object.kind != Json::Object) return void(faults += where + " is no object\n");
+    for (const auto& [name, kind] : schema) {
+      const auto it = object.members.find(name);
+      if (it == object.members.end()) faults += where + " has no " + name + "\n";
+      else if (it->second.kind != kind) faults += where + "." + name + " is of another kind\n";
+    }
+    for (const auto& [name, member] : object.members)
+      if (!schema.count(name)) faults += where + " has " + name + ", which the schema has not\n";
+  };
+  check(doc, {{"schema", Json::String}, {"product", Json::String}, {"version", Json::String},
+              {"server", Json::String}, {"run", Json::String}, {"mode", Json::String},
+              {"inDesiredState", Json::Bool}, {"exitCode", Json::Number},
+              {"items", Json::Array}, {"changes", Json::Array}},
+        "the document");
+  if (!faults.empty()) return faults;
+  std::map<std::string, Json::Kind> item = {
+      {"what", Json::String}, {"where", Json::String}, {"expected", Json::String},
+      {"found", Json::String}, {"state", Json::String}, {"reason", Json::String}};
+  if (changes) item["mended"] = Json::Bool;
+  for (const Json& element : doc.members.at("items").elements) {
+    check(element, item, "an item");
+    const std::string state = element.members.count("state") ? element.members.at("state").text : "";
+    if (state != "intact" && state != "missing" && state != "different" && state != "information")
+      faults += "an item's state is " + state + "\n";
+  }
+  for (const Json& change : doc.members.at("changes").elements)
+    if (change.kind != Json::String) faults += "a change is no string\n";
+  return faults;
+}
+
+TEST_F(Check, TheJsonReportIsOneDocumentOfTheDocumentedSchema) {
+  const Workspace workspace = Installed("CheckJson");
+  std::string error;
+  ASSERT_TRUE(MakeDataFile(workspace, "MAIL5.VPL", FixtureText("MAIL4.txt"), &error)) << error;
+  const State before = Snapshot(workspace);
+
+  const ToolRun verify = Silent("/VERIFY /FORMAT=JSON");
+  EXPECT_EQ(verify.exitCode, 3u);
+  Json doc;
+  ASSERT_TRUE(JsonReader(verify.output).Document(&doc)) << verify.output;
+  EXPECT_EQ(SchemaFaults(doc, false), "") << verify.output;
+  EXPECT_FALSE(doc.members["inDesiredState"].truth);
+  EXPECT_EQ(doc.members["run"].text, "verify");
+  EXPECT_EQ(doc.members["exitCode"].text, "3");
+  EXPECT_EQ(doc.members["product"].text, "Kestrune");
+  bool named = false;
+  for (const Json& item : doc.members["items"].elements)
+    named = named || (item.members.at("state").text == "missing" &&
+                      item.members.at("where").text == "MAIL5.VPL KRN CMC");
+  EXPECT_TRUE(named) << verify.output;
+  EXPECT_EQ(doc.members["changes"].elements.size(), 0u);
+
+  // The repair's what-if: what it would change, and nothing changed.
+  const ToolRun whatIf = Silent("/REPAIR /WHATIF /FORMAT=JSON");
+  EXPECT_EQ(whatIf.exitCode, 3u);
+  Json planned;
+  ASSERT_TRUE(JsonReader(whatIf.output).Document(&planned)) << whatIf.output;
+  EXPECT_EQ(SchemaFaults(planned, true), "") << whatIf.output;
+  std::string changes;
+  for (const Json& change : planned.members["changes"].elements) changes += change.text + "\n";
+  EXPECT_TRUE(Names(changes, "MAIL5.VPL.BAK")) << changes;
+  EXPECT_TRUE(Names(changes, "\"KRN CMC\"")) << changes;
+  EXPECT_FALSE(Names(changes, "MAILVPL.BAK")) << changes;
+  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+
+  // The repair: in the desired state after it, with what it changed.
+  const std::string log = workspace.root + "\\repair.log";
+  const ScriptResult repair = RunScript(
+      WithOptions(launch_, "/SILENT /REPAIR /FORMAT=JSON /LOG=\"" + log + "\""), {});
+  EXPECT_EQ(repair.end.exitCode, 0u);
+  Json repaired;
+  const std::string report = ReadWholeFile(log + ".json");
+  ASSERT_TRUE(JsonReader(report).Document(&repaired)) << report;
+  EXPECT_EQ(SchemaFaults(repaired, true), "") << report;
+  EXPECT_TRUE(repaired.members["inDesiredState"].truth);
+  EXPECT_FALSE(repaired.members["changes"].elements.empty());
+}
+
+TEST_F(Check, RepairWhatIfListsWhatItWouldMendAndChangesNothing) {
+  const Workspace workspace = Installed("CheckRepairWhatIf");
+  ASSERT_TRUE(DeleteFileA((workspace.data + "\\KRLOG.VDB").c_str()));
+  const State before = Snapshot(workspace);
+  const ToolRun whatIf = Silent("/REPAIR /WHATIF");
+  EXPECT_EQ(whatIf.exitCode, 3u) << whatIf.output;
+  EXPECT_TRUE(Names(whatIf.output, "missing: log database " + workspace.data + "\\KRLOG.VDB"))
+      << whatIf.output;
+  EXPECT_TRUE(Names(whatIf.output, "; would be mended")) << whatIf.output;
+  EXPECT_TRUE(Names(whatIf.output, "would: created " + workspace.data + "\\KRLOG.VDB"))
+      << whatIf.output;
+  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+}
+
+TEST_F(Check, TheRecordIsWrittenByTheConfigurationAndTakenAwayByTheRemoval) {
+  const Workspace workspace = Installed("CheckRecord");
+  const std::string record = std::string(kProductKey) + "\\Configured";
+  const auto text = [&](const char* name) {
+    return RegText(ReadRegValue(HKEY_LOCAL_MACHINE, record, name));
+  };
+  EXPECT_EQ(text("Components"), "1|1|1");
+  EXPECT_EQ(text("AdminDesign"), "PUBNAMES.VPL");
+  EXPECT_EQ(text("ViewsIn"), "MAIL4.VPL,MAILBOX.VPL");
+  EXPECT_EQ(text("StateDir"), workspace.installDir + "\\Mbxstate");
+  EXPECT_EQ(text("Version"), KRN_VERSION_TEXT);
+  const std::string when = text("When");  // 2026-12-31T18:40:00Z
+  EXPECT_TRUE(when.size() == 20 && when[10] == 'T' && when[19] == 'Z') << when;
+  const ScriptResult removal =
+      RunScript(WithOptions(launch_, "/REMOVE /SILENT"), {});
+  EXPECT_EQ(RegText(removal.end.status), "SUCCESS");
+  EXPECT_TRUE(ReadRegistryTree(HKEY_LOCAL_MACHINE, record).empty());
+  // Without the record, /VERIFY expects the proposals: nothing is configured.
+  EXPECT_EQ(Silent("/VERIFY").exitCode, 3u);
+}
+
+TEST_F(Check, AnInteractiveVerifyCancelledExitsTwoAndShowsTheReportOtherwise) {
+  const Workspace workspace = Installed("CheckInteractive");
+  const State before = Snapshot(workspace);
+  // Cancel, and Cancel to the question: exit code 2, nothing written.
+  const ScriptResult cancelled =
+      RunScript(WithOptions(launch_, "/VERIFY"),
+                {Action(Step::Click, IDCANCEL), Action(Step::Answer, IDCANCEL)});
+  EXPECT_EQ(cancelled.end.exitCode, 2u);
+  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+  // OK: the report in one box.
+  const ScriptResult shown = RunScript(WithOptions(launch_, "/VERIFY"), {Action(Step::Click, IDOK)});
+  EXPECT_EQ(shown.end.exitCode, 0u);
+  ASSERT_EQ(shown.boxes.size(), 1u);
+  EXPECT_TRUE(Names(shown.boxes[0].text, kIntact)) << shown.boxes[0].text;
+  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+}
+
+}  // namespace
