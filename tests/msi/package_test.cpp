@@ -931,7 +931,7 @@ TEST_F(Package, AMaintenanceRunWithNothingRememberedTakesTheValuesInForce) {
                        "taken"));
   EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).back(),
             CommandLine(workspace, "1|1|1",
-                        " /SILENT /STATEDIR=" + Quoted(stateDir) + " /TEMPDIR=" +
+                        " /SILENT /REPAIR /STATEDIR=" + Quoted(stateDir) + " /TEMPDIR=" +
                             Quoted(SystemTempDir()) + " /CONNECTIONS=7",
                         KrnLog(workspace)));
   EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), stateDir + "\\");
