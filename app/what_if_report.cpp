@@ -93,8 +93,12 @@ void SendDocument(const InstallOptions& options, const std::string& document) {
 
 namespace {
 
+// A run that fails gives no JSON document (its exit code is 1): its list
+// goes to the log alone, so that nothing but a document is ever printed.
 void ReportFailure(const std::string& failure) {
-  SendReport(reportOptions, ListLines(reportOptions, &failure));
+  const std::vector<std::string> lines = ListLines(reportOptions, &failure);
+  if (!JsonReport(reportOptions)) return SendReport(reportOptions, lines);
+  for (const std::string& line : lines) LogEvent(line);
 }
 
 }  // namespace

@@ -494,6 +494,21 @@ TEST_F(Check, TheJsonReportIsOneDocumentOfTheDocumentedSchema) {
   EXPECT_EQ(SchemaFaults(repaired, true), "") << report;
   EXPECT_TRUE(repaired.members["inDesiredState"].truth);
   EXPECT_FALSE(repaired.members["changes"].elements.empty());
+
+  // A what-if configuration's document, on a server not yet configured (its
+  // preparation clears the registry): its changes, and no item.
+  const Workspace fresh = Prepared("CheckJsonWhatIf");
+  const State untouched = Snapshot(fresh);
+  const ToolRun configureWhatIf = RunPrinting(WithOptions(
+      MakeLaunch(fresh, FlagsOf(IDD_FULL_INSTALL), {}), "/SILENT /WHATIF /ADMIN=copy /FORMAT=JSON"));
+  EXPECT_EQ(configureWhatIf.exitCode, 0u);
+  Json listed;
+  ASSERT_TRUE(JsonReader(configureWhatIf.output).Document(&listed)) << configureWhatIf.output;
+  EXPECT_EQ(SchemaFaults(listed, false), "") << configureWhatIf.output;
+  EXPECT_EQ(listed.members["run"].text, "whatIf");
+  EXPECT_EQ(listed.members["items"].elements.size(), 0u);
+  EXPECT_FALSE(listed.members["changes"].elements.empty());
+  EXPECT_EQ(Listed(Differences(Snapshot(fresh), untouched)), "");
 }
 
 TEST_F(Check, RepairWhatIfListsWhatItWouldMendAndChangesNothing) {
