@@ -293,6 +293,13 @@ std::string RepairBackup(const std::string& file) {
 
 void MendConfiguration(const ConfigValues& values, std::vector<CheckedItem>* items) {
   const SettingsValues settings = SettingsOf(values);
+  // Views are copied from the product's mail design; without it (under
+  // either name) they cannot be mended, and nothing else is held up.
+  const bool mailDesign = WhatIfFileThere(DataFilePath(kProductMailDesignFile)) ||
+                          WhatIfFileThere(DataFilePath(KRN_TEMPLATE_MAIL_DESIGN_SHIPPED));
+  if (!mailDesign)
+    for (CheckedItem& item : *items)
+      if (item.mend == Mend::Views) item.mend = Mend::Unmendable;
   // The views of one template go in together, after its one backup.
   std::vector<std::string> templates;
   for (CheckedItem& item : *items) {
@@ -325,7 +332,11 @@ void MendConfiguration(const ConfigValues& values, std::vector<CheckedItem>* ite
       case Mend::None:
       case Mend::Unmendable:
         LogEvent("not mended: " + item.what + " " + item.where +
-                 ": its source is gone once it is configured; run the configuration again");
+                 (item.mend == Mend::Unmendable && item.what == "view"
+                      ? ": the product's mail design " + DataFilePath(kProductMailDesignFile) +
+                            " is not there"
+                      : ": it cannot be made again without loss or without its source; run the "
+                        "configuration again"));
         break;
     }
   }

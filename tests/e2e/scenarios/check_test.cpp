@@ -564,3 +564,30 @@ TEST_F(Check, AnInteractiveVerifyCancelledExitsTwoAndShowsTheReportOtherwise) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without the product's mail design the views cannot be mended: the repair
+// mends the rest, leaves the template as it is, says what it could not
+// mend, and ends with exit code 3.
+TEST_F(Check, ARepairWithoutTheMailDesignMendsTheRestAndExitsThree) {
+  const Workspace workspace = Installed("CheckNoMailDesign");
+  std::string error;
+  ASSERT_TRUE(MakeDataFile(workspace, "MAIL5.VPL", FixtureText("MAIL4.txt"), &error)) << error;
+  ASSERT_TRUE(DeleteFileA((workspace.data + "\\krmail.vpl").c_str()));
+  SetWd("D:\\Elsewhere\\");
+  const std::string mail5 = ReadWholeFile(workspace.data + "\\MAIL5.VPL");
+  const ToolRun repair = Silent("/REPAIR");
+  EXPECT_EQ(repair.exitCode, 3u) << repair.output;
+  EXPECT_TRUE(Names(repair.output, "missing: view MAIL5.VPL KRN CMC: expected there, found not "
+                                   "there (the template has no element of that name); not mended"))
+      << repair.output;
+  EXPECT_TRUE(Names(repair.output, "End of the repair: some items could not be mended"))
+      << repair.output;
+  EXPECT_EQ(ReadWholeFile(workspace.data + "\\MAIL5.VPL"), mail5);
+  EXPECT_FALSE(FileExists(workspace.data + "\\MAIL5.VPL.BAK"));
+  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")),
+            workspace.installDir + "\\Mbxstate\\");
+}
+
+}  // namespace
