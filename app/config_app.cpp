@@ -3,12 +3,14 @@
 #include "app/config_app.h"
 
 #include "app/answer_file.h"
+#include "app/check_report.h"
 #include "app/arguments.h"
 #include "app/mail_template.h"
 #include "app/one_configuration.h"
 #include "app/platform_check.h"
 #include "app/run_options.h"
 #include "app/what_if_report.h"
+#include "configuration/check.h"
 #include "configuration/configuration.h"
 #include "configuration/removal.h"
 #include "core/data_files.h"
@@ -23,6 +25,39 @@ BEGIN_MESSAGE_MAP(CConfigApp, CWinApp)
 ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
+namespace {
+
+// The check, and with /REPAIR the mend, once the dialog or the silent run
+// has given the values expected. 0: every item intact (after a repair:
+// mended); 3: something missing or different.
+int RunCheck(const InstallOptions& options) {
+  ConfigValues values;
+  if (!CheckValues(&values)) return 1;
+  std::vector<CheckedItem> items = CheckConfiguration(values);
+  bool drifted = false;
+  for (const CheckedItem& item : items) drifted = drifted || Drifted(item);
+  if (options.verify || !drifted) {
+    ReportCheck(options, options.verify ? CheckKind::Verify
+                         : options.whatIf ? CheckKind::RepairWhatIf
+                                          : CheckKind::Repair,
+                items, drifted ? 3 : 0);
+    return drifted ? 3 : 0;
+  }
+  MendConfiguration(values, &items);
+  if (options.whatIf) {
+    ReportCheck(options, CheckKind::RepairWhatIf, items, 3);
+    return 3;
+  }
+  // What the repair left is checked again: its exit code is the check's.
+  bool intact = true;
+  for (const CheckedItem& item : CheckConfiguration(values)) intact = intact && !Drifted(item);
+  const int code = intact ? 0 : 3;
+  ReportCheck(options, CheckKind::Repair, items, code);
+  return code;
+}
+
+}  // namespace
+
 BOOL CConfigApp::InitInstance() {
   Enable3dControls();
   LoadStdProfileSettings(4);
@@ -31,10 +66,12 @@ BOOL CConfigApp::InitInstance() {
   // read is refused. Without options the argument is the whole command line.
   InstallOptions options;
   const std::string argument = ReadOptionsAndOpenLog(m_lpCmdLine ? m_lpCmdLine : "", &options);
-  if (options.whatIf) {
-    StartWhatIf();
-    StartWhatIfReport(options);
-  }
+  const bool check = options.verify || options.repair;
+  // A verification changes nothing at all: the door every write goes
+  // through is shut, as in a what-if run.
+  if (options.whatIf || options.verify) StartWhatIf();
+  if (options.whatIf) StartWhatIfReport(options);
+  if (check) StartCheckRun();
   if (options.record) {
     StartRecording();
     recordedAnswerFile = FullPath(options.saveInfPath);
@@ -48,6 +85,8 @@ BOOL CConfigApp::InitInstance() {
   if (!ParseInstallArguments(argument, installParams)) FatalExit(kArgumentRefused);
   const int dialog = ChooseModeDialog(installParams);
   if (options.given) presetValues = LogModeAndReadValues(options);
+  // What a check expects: the options and the answer file, else the record.
+  if (check) PresetFromRecord();
   if (options.silent && !options.remove) CheckSilentValues();
   TakeConfigurationLock();
 
@@ -75,7 +114,8 @@ BOOL CConfigApp::InitInstance() {
   } else {
     if (!reach.libraryFault.empty()) FatalExit(kNoClientLibrary + reach.libraryFault + ".");
     if (!FindMailTemplate()) FatalExit(kNoMailTemplate);
-    PrepareProductTemplates();
+    // A check renames nothing: on a configured server the renames are done.
+    if (!check) PrepareProductTemplates();
   }
 
   const bool needsPlatform =
@@ -96,6 +136,13 @@ BOOL CConfigApp::InitInstance() {
     MaximizeSetupWindow();
     LogExitCode(2);
     exitCode_ = 2;
+    return FALSE;
+  }
+  if (check) {
+    exitCode_ = RunCheck(options);
+    if (needsPlatform) StopPlatformRuntime();
+    MaximizeSetupWindow();
+    LogExitCode(exitCode_);
     return FALSE;
   }
   PresetValues configured;

@@ -19,6 +19,9 @@ const RunOption kRunOptions[] = {
     {"DECOMMISSION", nullptr, &InstallOptions::decommission, nullptr},
     {"WHATIF", nullptr, &InstallOptions::whatIf, nullptr},
     {"RECORD", nullptr, &InstallOptions::record, nullptr},
+    {"VERIFY", nullptr, &InstallOptions::verify, nullptr},
+    {"REPAIR", nullptr, &InstallOptions::repair, nullptr},
+    {"FORMAT", "the report's format (JSON or TEXT)", nullptr, &InstallOptions::format},
     {"LOG", "the log file", nullptr, &InstallOptions::logPath},
     {"LOADINF", "the answer file to read", nullptr, &InstallOptions::loadInfPath},
     {"SAVEINF", "the answer file to write", nullptr, &InstallOptions::saveInfPath},
@@ -153,6 +156,32 @@ std::string RecordMisfit(const InstallOptions& options) {
   return "";
 }
 
+// Why /VERIFY, /REPAIR or /FORMAT does not fit the other options; "" when
+// they fit.
+std::string CheckMisfit(const InstallOptions& options) {
+  const char* check = options.verify ? "/VERIFY" : options.repair ? "/REPAIR" : nullptr;
+  const std::string refused = "Install cannot use the option ";
+  if (check != nullptr) {
+    if (options.verify && options.repair)
+      return refused + "/VERIFY with /REPAIR: /REPAIR checks first and mends what it finds.";
+    if (options.remove) return refused + check + " with /REMOVE.";
+    if (options.record) return refused + check + " with /RECORD.";
+    if (!options.saveInfPath.empty())
+      return refused + check + " with /SAVEINF: it configures nothing new to save.";
+    if (options.verify && options.whatIf)
+      return refused + "/VERIFY with /WHATIF: /VERIFY changes nothing; /REPAIR /WHATIF lists "
+                       "what a repair would mend.";
+  }
+  if (!options.format.empty()) {
+    if (!SameIgnoringCase(options.format, "JSON") && !SameIgnoringCase(options.format, "TEXT"))
+      return refused + "/FORMAT=" + options.format + ": the format is JSON or TEXT.";
+    if (check == nullptr && !options.whatIf)
+      return refused + "/FORMAT without /VERIFY, /REPAIR or /WHATIF: only their reports have "
+                       "a format.";
+  }
+  return "";
+}
+
 // An option begins at `at`: a '/', or a quotation mark and a '/'.
 bool OptionBegins(const std::string& line, std::size_t at) {
   if (at < line.size() && line[at] == '"') ++at;
@@ -175,7 +204,12 @@ std::string UsageText() {
       "directory or its client library, what lies outside the platform is removed\n"
       "/WHATIF\tlist every change the run would make, and make none\n"
       "/RECORD\twith /SAVEINF: show the dialog and write the values chosen to the answer "
-      "file; configure nothing\n";
+      "file; configure nothing\n"
+      "/VERIFY\tcheck every item the configuration of the mode makes; change nothing "
+      "(exit code 0: intact, 3: missing or different, 1: the check cannot be made)\n"
+      "/REPAIR\tmend what /VERIFY finds missing or different, and nothing else (with "
+      "/WHATIF: list what it would mend)\n"
+      "/FORMAT=JSON\twith /VERIFY, /REPAIR or /WHATIF: the report as one JSON document\n";
   std::string keys;
   for (const Field& field : AllFields()) {
     text += "/" + std::string(field.option) + "=" + field.usage + "\n";
@@ -278,5 +312,6 @@ bool ParseOptions(const std::string& optionText, InstallOptions* options, std::s
     *error = "Install cannot use the option /DECOMMISSION without /REMOVE: it tells a removal "
              "that the server's platform may be gone.";
   if (error->empty()) *error = RecordMisfit(*options);
+  if (error->empty()) *error = CheckMisfit(*options);
   return error->empty();
 }

@@ -18,6 +18,9 @@ struct InstallOptions {
   bool decommission = false;  // /DECOMMISSION: with /REMOVE, the platform may be gone
   bool whatIf = false;  // /WHATIF: list the changes, make none
   bool record = false;  // /RECORD: the dialog's values to /SAVEINF, nothing configured
+  bool verify = false;  // /VERIFY: check every item the configuration makes, change nothing
+  bool repair = false;  // /REPAIR: mend what /VERIFY finds missing or different
+  std::string format;   // /FORMAT=JSON: the report as one JSON document; empty: text
   std::string logPath;      // empty: no log
   std::string loadInfPath;  // empty: no answer file
   std::string saveInfPath;
@@ -45,7 +48,9 @@ void SplitCommandLine(const std::string& commandLine, std::string* argument,
 // another case, inside a quotation mark not closed) still makes the run
 // silent: the refusal must not wait at a box. /DECOMMISSION without /REMOVE
 // is refused, and /RECORD anywhere but beside /SAVEINF in an interactive
-// install.
+// install. /VERIFY and /REPAIR are refused together, beside /REMOVE,
+// /RECORD or /SAVEINF, and /VERIFY beside /WHATIF (it changes nothing
+// anyway); /FORMAT takes JSON or TEXT, with /VERIFY, /REPAIR or /WHATIF.
 bool ParseOptions(const std::string& optionText, InstallOptions* options, std::string* error);
 
 // The first option of `options` that configures (a field's value, an answer

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/check_report.h"
 #include "core/messages.h"
 #include "core/run_log.h"
 #include "core/what_if.h"
@@ -55,9 +56,9 @@ std::string BoxText(const std::vector<std::string>& lines) {
   return text + "\n" + lines.back();
 }
 
-// Sends the lines where the options say: the log always, a box without
-// /SILENT, standard output with /SILENT and no /LOG.
-void Report(const InstallOptions& options, const std::vector<std::string>& lines) {
+}  // namespace
+
+void SendReport(const InstallOptions& options, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) LogEvent(line);
   if (!options.silent) {
     ShowMessageBox(nullptr, BoxText(lines), kInstallCaption,
@@ -69,8 +70,35 @@ void Report(const InstallOptions& options, const std::vector<std::string>& lines
   }
 }
 
+void SendDocument(const InstallOptions& options, const std::string& document) {
+  if (!options.logPath.empty()) {
+    // Beside the log, replaced whole: the log's lines stay text.
+    const std::string path = options.logPath + ".json";
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    if (file == INVALID_HANDLE_VALUE ||
+        !WriteFile(file, document.data(), static_cast<DWORD>(document.size()), &written, nullptr) ||
+        written != document.size())
+      LogEvent("the report " + path + " could not be written: " + WindowsErrorText(GetLastError()));
+    else
+      LogEvent("the report went to " + path);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  } else if (options.silent) {
+    Print(document);
+  }
+  if (!options.silent)
+    ShowMessageBox(nullptr, document, kInstallCaption, MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+}
+
+namespace {
+
+// A run that fails gives no JSON document (its exit code is 1): its list
+// goes to the log alone, so that nothing but a document is ever printed.
 void ReportFailure(const std::string& failure) {
-  Report(reportOptions, ListLines(reportOptions, &failure));
+  const std::vector<std::string> lines = ListLines(reportOptions, &failure);
+  if (!JsonReport(reportOptions)) return SendReport(reportOptions, lines);
+  for (const std::string& line : lines) LogEvent(line);
 }
 
 }  // namespace
@@ -80,4 +108,8 @@ void StartWhatIfReport(const InstallOptions& options) {
   SetWhatIfFailureReport(ReportFailure);
 }
 
-void ReportWhatIf(const InstallOptions& options) { Report(options, ListLines(options)); }
+void ReportWhatIf(const InstallOptions& options) {
+  if (!JsonReport(options)) return SendReport(options, ListLines(options));
+  for (const std::string& line : ListLines(options)) LogEvent(line);
+  SendDocument(options, CheckDocument(CheckKind::WhatIf, {}, 0));
+}

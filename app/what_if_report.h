@@ -4,6 +4,7 @@
 #define KRN_APP_WHAT_IF_REPORT_H
 
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 
@@ -18,5 +19,14 @@ void ReportWhatIf(const InstallOptions& options);
 // the real run's message, where the options send the list; the real run's
 // box (or its line in the log) follows, and exit code 1.
 void StartWhatIfReport(const InstallOptions& options);
+
+// Sends a report's lines where the options say: the log always, one box
+// without /SILENT, standard output with /SILENT and no /LOG.
+void SendReport(const InstallOptions& options, const std::vector<std::string>& lines);
+
+// Sends a JSON document: with /LOG to the file of the log's name and
+// ".json" (replaced whole), with /SILENT and no /LOG to standard output,
+// and without /SILENT in one box too.
+void SendDocument(const InstallOptions& options, const std::string& document);
 
 #endif

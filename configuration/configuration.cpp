@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
+#include "configuration/check.h"
 #include "configuration/create_directory.h"
 #include "configuration/modes.h"
 #include "core/fatal.h"
@@ -10,8 +13,10 @@
 #include "core/messages.h"
 #include "core/run_log.h"
 #include "core/what_if.h"
+#include "design/design_files.h"
 #include "design/install_designs.h"
 #include "res/resource.h"
+#include "settings/configuration_record.h"
 #include "settings/install_status.h"
 #include "settings/system_settings.h"
 
@@ -23,7 +28,72 @@ namespace {
 bool configured = false;
 PresetValues configuredFields;
 
+std::string UtcNow() {
+  SYSTEMTIME now = {};
+  GetSystemTime(&now);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02uZ", now.wYear, now.wMonth,
+                now.wDay, now.wHour, now.wMinute, now.wSecond);
+  return text;
+}
+
+// What a successful configuration of `mode` configured, for /VERIFY and /REPAIR.
+void RecordConfiguration(const Mode& mode, const ConfigValues& values) {
+  RecordEntries entries;
+  for (const Field* field : ModeFields())
+    entries[field->key] = field->text ? values.*field->text
+                          : field->kind == FieldKind::Choice
+                              ? field->choices[values.*field->number == 0 ? 0 : 1]
+                              : std::to_string(values.*field->number);
+  entries[kRecordComponents] = installParams.coreServerFlag + "|" +
+                               installParams.requestAgentFlag + "|" +
+                               installParams.adminTemplatesFlag;
+  entries[kRecordAdminDesign] = AdminDesignOf(mode, values);
+  if (entries[kRecordAdminDesign] == kAddressBookTemplateFile) {
+    std::string names;
+    for (const std::string& name : CopiedAdminElements()) names += (names.empty() ? "" : ",") + name;
+    entries[kRecordAdminElements] = names;
+  }
+  entries[kRecordViewsIn] = mode.designs == Designs::None
+                                ? ""
+                                : installParams.mailTemplateName + "," + kMailboxTemplateFile;
+  entries[kRecordVersion] = KRN_VERSION_TEXT;
+  entries[kRecordWhen] = UtcNow();
+  WriteConfigurationRecord(entries, RecordNames());
+}
+
 }  // namespace
+
+std::string AdminDesignOf(const Mode& mode, const ConfigValues& values) {
+  if (mode.designs == Designs::None || !IsSet(installParams.adminTemplatesFlag)) return "";
+  const int choice = mode.designs == Designs::Chosen ? values.adminChoice : kAdminSeparate;
+  return choice == kAdminCopy ? kAddressBookTemplateFile : kAdminDatabaseFile;
+}
+
+std::vector<std::string> RecordNames() {
+  std::vector<std::string> names = {kRecordComponents, kRecordAdminDesign, kRecordAdminElements,
+                                    kRecordViewsIn,
+                                    kRecordVersion, kRecordWhen};
+  for (const Field& field : AllFields()) names.push_back(field.key);
+  return names;
+}
+
+void PresetFromRecord() {
+  RecordEntries record;
+  if (!ReadConfigurationRecord(RecordNames(), &record)) {
+    LogEvent("no record of an earlier configuration: the proposals are expected");
+    return;
+  }
+  LogEvent("the record " + RecordKeyPath() + " of the configuration of " + record[kRecordWhen] +
+           " by version " + record[kRecordVersion] + " gives the values not given here");
+  for (const Field* field : ModeFields()) {
+    if (IsGiven(*field, presetValues)) continue;
+    const auto entry = record.find(field->key);
+    if (entry == record.end()) continue;
+    const std::string refused = StoreFieldValue(*field, entry->second, &presetValues);
+    if (!refused.empty()) LogEvent("the record's " + std::string(field->key) + ": " + refused);
+  }
+}
 
 std::vector<const Field*> ModeFields() { return FieldsOf(InstalledComponents(installParams)); }
 
@@ -74,6 +144,14 @@ void ConfigureInstallation(int dialogId, const ConfigValues& values) {
   if (mode == nullptr) return;
   const std::vector<const Field*> fields = ModeFields();
   const PresetValues given = Selected(fields, values);
+  if (CheckRun()) {
+    // /VERIFY and /REPAIR: the values are those expected; the check follows
+    // the dialog or the silent run.
+    LogEvent("expecting " + DescribeFields(given));
+    StoreCheckValues(values);
+    SetCursor(savedCursor);
+    return;
+  }
   if (Recording()) {
     // The values are for the answer file; no step runs, so that nothing
     // beyond what the start-up read is read.
@@ -92,6 +170,7 @@ void ConfigureInstallation(int dialogId, const ConfigValues& values) {
                                                                : kAdminSeparate);
     SetCursor(savedCursor);
     WriteInstallStatus(kStatusSuccess);
+    RecordConfiguration(*mode, values);
   }
 
   configured = true;

@@ -60,4 +60,16 @@ void RunSilentConfiguration(int dialogId);
 // whole however long, or empty when the system has none.
 std::string SystemTempPath();
 
+struct Mode;
+// Where the configuration of `mode` with `values` puts the administration
+// design: PUBNAMES.VPL, KRNAMES.VDB, or "" (none).
+std::string AdminDesignOf(const Mode& mode, const ConfigValues& values);
+
+// The names of the record's entries (settings/configuration_record.h).
+std::vector<std::string> RecordNames();
+
+// The mode's fields not given by an option or the answer file take the
+// values the record of the last configuration holds.
+void PresetFromRecord();
+
 #endif

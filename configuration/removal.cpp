@@ -151,7 +151,10 @@ Plan ReadPlan(int dialogId, const PlatformReach& reach) {
   plan.registryComponents =
       settings ? (core ? kByCoreServer : 0u) | (agent ? kByRequestAgent : 0u) : 0u;
   plan.registry = ReadProductRegistry();
-  findings.registryWork = settings && RegistryHasWork(plan.registry, plan.registryComponents);
+  // The record of the configuration goes in every mode, the administration
+  // templates' alone too.
+  findings.registryWork = (settings && RegistryHasWork(plan.registry, plan.registryComponents)) ||
+                          plan.registry.recordPresent;
   for (std::size_t i = 0; i < kRegistryValueCount; ++i)
     if (RemovalTakes(kRegistryValues[i], plan.registryComponents) &&
         plan.registry.values[i].present)
@@ -242,8 +245,8 @@ void RunRemoval(int dialogId, bool silent, const PlatformReach& reach) {
   SetCursor(waitCursor);
   for (const TemplatePlan& target : plan.templates) RemoveFromTemplate(target);
   RemoveProductAddin(plan);
+  if (findings.registryWork) RemoveProductRegistry(plan.registryComponents);
   if (plan.registryStep) {
-    if (findings.registryWork) RemoveProductRegistry(plan.registryComponents);
     for (std::size_t i = 0; i < kRegistryValueCount; ++i)
       if (kRegistryValues[i].removal == OnRemoval::Kept && plan.registry.values[i].present)
         LogEvent(std::string(kRegistryValues[i].name) + " in " + kDefaultTempPath +

@@ -13,6 +13,7 @@ namespace {
 
 bool whatIf = false;
 bool recording = false;
+bool checkRun = false;
 bool cancelled = false;
 std::vector<std::string> changes;
 WhatIfFailureReport failureReport = nullptr;
@@ -33,9 +34,14 @@ void StartRecording() {
 
 bool Recording() { return recording; }
 
+void StartCheckRun() { checkRun = true; }
+
+bool CheckRun() { return checkRun; }
+
 void LogChange(const std::string& line) {
-  if (whatIf) changes.push_back(line);
-  else LogEvent(line);
+  // A real run keeps the list too, for the report of a repair.
+  changes.push_back(line);
+  if (!whatIf) LogEvent(line);
 }
 
 const std::vector<std::string>& WhatIfChanges() { return changes; }

@@ -19,10 +19,15 @@ bool WhatIf();
 void StartRecording();
 bool Recording();
 
+// A check run (/VERIFY, /REPAIR): the configuration's steps do not run and
+// no status word is written; its cancel is its exit code, as a what-if's.
+void StartCheckRun();
+bool CheckRun();
+
 // The line of a change: logged as it happens; in a what-if run added to the
 // list instead.
 void LogChange(const std::string& line);
-// The changes listed so far, in order.
+// The changes listed so far, in order (in a real run, those logged).
 const std::vector<std::string>& WhatIfChanges();
 
 // What `describe` returns when a change's line goes somewhere (the list of

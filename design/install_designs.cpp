@@ -25,6 +25,10 @@ constexpr uint16_t kInheritedTemplateField = 3;
 constexpr uint16_t kInfoFieldLimit = 127;
 constexpr char kSavingFailed[] = "Error saving ";
 
+// The administration design's elements (rows of the table) the copy into
+// the address book brought: those the product's source held.
+std::vector<std::string> copiedAdminElements;
+
 // True when the database at `path` opens; it is closed again at once.
 bool Opens(const std::string& path) {
   DBHANDLE db = 0;
@@ -133,8 +137,12 @@ bool InstallIntoAddressBookTemplate() {
   // The template's elements that the copy below replaces go first; the
   // product's source gives up those the template keeps.
   NOTEID noteId = 0;
+  copiedAdminElements.clear();
   for (const DesignElement& element : kDesignElements) {
     if (element.into != DesignTemplate::addressBookTemplate) continue;
+    if (element.install != InstallAction::keptInTemplate &&
+        platform::FindDesignNote(source, element.name, element.lookupClass, &noteId) == 0)
+      copiedAdminElements.push_back(element.name);
     if (element.install == InstallAction::replacedByDesignCopy) {
       if (platform::FindDesignNote(target, element.name, element.lookupClass, &noteId) == 0)
         platform::DeleteNote(target, noteId, 0);
@@ -177,6 +185,8 @@ const char* RefreshNotice(bool logDatabaseExisted, bool designRefreshNeeded) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& CopiedAdminElements() { return copiedAdminElements; }
 
 void InstallDatabaseDesigns(int adminChoice) {
   CheckStandardFiles(adminChoice);

@@ -3,6 +3,7 @@
 
 #include "core/fatal.h"
 #include "core/install_params.h"
+#include "core/writes.h"
 #include "design/create_from_template.h"
 #include "design/data_paths.h"
 #include "design/design_elements.h"
@@ -71,4 +72,47 @@ void InstallMailTemplateViews() {
     FatalExit("Error closing krmail.vpl database.");
   if (platform::CloseDatabase(target) != 0)
     FatalExit("Error closing mailbox.vpl database.");
+}
+
+void CopyMissingViews(const std::string& templateFile, const std::vector<const DesignElement*>& views,
+                      const std::string& backupFile) {
+  const DatabaseStep step;
+  // The mail design as the start-up's renames leave it, or as it is
+  // shipped when no rename has run.
+  std::string sourcePath = DataFilePath(kProductMailDesignFile);
+  if (!WhatIfFileThere(sourcePath) &&
+      WhatIfFileThere(DataFilePath(KRN_TEMPLATE_MAIL_DESIGN_SHIPPED)))
+    sourcePath = DataFilePath(KRN_TEMPLATE_MAIL_DESIGN_SHIPPED);
+  DBHANDLE source = 0;
+  DBHANDLE target = 0;
+  if (platform::OpenDatabase(sourcePath, &source) != 0)
+    FatalExit("Error opening " + sourcePath);
+  const std::string targetPath = DataFilePath(templateFile);
+  if (platform::OpenDatabase(targetPath, &target) != 0)
+    FatalExit("Error opening " + targetPath);
+  CreateDatabaseFromTemplate(targetPath, DataFilePath(backupFile));
+
+  VDBID sourceId = {};
+  VDBID targetId = {};
+  if (platform::GetDatabaseId(source, &sourceId) != 0)
+    FatalExit("Error getting ID from krmail.vpl database.");
+  if (platform::GetDatabaseId(target, &targetId) != 0)
+    FatalExit("Error getting ID from " + templateFile + " database.");
+  for (const DesignElement* view : views) {
+    NOTEID noteId = 0;
+    if (platform::FindDesignNote(source, view->name, view->lookupClass, &noteId) != 0)
+      FatalExit("Error getting note ID from a view inside krmail.vpl.");
+    VREPLICAINFO sourceReplica = {};
+    VREPLICAINFO targetReplica = {};
+    if (platform::GetReplicaInfo(source, &sourceReplica) != 0)
+      FatalExit("Error getting the replica information for krmail.vpl.");
+    if (platform::GetReplicaInfo(target, &targetReplica) != 0)
+      FatalExit("Error getting the replica information for " + templateFile + ".");
+    if (platform::CopyNote(source, &sourceId, &sourceReplica, noteId, target, &targetId,
+                           &targetReplica, nullptr, nullptr) != 0)
+      FatalExit("Error copying a view from krmail.vpl to " + templateFile + ".");
+  }
+  if (platform::CloseDatabase(source) != 0) FatalExit("Error closing krmail.vpl database.");
+  if (platform::CloseDatabase(target) != 0)
+    FatalExit("Error closing " + templateFile + " database.");
 }

@@ -4,7 +4,18 @@
 #ifndef KRN_DESIGN_MAIL_VIEWS_H
 #define KRN_DESIGN_MAIL_VIEWS_H
 
+#include <string>
+#include <vector>
+
+#include "design/design_elements.h"
+
 // Returns only when every view is in place; every failure ends the run.
 void InstallMailTemplateViews();
+
+// The repair's part in one mail template (or MAILBOX.VPL): `templateFile`
+// backed up to `backupFile`, then each of `views` (missing there) copied
+// from the mail design. Every failure ends the run.
+void CopyMissingViews(const std::string& templateFile, const std::vector<const DesignElement*>& views,
+                      const std::string& backupFile);
 
 #endif

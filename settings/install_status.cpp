@@ -47,10 +47,13 @@ const char kSetStatusFailed[] =
 
 void WriteInstallStatus(std::string status) {
   // A what-if run writes no status word: its cancel is its exit code.
-  if (WhatIf() && status == kStatusCancel) {
+  // Nor does a check run (/VERIFY, /REPAIR): a repair of an intact server
+  // changes nothing at all.
+  if ((WhatIf() || CheckRun()) && status == kStatusCancel) {
     NoteWhatIfCancel();
     return;
   }
+  if (CheckRun()) return;
   WithKeyChain(HKEY_LOCAL_MACHINE, kStatusKeyChain, [&](HKEY krn) {
     SetStringValue(krn, "KRN_Install", status, kSetStatusFailed);
   });

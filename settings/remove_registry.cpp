@@ -12,6 +12,7 @@
 #include "core/run_log.h"
 #include "core/seams.h"
 #include "core/what_if.h"
+#include "settings/configuration_record.h"
 #include "settings/product_registry.h"
 #include "settings/registry_keys.h"
 
@@ -63,6 +64,9 @@ ProductRegistry ReadProductRegistry() {
                   inVersionKey ? version.c_str() : ".DEFAULT\\Environment", row.name,
                   row.type == RegistryValueType::Directory ? &value.text : nullptr);
   }
+  DWORD recordSubkeys = 0, recordValues = 0;
+  found.recordPresent =
+      CountEntries((version + "\\" + kRecordKey).c_str(), &recordSubkeys, &recordValues);
   DWORD subkeys = 0, values = 0;
   if (CountEntries(ProductSubkey().c_str(), &subkeys, &values) && values == 0 &&
       subkeys <= 1) {
@@ -70,7 +74,8 @@ ProductRegistry ReadProductRegistry() {
     if (!CountEntries(version.c_str(), &versionSubkeys, &versionValues)) {
       found.keysOnlyProducts = subkeys == 0;
     } else {
-      found.keysOnlyProducts = versionSubkeys == 0;
+      // The record, which the removal deletes, is the product's.
+      found.keysOnlyProducts = versionSubkeys == (found.recordPresent ? 1u : 0u);
       found.versionValues = versionValues;
     }
   }
@@ -84,7 +89,7 @@ bool RemovalTakes(const RegistryValueRow& row, unsigned components) {
 bool RegistryHasWork(const ProductRegistry& found, unsigned components) {
   for (std::size_t i = 0; i < kRegistryValueCount; ++i)
     if (RemovalTakes(kRegistryValues[i], components) && found.values[i].present) return true;
-  return found.keysOnlyProducts && found.versionValues == 0;
+  return found.recordPresent || (found.keysOnlyProducts && found.versionValues == 0);
 }
 
 namespace {
@@ -128,6 +133,18 @@ void DeleteProductValues(const OpenedKey& version, unsigned components) {
   }
 }
 
+// The record of the configuration goes with whatever the removal takes.
+void DeleteRecord(const OpenedKey& version) {
+  const LONG result = DeleteRegistryKey(version.key, kRecordKey);
+  if (result == ERROR_SUCCESS) {
+    LogChange("registry key " + version.path + "\\" + kRecordKey + " removed");
+  } else if (result != ERROR_FILE_NOT_FOUND) {
+    LogRegistryFailure("RegDeleteKeyA", version.path + "\\" + kRecordKey, result);
+    ShowInstallError("Error deleting the key " + version.path + "\\" + kRecordKey +
+                     " in the Registry.");
+  }
+}
+
 // Closes the chain innermost first: a key that holds nothing goes, and the
 // key above is asked the same; a key that holds something stays, and so do
 // those above. Each key is closed before its parent deletes it.
@@ -160,6 +177,9 @@ void RemoveProductRegistry(unsigned components) {
   std::vector<OpenedKey> chain;
   const bool removing =
       OpenKeyChain(HKEY_LOCAL_MACHINE, kProductChain, std::size(kProductChain), chain);
-  if (chain.size() == std::size(kProductChain)) DeleteProductValues(chain.back(), components);
+  if (chain.size() == std::size(kProductChain)) {
+    DeleteProductValues(chain.back(), components);
+    DeleteRecord(chain.back());
+  }
   RemoveEmptyKeys(chain, removing);
 }

@@ -26,6 +26,7 @@ struct ProductRegistry {
   // and 1.2 holds no subkey: with the values below gone it would go too.
   bool keysOnlyProducts = false;
   unsigned versionValues = 0;  // the values 1.2 holds, the product's among them
+  bool recordPresent = false;  // the configuration's record, 1.2\Configured
 };
 
 // Reads what is there; a key or value that cannot be read counts as absent.

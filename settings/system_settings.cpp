@@ -60,9 +60,8 @@ void SetDirectoryValue(HKEY key, const char* name, const std::string& dir,
   SetStringValue(key, name, value, failMessage);
 }
 
-// Adds the product's entry to the add-in list, keeping every other product's.
-// When the list cannot be read nothing is written: writing the entry alone
-// would take the others' away.
+}  // namespace
+
 void RegisterProductAddin() {
   std::string list;
   const VSTATUS status = platform::GetEnvironmentValue(kAddinSetting, &list);
@@ -81,26 +80,26 @@ void RegisterProductAddin() {
   if (platform::SetEnvironmentValue(kAddinSetting, registered.c_str()) != 0) CountProblem();
 }
 
-}  // namespace
+void SetRegistryRow(const RegistryValueRow& row, const SettingsValues& values) {
+  const auto write = [&](HKEY key) {
+    if (row.type == RegistryValueType::Number) {
+      DWORD number = static_cast<DWORD>(values.*row.number);
+      SetRegistryValue(key, row.name, REG_DWORD, &number, sizeof number, row.setFailed);
+    } else if ((values.*row.text).size() >= row.shortestWritten) {
+      SetDirectoryValue(key, row.name, values.*row.text, row.setFailed);
+    }
+  };
+  if (row.place == RegistryPlace::VersionKey)
+    WithKeyChain(HKEY_LOCAL_MACHINE, kVersionKeyChain, write);
+  else
+    WithKeyChain(HKEY_USERS, kDefaultEnvironmentChain, write);
+}
 
 void ApplySystemSettings(const SettingsValues& values) {
   const bool coreServer = IsSet(installParams.coreServerFlag);
   const unsigned installed = (coreServer ? kByCoreServer : 0u) |
                              (IsSet(installParams.requestAgentFlag) ? kByRequestAgent : 0u);
   if (coreServer) RegisterProductAddin();
-  for (const RegistryValueRow& row : kRegistryValues) {
-    if ((row.components & installed) == 0) continue;
-    const auto write = [&](HKEY key) {
-      if (row.type == RegistryValueType::Number) {
-        DWORD number = static_cast<DWORD>(values.*row.number);
-        SetRegistryValue(key, row.name, REG_DWORD, &number, sizeof number, row.setFailed);
-      } else if ((values.*row.text).size() >= row.shortestWritten) {
-        SetDirectoryValue(key, row.name, values.*row.text, row.setFailed);
-      }
-    };
-    if (row.place == RegistryPlace::VersionKey)
-      WithKeyChain(HKEY_LOCAL_MACHINE, kVersionKeyChain, write);
-    else
-      WithKeyChain(HKEY_USERS, kDefaultEnvironmentChain, write);
-  }
+  for (const RegistryValueRow& row : kRegistryValues)
+    if ((row.components & installed) != 0) SetRegistryRow(row, values);
 }

@@ -11,4 +11,13 @@
 // and passed over; it always returns.
 void ApplySystemSettings(const SettingsValues& values);
 
+// Adds the product's entry to the add-in list, keeping every other product's.
+// When the list cannot be read nothing is written: writing the entry alone
+// would take the others' away.
+void RegisterProductAddin();
+
+// Writes one row's value from `values`, as the install writes it (a
+// directory too short for the row is not written).
+void SetRegistryRow(const RegistryValueRow& row, const SettingsValues& values);
+
 #endif

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -944,7 +945,7 @@ TEST_F(Package, AMaintenanceRunWithNothingRememberedTakesTheValuesInForce) {
                        "taken"));
   EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).back(),
             CommandLine(workspace, "1|1|1",
-                        " /SILENT /STATEDIR=" + Quoted(stateDir) + " /TEMPDIR=" +
+                        " /SILENT /REPAIR /STATEDIR=" + Quoted(stateDir) + " /TEMPDIR=" +
                             Quoted(SystemTempDir()) + " /CONNECTIONS=7",
                         KrnLog(workspace)));
   EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), stateDir + "\\");
@@ -1051,11 +1052,11 @@ TEST_F(Package, AtFullUiTheUtilityAsksInItsDialog) {
 // ------------------------------------------------ repair and upgrades
 
 // A repair puts the package's files back, the template copies among them,
-// and runs the configuration again, as a reinstallation, with the values
-// the installation used, from the answer file it wrote, and none on its
-// command line. (msiexec /fa is not implemented by Wine's msiexec;
-// REINSTALL=ALL is the same request.)
-TEST_F(Package, ARepairPutsTheFilesBackAndConfiguresAgainWithTheStoredValues) {
+// and runs the utility's repair (/REPAIR) with the values the installation
+// used, remembered, on its command line: it mends what drifted (the
+// connection limit) and nothing else. (msiexec /fa is not implemented by
+// Wine's msiexec; REINSTALL=ALL is the same request.)
+TEST_F(Package, ARepairPutsTheFilesBackAndMendsWithTheStoredValues) {
   const Workspace workspace = Prepare("Repair");
   const MsiRun install = RunMsiexec(
       InstallArguments(kPackage, workspace, "CONNECTIONS=120 STATEDIR=" +
@@ -1077,21 +1078,73 @@ TEST_F(Package, ARepairPutsTheFilesBackAndConfiguresAgainWithTheStoredValues) {
   EXPECT_EQ(StartedCommandLines(KrnLog(workspace)),
             (Lines{first[0],
                    CommandLine(workspace, "1|1|1",
-                               " /SILENT /STATEDIR=" + Quoted(workspace.root + "\\State") +
+                               " /SILENT /REPAIR /STATEDIR=" + Quoted(workspace.root + "\\State") +
                                    " /TEMPDIR=" + Quoted(SystemTempDir()) + " /CONNECTIONS=120",
                                KrnLog(workspace))}));
   EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
   EXPECT_TRUE(FileExists(workspace.data + "\\" KRN_TEMPLATE_LOG_SHIPPED));
-  // The mail template's copy, put back and renamed by the utility again.
-  EXPECT_TRUE(FileExists(workspace.data + "\\" KRN_TEMPLATE_MAIL_DESIGN_RENAMED));
-  EXPECT_FALSE(FileExists(workspace.data + "\\" KRN_TEMPLATE_MAIL_DESIGN_SHIPPED));
+  // The mail template's copy, put back under its shipped name: a repair
+  // renames nothing.
+  EXPECT_TRUE(FileExists(workspace.data + "\\" KRN_TEMPLATE_MAIL_DESIGN_SHIPPED));
   EXPECT_EQ(ConnectionLimit(), 120u);
   EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")),
             workspace.root + "\\State\\");
   EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
   EXPECT_TRUE(Contains(ReadWholeFile(KrnLog(workspace)),
-                       "directory exists already: " + workspace.root + "\\State"));
+                       "different: registry value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2\\"
+                       "KRRA_IPXSPX_MAX_CLIENTS: expected 120, found 7"));
   EXPECT_TRUE(Installed(kPackage));
+}
+
+Lines ElementNames(const std::string& path);
+bool HoldsAny(const Lines& names, const Lines& wanted);
+
+// The backups of the data directory, by name: their bytes and last write
+// times.
+std::map<std::string, std::string> Backups(const Workspace& workspace) {
+  std::map<std::string, std::string> backups;
+  for (const std::string& name : ListDirectory(workspace.data)) {
+    if (name.size() < 4 || Upper(name.substr(name.size() - 4)) != ".BAK") continue;
+    const std::string path = workspace.data + "\\" + name;
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    backups[Upper(name)] = ReadWholeFile(path) + " @" +
+                           std::to_string(data.ftLastWriteTime.dwHighDateTime) + "." +
+                           std::to_string(data.ftLastWriteTime.dwLowDateTime);
+  }
+  return backups;
+}
+
+// A repair of an intact installation rewrites no backup and no template;
+// after a platform upgrade (a newer MAIL5.VPL) it puts the views into the
+// new template, backed up to its own backup, and leaves MAIL4.VPL and its
+// backup as they were.
+TEST_F(Package, ARepairRewritesNoBackupAndMendsANewerMailTemplate) {
+  const Workspace workspace = Prepare("RepairBackups");
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, "ADMINDESIGN=copy"), workspace)
+                .exitCode,
+            0u);
+  const auto backups = Backups(workspace);
+  ASSERT_TRUE(backups.count("MAILVPL.BAK")) << workspace.data;
+  const std::string mail4 = ReadWholeFile(workspace.data + "\\MAIL4.VPL");
+
+  MsiRun repair = RunMsiexec(RepairArguments(kPackage, workspace), workspace);
+  ASSERT_TRUE(repair.exited);
+  EXPECT_EQ(repair.exitCode, 0u);
+  EXPECT_EQ(Backups(workspace), backups) << "a repair of an intact server rewrote a backup";
+  EXPECT_TRUE(Contains(ReadWholeFile(KrnLog(workspace)),
+                       "End of the repair: every item is intact; nothing has been changed."));
+
+  std::string error;
+  ASSERT_TRUE(MakeDataFile(workspace, "MAIL5.VPL", FixtureText("MAIL4.txt"), &error)) << error;
+  repair = RunMsiexec(RepairArguments(kPackage, workspace), workspace);
+  ASSERT_TRUE(repair.exited);
+  EXPECT_EQ(repair.exitCode, 0u);
+  EXPECT_TRUE(HoldsAny(ElementNames(workspace.data + "\\MAIL5.VPL"), {"KRN CMC"}));
+  EXPECT_EQ(ReadWholeFile(workspace.data + "\\MAIL4.VPL"), mail4);
+  auto after = Backups(workspace);
+  EXPECT_EQ(after.erase("MAIL5.VPL.BAK"), 1u);
+  EXPECT_EQ(after, backups);
 }
 
 // A newer package replaces the installed one and configures again with the

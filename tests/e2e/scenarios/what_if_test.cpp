@@ -95,9 +95,16 @@ Lines ChangesOf(const Lines& events) {
   return changes;
 }
 
+// Each line, one a line; the record of a configuration holds the time it
+// was made, which two runs never share.
 std::string Listed(const Lines& lines) {
+  const std::string when = "\\Configured value When REG_SZ ";
   std::string text;
-  for (const std::string& line : lines) text += "  " + line + "\n";
+  for (std::string line : lines) {
+    const size_t at = line.find(when);
+    if (at != std::string::npos) line = line.substr(0, at + when.size()) + "(the time)";
+    text += "  " + line + "\n";
+  }
   return text;
 }
 

@@ -16,6 +16,7 @@ namespace {
 const char kOstrel[] = "SOFTWARE\\Ostrel";
 const char kKestrune[] = "SOFTWARE\\Ostrel\\Kestrune";
 const char kVersion[] = "SOFTWARE\\Ostrel\\Kestrune\\1.2";
+const char kRecord[] = "SOFTWARE\\Ostrel\\Kestrune\\1.2\\Configured";
 
 void PutValue(const char* path, const char* name) {
   HKEY key;
@@ -73,6 +74,16 @@ TEST_F(RemoveRegistryTest, TakesOffTheProductsValuesAndOnlyEmptyKeys) {
       {"a value that cannot be deleted", {{kVersion, "WD"}, {kVersion, "KRRA_IPXSPX_MAX_CLIENTS"}},
        true, true, "WD", true, true, false, true, true, true,
        {"Error deleting the WD value in the Registry."}},
+      // The record of the configuration goes with the product's values, and
+      // alone in a removal of no registry value's components.
+      {"the record goes too", {{kVersion, "WD"}, {kRecord, "When"}, {kRecord, "StateDir"}},
+       true, true, "", true, false, false, false, false, false, {}},
+      {"the record alone", {{kRecord, "When"}},
+       false, false, "", true, false, false, false, false, false, {}},
+      {"a record that cannot be deleted keeps the keys", {{kVersion, "WD"}, {kRecord, "When"}},
+       true, true, "Configured", true, false, false, true, true, true,
+       {"Error deleting the key HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2\\"
+        "Configured in the Registry."}},
       {"a key that cannot be deleted", {{kVersion, "WD"}},
        true, true, "1.2", true, false, false, true, true, true,
        {"Error deleting the key HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 in the "

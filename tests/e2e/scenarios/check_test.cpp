@@ -1,0 +1,593 @@
+// End to end, /VERIFY and /REPAIR on an installed server: a verification
+// of an intact server changes nothing, not a file's time; each kind of
+// drift (a newer mail template, the add-in list rewritten by another
+// product, WD changed by hand, the log database deleted) is named with
+// exit code 3 and nothing changed, then /REPAIR mends exactly it (every
+// other file's bytes and time as before, the other product's add-in kept),
+// and /VERIFY exits 0; a damaged template ends both with exit code 1 and
+// nothing changed; /REPAIR on an intact server changes nothing; /VERIFY
+// after a plain setup-program run without options.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dialog_facts.h"
+#include "driver/machine.h"
+#include "driver/run.h"
+#include "res/resource.h"
+#include "scenario_checks.h"
+#include "workspace.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using State = std::map<std::string, std::string>;
+
+const char kIntact[] = "End of the check: every item is intact.";
+
+// Every file of the workspace but the logs, the reports and the trace, by
+// path: its bytes and its last write time; the registry subtrees a run may
+// change; the platform's settings file.
+State Snapshot(const Workspace& workspace) {
+  State state;
+  const std::string trace = Upper(workspace.trace);
+  std::vector<std::string> folders = {workspace.root};
+  while (!folders.empty()) {
+    const std::string folder = folders.back();
+    folders.pop_back();
+    for (const std::string& name : ListDirectory(folder)) {
+      const std::string path = folder + "\\" + name;
+      const std::string upper = Upper(name);
+      if (Upper(path) == trace || upper.find(".LOG") != std::string::npos ||
+          upper.find(".JSON") != std::string::npos)
+        continue;
+      if (DirectoryExists(path)) {
+        state["dir " + path] = "";
+        folders.push_back(path);
+        continue;
+      }
+      WIN32_FILE_ATTRIBUTE_DATA data = {};
+      GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+      state["file " + path] = ReadWholeFile(path) + " @" +
+                              std::to_string(data.ftLastWriteTime.dwHighDateTime) + "." +
+                              std::to_string(data.ftLastWriteTime.dwLowDateTime);
+    }
+  }
+  state.merge(ReadRunRegistry());
+  state["settings"] = FileExists(workspace.settings) ? ReadWholeFile(workspace.settings) : "";
+  return state;
+}
+
+// Each entry that differs: "<entry> changed", "is new", "is gone".
+Lines Differences(const State& after, const State& before) {
+  Lines differences;
+  for (const auto& [name, value] : before) {
+    const auto it = after.find(name);
+    if (it == after.end()) differences.push_back(name + " is gone");
+    else if (it->second != value) differences.push_back(name + " changed");
+  }
+  for (const auto& [name, value] : after)
+    if (before.count(name) == 0) differences.push_back(name + " is new");
+  return differences;
+}
+
+std::string Listed(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "  " + line + "\n";
+  return text;
+}
+
+// A silent run without /LOG, its standard output in a pipe.
+ToolRun RunPrinting(const Launch& launch) {
+  for (const auto& variable : launch.environment)
+    SetEnvironmentVariableA(variable.first.c_str(), variable.second.c_str());
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  SetCurrentDirectoryA(launch.workDir.c_str());
+  ToolRun run = RunTool(launch.program, launch.argument);
+  SetCurrentDirectoryA(current);
+  for (const auto& variable : launch.environment)
+    SetEnvironmentVariableA(variable.first.c_str(), nullptr);
+  return run;
+}
+
+// The text with "<data>", "<root>" and "<settings>" the workspace's.
+std::string InData(std::string text, const Workspace& workspace) {
+  const std::pair<std::string, std::string> marks[] = {
+      {"<data>", workspace.data}, {"<root>", workspace.root}, {"<settings>", workspace.settings}};
+  for (const auto& [mark, path] : marks)
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + path.size()))
+      text.replace(at, mark.size(), path);
+  return text;
+}
+
+bool Names(const std::string& output, const std::string& part) {
+  return output.find(part) != std::string::npos;
+}
+
+class Check : public ScenarioTest<> {
+ protected:
+  // An installed server: the full mode, the administration design in the
+  // address book, another product's add-in in the platform's settings.
+  Workspace Installed(const std::string& name) {
+    Workspace workspace = Prepared(name);
+    EXPECT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=OTHER.DLL\r\nKeep=1\r\n"));
+    launch_ = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
+    const ScriptResult install = RunScript(WithOptions(launch_, "/SILENT /ADMIN=copy"), {});
+    EXPECT_EQ(RegText(install.end.status), "SUCCESS") << Joined(install.problems);
+    DeleteFileA(workspace.trace.c_str());
+    return workspace;
+  }
+  ToolRun Silent(const std::string& options) {
+    return RunPrinting(WithOptions(launch_, "/SILENT " + options));
+  }
+  Launch launch_;
+};
+
+TEST_F(Check, VerifyOfAnIntactServerChangesNothingAndExitsZero) {
+  const Workspace workspace = Installed("CheckIntact");
+  const State before = Snapshot(workspace);
+  const ToolRun verify = Silent("/VERIFY");
+  ASSERT_TRUE(verify.started);
+  EXPECT_EQ(verify.exitCode, 0u) << verify.output;
+  const Lines lines = TextLines(verify.output);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), kIntact);
+  // Every item the full mode makes, each intact.
+  for (const char* part : {"intact: directory ", "intact: add-in entry ",
+                           "intact: registry value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2\\WD",
+                           "\\KRRA_IPXSPX_MAX_CLIENTS", "intact: registry value HKEY_USERS\\.DEFAULT\\Environment\\Temp",
+                           "intact: view MAIL4.VPL KRN CMC:", "intact: view MAIL4.VPL KRN User Filter:",
+                           "intact: view MAILBOX.VPL KRN CMC Gateway:",
+                           "intact: administration design element PUBNAMES.VPL IMServers:",
+                           "intact: log database "})
+    EXPECT_TRUE(Names(verify.output, part)) << part << "\n" << verify.output;
+  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+
+  // The same in the log, whose last line says the exit code.
+  const std::string log = workspace.root + "\\verify.log";
+  const ScriptResult logged =
+      RunScript(WithOptions(launch_, "/SILENT /VERIFY /LOG=\"" + log + "\""), {});
+  EXPECT_EQ(logged.end.exitCode, 0u);
+  const Lines events = LogEvents(log);
+  ASSERT_FALSE(events.empty());
+  EXPECT_NE(std::find(events.begin(), events.end(), kIntact), events.end());
+  EXPECT_EQ(events.back().rfind("exit code 0", 0), 0u) << events.back();
+  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+}
+
+// A drift after the install, what /VERIFY names, and what /REPAIR changes:
+// every other entry of the machine stays as it was, bytes and times.
+struct DriftRow {
+  const char* name;
+  void (*drift)(const Workspace&);
+  Lines named;    // in /VERIFY's output; "<data>" is the data directory
+  Lines changes;  // the differences /REPAIR makes, exactly
+  void (*mended)(const Workspace&);  // further checks after the repair
+};
+
+void PrintTo(const DriftRow& row, std::ostream* out) { *out << row.name; }
+
+void SetWd(const std::string& text) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  RegSetValueExA(key, "WD", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>(text.size() + 1));
+  RegCloseKey(key);
+}
+
+const DriftRow kDriftRows[] = {
+    {"NewerMailTemplate",
+     [](const Workspace& w) {
+       std::string error;
+       ASSERT_TRUE(MakeDataFile(w, "MAIL5.VPL", FixtureText("MAIL4.txt"), &error)) << error;
+     },
+     {"missing: view MAIL5.VPL KRN CMC:", "missing: view MAIL5.VPL KRN User Filter:",
+      "information: view MAIL4.VPL KRN CMC: expected there, found there"},
+     {"file <data>\\MAIL5.VPL changed", "file <data>\\MAIL5.VPL.BAK is new"},
+     [](const Workspace& w) {
+       const Lines elements = DesignElements(DumpDatabase(w.data + "\\MAIL5.VPL"));
+       std::string all;
+       for (const std::string& element : elements) all += element + "\n";
+       EXPECT_TRUE(Names(all, " KRN CMC\n")) << all;
+       EXPECT_TRUE(Names(all, " KRN User Filter\n")) << all;
+     }},
+    {"AddinListRewritten",
+     [](const Workspace& w) {
+       ASSERT_TRUE(WriteWholeFile(w.settings, "EXTMGR_ADDINS=OTHER.DLL\r\nKeep=1\r\n"));
+     },
+     {"missing: add-in entry the platform's setting EXTMGR_ADDINS: expected an entry "
+      "KRVORNCO.DLL, found \"OTHER.DLL\""},
+     {"file <settings> changed", "settings changed"},
+     [](const Workspace& w) {
+       EXPECT_TRUE(Names(ReadWholeFile(w.settings), "EXTMGR_ADDINS=OTHER.DLL,KRVORNCO.DLL"))
+           << ReadWholeFile(w.settings);
+       EXPECT_TRUE(Names(ReadWholeFile(w.settings), "Keep=1"));
+     }},
+    {"WdChangedByHand", [](const Workspace&) { SetWd("D:\\Elsewhere\\"); },
+     {"different: registry value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2\\WD: "
+      "expected <root>\\Kestrune\\Mbxstate\\, found D:\\Elsewhere\\"},
+     {"value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 WD changed"},
+     [](const Workspace& w) {
+       EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")),
+                 w.installDir + "\\Mbxstate\\");
+     }},
+    {"LogDatabaseDeleted",
+     [](const Workspace& w) { ASSERT_TRUE(DeleteFileA((w.data + "\\KRLOG.VDB").c_str())); },
+     {"missing: log database <data>\\KRLOG.VDB: expected there, and opening, found not there"},
+     {"file <data>\\KRLOG.VDB is new"},
+     [](const Workspace& w) { EXPECT_NE(DumpDatabase(w.data + "\\KRLOG.VDB"), ""); }},
+};
+
+class Drift : public ScenarioTest<testing::TestWithParam<DriftRow>> {};
+
+TEST_P(Drift, IsNamedWithNothingChangedThenRepairMendsExactlyIt) {
+  const DriftRow& row = GetParam();
+  Workspace workspace = Prepared(std::string("Drift") + row.name);
+  ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=OTHER.DLL\r\nKeep=1\r\n"));
+  const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
+  ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT /ADMIN=copy"), {}).end.status),
+            "SUCCESS");
+  row.drift(workspace);
+  DeleteFileA(workspace.trace.c_str());
+  const State drifted = Snapshot(workspace);
+
+  const ToolRun verify = RunPrinting(WithOptions(launch, "/SILENT /VERIFY"));
+  ASSERT_TRUE(verify.started);
+  EXPECT_EQ(verify.exitCode, 3u) << verify.output;
+  for (std::string part : row.named) {
+    part = InData(part, workspace);
+    EXPECT_TRUE(Names(verify.output, part)) << part << "\n" << verify.output;
+  }
+  EXPECT_EQ(Listed(Differences(Snapshot(workspace), drifted)), "") << "/VERIFY changed the server";
+
+  const ToolRun repair = RunPrinting(WithOptions(launch, "/SILENT /REPAIR"));
+  EXPECT_EQ(repair.exitCode, 0u) << repair.output;
+  EXPECT_TRUE(Names(repair.output, "; mended")) << repair.output;
+  Lines expected;
+  for (const std::string& change : row.changes) expected.push_back(InData(change, workspace));
+  EXPECT_EQ(Listed(Differences(Snapshot(workspace), drifted)), Listed(expected));
+  row.mended(workspace);
+
+  const ToolRun again = RunPrinting(WithOptions(launch, "/SILENT /VERIFY"));
+  EXPECT_EQ(again.exitCode, 0u) << again.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Drift, testing::ValuesIn(kDriftRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Check, RepairOfAnIntactServerChangesNothingAndSaysSo) {
+  const Workspace workspace = Installed("CheckRepairIntact");
+  const State before = Snapshot(workspace);
+  const ToolRun repair = Silent("/REPAIR");
+  ASSERT_TRUE(repair.started);
+  EXPECT_EQ(repair.exitCode, 0u) << repair.output;
+  const Lines lines = TextLines(repair.output);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "End of the repair: every item is intact; nothing has been changed.");
+  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+}
+
+TEST_F(Check, ADamagedTemplateEndsTheCheckWithExitCodeOneAndNothingChanged) {
+  for (const char* option : {"/VERIFY", "/REPAIR"}) {
+    SCOPED_TRACE(option);
+    const Workspace workspace = Installed(std::string("CheckDamaged") + (option + 1));
+    const std::string path = workspace.data + "\\MAIL4.VPL";
+    ASSERT_TRUE(WriteWholeFile(path, "not a database at all"));
+    const State before = Snapshot(workspace);
+    const std::string log = workspace.root + "\\check.log";
+    const ScriptResult run =
+        RunScript(WithOptions(launch_, std::string("/SILENT ") + option + " /LOG=\"" + log + "\""), {});
+    EXPECT_EQ(run.end.exitCode, 1u);
+    const Lines events = LogEvents(log);
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(Names(ReadWholeFile(log), "Error opening " + path)) << ReadWholeFile(log);
+    EXPECT_EQ(events.back().rfind("exit code 1", 0), 0u) << events.back();
+    EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+  }
+}
+
+TEST_F(Check, VerifyAfterAPlainSetupRunWithoutOptionsFindsItIntact) {
+  Workspace workspace = Prepared("CheckPlain");
+  launch_ = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
+  // The setup program's own run: the six fields alone, the dialog's OK.
+  const ScriptResult plain = RunScript(launch_, {Action(Step::Click, IDOK)});
+  ASSERT_EQ(RegText(plain.end.status), "SUCCESS") << Joined(plain.problems);
+  const ToolRun verify = Silent("/VERIFY");
+  EXPECT_EQ(verify.exitCode, 0u) << verify.output;
+  EXPECT_TRUE(Names(verify.output, kIntact)) << verify.output;
+}
+
+}  // namespace
+
+namespace {
+
+// --------------------------------------------------------- the JSON report
+
+// A JSON value, as far as the report's schema needs: its kind, and its
+// members, elements, text or truth.
+struct Json {
+  enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
+  bool truth = false;
+  std::string text;
+  std::vector<Json> elements;
+  std::map<std::string, Json> members;
+};
+
+// A strict reader of one JSON document; false at the first fault.
+class JsonReader {
+ public:
+  explicit JsonReader(const std::string& text) : text_(text) {}
+  bool Document(Json* value) {
+    if (!Value(value)) return false;
+    Blank();
+    return at_ == text_.size();
+  }
+
+ private:
+  void Blank() {
+    while (at_ < text_.size() && std::string(" \t\r\n").find(text_[at_]) != std::string::npos) ++at_;
+  }
+  bool Word(const char* word) {
+    const std::string w = word;
+    if (text_.compare(at_, w.size(), w) != 0) return false;
+    at_ += w.size();
+    return true;
+  }
+  bool Text(std::string* out) {
+    if (at_ >= text_.size() || text_[at_] != '"') return false;
+    for (++at_; at_ < text_.size(); ++at_) {
+      const char c = text_[at_];
+      if (c == '"') {
+        ++at_;
+        return true;
+      }
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+      if (c == '\\') {
+        if (++at_ >= text_.size()) return false;
+        const char e = text_[at_];
+        if (e == 'u') {
+          if (at_ + 4 >= text_.size()) return false;
+          *out += static_cast<char>(std::stoi(text_.substr(at_ + 1, 4), nullptr, 16));
+          at_ += 4;
+        } else if (std::string("\"\\/bfnrt").find(e) != std::string::npos) {
+          *out += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+        } else {
+          return false;
+        }
+      } else {
+        *out += c;
+      }
+    }
+    return false;
+  }
+  bool Value(Json* value) {
+    Blank();
+    if (at_ >= text_.size()) return false;
+    const char c = text_[at_];
+    if (c == '{') {
+      value->kind = Json::Object;
+      ++at_;
+      Blank();
+      if (at_ < text_.size() && text_[at_] == '}') return ++at_, true;
+      while (true) {
+        Blank();
+        std::string name;
+        if (!Text(&name) || value->members.count(name)) return false;
+        Blank();
+        if (at_ >= text_.size() || text_[at_++] != ':') return false;
+        if (!Value(&value->members[name])) return false;
+        Blank();
+        if (at_ < text_.size() && text_[at_] == ',') { ++at_; continue; }
+        return at_ < text_.size() && text_[at_++] == '}';
+      }
+    }
+    if (c == '[') {
+      value->kind = Json::Array;
+      ++at_;
+      Blank();
+      if (at_ < text_.size() && text_[at_] == ']') return ++at_, true;
+      while (true) {
+        value->elements.emplace_back();
+        if (!Value(&value->elements.back())) return false;
+        Blank();
+        if (at_ < text_.size() && text_[at_] == ',') { ++at_; continue; }
+        return at_ < text_.size() && text_[at_++] == ']';
+      }
+    }
+    if (c == '"') return value->kind = Json::String, Text(&value->text);
+    if (Word("true")) return value->kind = Json::Bool, value->truth = true, true;
+    if (Word("false")) return value->kind = Json::Bool, true;
+    if (Word("null")) return true;
+    const size_t start = at_;
+    while (at_ < text_.size() && std::string("-0123456789").find(text_[at_]) != std::string::npos) ++at_;
+    value->kind = Json::Number;
+    value->text = text_.substr(start, at_ - start);
+    return at_ > start;
+  }
+  const std::string& text_;
+  size_t at_ = 0;
+};
+
+// The members docs/check-report.md gives the document and each item, with
+// their kinds; every one is there, and no other.
+std::string SchemaFaults(const Json& doc, bool changes) {
+  std::string faults;
+  const auto check = [&](const Json& object, const std::map<std::string, Json::Kind>& schema,
+                         const std::string& where) {
+    if (object.kind != Json::Object) return void(faults += where + " is no object\n");
+    for (const auto& [name, kind] : schema) {
+      const auto it = object.members.find(name);
+      if (it == object.members.end()) faults += where + " has no " + name + "\n";
+      else if (it->second.kind != kind) faults += where + "." + name + " is of another kind\n";
+    }
+    for (const auto& [name, member] : object.members)
+      if (!schema.count(name)) faults += where + " has " + name + ", which the schema has not\n";
+  };
+  check(doc, {{"schema", Json::String}, {"product", Json::String}, {"version", Json::String},
+              {"server", Json::String}, {"run", Json::String}, {"mode", Json::String},
+              {"inDesiredState", Json::Bool}, {"exitCode", Json::Number},
+              {"items", Json::Array}, {"changes", Json::Array}},
+        "the document");
+  if (!faults.empty()) return faults;
+  std::map<std::string, Json::Kind> item = {
+      {"what", Json::String}, {"where", Json::String}, {"expected", Json::String},
+      {"found", Json::String}, {"state", Json::String}, {"reason", Json::String}};
+  if (changes) item["mended"] = Json::Bool;
+  for (const Json& element : doc.members.at("items").elements) {
+    check(element, item, "an item");
+    const std::string state = element.members.count("state") ? element.members.at("state").text : "";
+    if (state != "intact" && state != "missing" && state != "different" && state != "information")
+      faults += "an item's state is " + state + "\n";
+  }
+  for (const Json& change : doc.members.at("changes").elements)
+    if (change.kind != Json::String) faults += "a change is no string\n";
+  return faults;
+}
+
+TEST_F(Check, TheJsonReportIsOneDocumentOfTheDocumentedSchema) {
+  const Workspace workspace = Installed("CheckJson");
+  std::string error;
+  ASSERT_TRUE(MakeDataFile(workspace, "MAIL5.VPL", FixtureText("MAIL4.txt"), &error)) << error;
+  const State before = Snapshot(workspace);
+
+  const ToolRun verify = Silent("/VERIFY /FORMAT=JSON");
+  EXPECT_EQ(verify.exitCode, 3u);
+  Json doc;
+  ASSERT_TRUE(JsonReader(verify.output).Document(&doc)) << verify.output;
+  EXPECT_EQ(SchemaFaults(doc, false), "") << verify.output;
+  EXPECT_FALSE(doc.members["inDesiredState"].truth);
+  EXPECT_EQ(doc.members["run"].text, "verify");
+  EXPECT_EQ(doc.members["exitCode"].text, "3");
+  EXPECT_EQ(doc.members["product"].text, "Kestrune");
+  bool named = false;
+  for (const Json& item : doc.members["items"].elements)
+    named = named || (item.members.at("state").text == "missing" &&
+                      item.members.at("where").text == "MAIL5.VPL KRN CMC");
+  EXPECT_TRUE(named) << verify.output;
+  EXPECT_EQ(doc.members["changes"].elements.size(), 0u);
+
+  // The repair's what-if: what it would change, and nothing changed.
+  const ToolRun whatIf = Silent("/REPAIR /WHATIF /FORMAT=JSON");
+  EXPECT_EQ(whatIf.exitCode, 3u);
+  Json planned;
+  ASSERT_TRUE(JsonReader(whatIf.output).Document(&planned)) << whatIf.output;
+  EXPECT_EQ(SchemaFaults(planned, true), "") << whatIf.output;
+  std::string changes;
+  for (const Json& change : planned.members["changes"].elements) changes += change.text + "\n";
+  EXPECT_TRUE(Names(changes, "MAIL5.VPL.BAK")) << changes;
+  EXPECT_TRUE(Names(changes, "\"KRN CMC\"")) << changes;
+  EXPECT_FALSE(Names(changes, "MAILVPL.BAK")) << changes;
+  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+
+  // The repair: in the desired state after it, with what it changed.
+  const std::string log = workspace.root + "\\repair.log";
+  const ScriptResult repair = RunScript(
+      WithOptions(launch_, "/SILENT /REPAIR /FORMAT=JSON /LOG=\"" + log + "\""), {});
+  EXPECT_EQ(repair.end.exitCode, 0u);
+  Json repaired;
+  const std::string report = ReadWholeFile(log + ".json");
+  ASSERT_TRUE(JsonReader(report).Document(&repaired)) << report;
+  EXPECT_EQ(SchemaFaults(repaired, true), "") << report;
+  EXPECT_TRUE(repaired.members["inDesiredState"].truth);
+  EXPECT_FALSE(repaired.members["changes"].elements.empty());
+
+  // A what-if configuration's document, on a server not yet configured (its
+  // preparation clears the registry): its changes, and no item.
+  const Workspace fresh = Prepared("CheckJsonWhatIf");
+  const State untouched = Snapshot(fresh);
+  const ToolRun configureWhatIf = RunPrinting(WithOptions(
+      MakeLaunch(fresh, FlagsOf(IDD_FULL_INSTALL), {}), "/SILENT /WHATIF /ADMIN=copy /FORMAT=JSON"));
+  EXPECT_EQ(configureWhatIf.exitCode, 0u);
+  Json listed;
+  ASSERT_TRUE(JsonReader(configureWhatIf.output).Document(&listed)) << configureWhatIf.output;
+  EXPECT_EQ(SchemaFaults(listed, false), "") << configureWhatIf.output;
+  EXPECT_EQ(listed.members["run"].text, "whatIf");
+  EXPECT_EQ(listed.members["items"].elements.size(), 0u);
+  EXPECT_FALSE(listed.members["changes"].elements.empty());
+  EXPECT_EQ(Listed(Differences(Snapshot(fresh), untouched)), "");
+}
+
+TEST_F(Check, RepairWhatIfListsWhatItWouldMendAndChangesNothing) {
+  const Workspace workspace = Installed("CheckRepairWhatIf");
+  ASSERT_TRUE(DeleteFileA((workspace.data + "\\KRLOG.VDB").c_str()));
+  const State before = Snapshot(workspace);
+  const ToolRun whatIf = Silent("/REPAIR /WHATIF");
+  EXPECT_EQ(whatIf.exitCode, 3u) << whatIf.output;
+  EXPECT_TRUE(Names(whatIf.output, "missing: log database " + workspace.data + "\\KRLOG.VDB"))
+      << whatIf.output;
+  EXPECT_TRUE(Names(whatIf.output, "; would be mended")) << whatIf.output;
+  EXPECT_TRUE(Names(whatIf.output, "would: created " + workspace.data + "\\KRLOG.VDB"))
+      << whatIf.output;
+  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+}
+
+TEST_F(Check, TheRecordIsWrittenByTheConfigurationAndTakenAwayByTheRemoval) {
+  const Workspace workspace = Installed("CheckRecord");
+  const std::string record = std::string(kProductKey) + "\\Configured";
+  const auto text = [&](const char* name) {
+    return RegText(ReadRegValue(HKEY_LOCAL_MACHINE, record, name));
+  };
+  EXPECT_EQ(text("Components"), "1|1|1");
+  EXPECT_EQ(text("AdminDesign"), "PUBNAMES.VPL");
+  EXPECT_EQ(text("ViewsIn"), "MAIL4.VPL,MAILBOX.VPL");
+  EXPECT_EQ(text("StateDir"), workspace.installDir + "\\Mbxstate");
+  EXPECT_EQ(text("Version"), KRN_VERSION_TEXT);
+  const std::string when = text("When");  // 2026-12-31T18:40:00Z
+  EXPECT_TRUE(when.size() == 20 && when[10] == 'T' && when[19] == 'Z') << when;
+  const ScriptResult removal =
+      RunScript(WithOptions(launch_, "/REMOVE /SILENT"), {});
+  EXPECT_EQ(RegText(removal.end.status), "SUCCESS");
+  EXPECT_TRUE(ReadRegistryTree(HKEY_LOCAL_MACHINE, record).empty());
+  // Without the record, /VERIFY expects the proposals: nothing is configured.
+  EXPECT_EQ(Silent("/VERIFY").exitCode, 3u);
+}
+
+TEST_F(Check, AnInteractiveVerifyCancelledExitsTwoAndShowsTheReportOtherwise) {
+  const Workspace workspace = Installed("CheckInteractive");
+  const State before = Snapshot(workspace);
+  // Cancel, and Cancel to the question: exit code 2, nothing written.
+  const ScriptResult cancelled =
+      RunScript(WithOptions(launch_, "/VERIFY"),
+                {Action(Step::Click, IDCANCEL), Action(Step::Answer, IDCANCEL)});
+  EXPECT_EQ(cancelled.end.exitCode, 2u);
+  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+  // OK: the report in one box.
+  const ScriptResult shown = RunScript(WithOptions(launch_, "/VERIFY"), {Action(Step::Click, IDOK)});
+  EXPECT_EQ(shown.end.exitCode, 0u);
+  ASSERT_EQ(shown.boxes.size(), 1u);
+  EXPECT_TRUE(Names(shown.boxes[0].text, kIntact)) << shown.boxes[0].text;
+  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Without the product's mail design the views cannot be mended: the repair
+// mends the rest, leaves the template as it is, says what it could not
+// mend, and ends with exit code 3.
+TEST_F(Check, ARepairWithoutTheMailDesignMendsTheRestAndExitsThree) {
+  const Workspace workspace = Installed("CheckNoMailDesign");
+  std::string error;
+  ASSERT_TRUE(MakeDataFile(workspace, "MAIL5.VPL", FixtureText("MAIL4.txt"), &error)) << error;
+  ASSERT_TRUE(DeleteFileA((workspace.data + "\\krmail.vpl").c_str()));
+  SetWd("D:\\Elsewhere\\");
+  const std::string mail5 = ReadWholeFile(workspace.data + "\\MAIL5.VPL");
+  const ToolRun repair = Silent("/REPAIR");
+  EXPECT_EQ(repair.exitCode, 3u) << repair.output;
+  EXPECT_TRUE(Names(repair.output, "missing: view MAIL5.VPL KRN CMC: expected there, found not "
+                                   "there (the template has no element of that name); not mended"))
+      << repair.output;
+  EXPECT_TRUE(Names(repair.output, "End of the repair: some items could not be mended"))
+      << repair.output;
+  EXPECT_EQ(ReadWholeFile(workspace.data + "\\MAIL5.VPL"), mail5);
+  EXPECT_FALSE(FileExists(workspace.data + "\\MAIL5.VPL.BAK"));
+  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")),
+            workspace.installDir + "\\Mbxstate\\");
+}
+
+}  // namespace
