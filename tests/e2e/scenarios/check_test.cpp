@@ -80,19 +80,6 @@ std::string Listed(const Lines& lines) {
   return text;
 }
 
-// A silent run without /LOG, its standard output in a pipe.
-ToolRun RunPrinting(const Launch& launch) {
-  for (const auto& variable : launch.environment)
-    SetEnvironmentVariableA(variable.first.c_str(), variable.second.c_str());
-  char current[MAX_PATH] = {};
-  GetCurrentDirectoryA(MAX_PATH, current);
-  SetCurrentDirectoryA(launch.workDir.c_str());
-  ToolRun run = RunTool(launch.program, launch.argument);
-  SetCurrentDirectoryA(current);
-  for (const auto& variable : launch.environment)
-    SetEnvironmentVariableA(variable.first.c_str(), nullptr);
-  return run;
-}
 
 // The text with "<data>", "<root>" and "<settings>" the workspace's.
 std::string InData(std::string text, const Workspace& workspace) {

@@ -159,3 +159,16 @@ std::vector<std::string> LogEvents(const std::string& logPath) {
     events.push_back(Stamped(line) ? line.substr(24) : "(not stamped) " + line);
   return events;
 }
+
+ToolRun RunPrinting(const Launch& launch) {
+  for (const auto& variable : launch.environment)
+    SetEnvironmentVariableA(variable.first.c_str(), variable.second.c_str());
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  SetCurrentDirectoryA(launch.workDir.c_str());
+  ToolRun run = RunTool(launch.program, launch.argument);
+  SetCurrentDirectoryA(current);
+  for (const auto& variable : launch.environment)
+    SetEnvironmentVariableA(variable.first.c_str(), nullptr);
+  return run;
+}

@@ -43,6 +43,9 @@ std::string Joined(const std::vector<std::string>& lines);
 std::string CompareSilent(const ScriptResult& result);
 // The launch with options after the six fields.
 Launch WithOptions(Launch launch, const std::string& options);
+// A silent run without /LOG, as a console program runs it: its standard
+// output in a pipe, with the launch's environment and folder.
+ToolRun RunPrinting(const Launch& launch);
 std::string Upper(std::string text);
 
 // Whether `line` begins with a log line's stamp, "2026-12-22 14:23:02.123 ".

@@ -182,20 +182,6 @@ std::string Options(const std::string& options, const std::string& log, const st
          (inf.empty() ? "" : " /SAVEINF=\"" + inf + "\"");
 }
 
-// A silent run without /LOG, as a console program runs it: its standard
-// output in a pipe.
-ToolRun RunPrinting(const Launch& launch) {
-  for (const auto& variable : launch.environment)
-    SetEnvironmentVariableA(variable.first.c_str(), variable.second.c_str());
-  char current[MAX_PATH] = {};
-  GetCurrentDirectoryA(MAX_PATH, current);
-  SetCurrentDirectoryA(launch.workDir.c_str());
-  ToolRun run = RunTool(launch.program, launch.argument);
-  SetCurrentDirectoryA(current);
-  for (const auto& variable : launch.environment)
-    SetEnvironmentVariableA(variable.first.c_str(), nullptr);
-  return run;
-}
 
 class WhatIf : public ScenarioTest<> {};
 
