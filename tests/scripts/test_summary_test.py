@@ -38,6 +38,10 @@ def gtest_output(shard, count, cases, failed=(), crashed=False):
     return "\n".join(lines)
 
 
+DIED = "Wine's process for a_tests.exe died of signal 11 (exit status 139)"
+AGAIN = f"wine-run: {DIED}; running it once more"
+
+
 def block(name, output, seconds, passed):
     """One test's part of a LastTest.log."""
     return "\n".join([
@@ -99,6 +103,19 @@ CASES = [
      changed(passing(2), 1, "a_tests",
              block("a_tests", gtest_output(None, 2, ["S.A", "S.B", "S.C"]), 1.0, True)),
      1, ["FAILED: a_tests: did not run the share of prefix 1"]),
+    # scripts/wine-run ran the program again after Wine's process died: the
+    # second run's output is the verdict, and the summary says it happened.
+    ("Wine died and the program passed when run again", 2,
+     changed(passing(2), 1, "a_tests",
+             block("a_tests", gtest_output(2, 2, ["S.B"], failed=["S.B"]) + "\n" + AGAIN +
+                   "\n" + gtest_output(2, 2, ["S.B"]), 1.0, True)), 0,
+     ["  a_tests: 3 tests ran in 2 prefixes. [  PASSED  ] 3 tests.",
+      "  note: a_tests: in prefix 1, " + DIED + "; it ran again"]),
+    ("Wine died twice", 2,
+     changed(passing(2), 1, "a_tests",
+             block("a_tests", gtest_output(2, 2, ["S.B"]) + "\n" + AGAIN + "\n", 1.0, False)), 1,
+     ["FAILED: a_tests: failed in prefix 1",
+      "FAILED: a_tests: printed no GoogleTest summary in prefix 1"]),
     ("the plain test failed", 2, changed(passing(2), 0, "plain", block("plain", "", 0.1, False)),
      1, ["  plain: Failed", "FAILED: plain: failed in prefix 0"]),
     ("the plain test did not run", 2, without(passing(2), 0, "plain"), 1,
