@@ -14,22 +14,13 @@
 #include "core/handles.h"
 #include "core/seams.h"
 #include "core/what_if.h"
+#include "platform/path_key.h"
 
 namespace {
 
 std::string WithoutFinalSeparators(std::string path) {
   while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
   return path;
-}
-
-// A path as Windows reads it: either slash a separator, a run of them one.
-std::string Key(const std::string& path) {
-  std::string key;
-  for (char c : WithoutFinalSeparators(path)) {
-    if (c == '/') c = '\\';
-    if (c != '\\' || key.size() < 2 || key.back() != '\\') key += c;
-  }
-  return key;
 }
 
 // The overlay: files renamed (from, to) and deleted, directories made.
@@ -56,7 +47,7 @@ std::map<std::string, std::pair<DWORD, std::string>> valuesSet;
 }  // namespace
 
 bool SamePath(const std::string& a, const std::string& b) {
-  return lstrcmpiA(Key(a).c_str(), Key(b).c_str()) == 0;
+  return PathKey(a) == PathKey(b);
 }
 
 bool RenameFileOnMachine(const std::string& from, const std::string& to, unsigned long* error) {
@@ -130,7 +121,7 @@ bool MakeDirectoryOnMachine(const char* path, unsigned long* error) {
     *error = ERROR_PATH_NOT_FOUND;
     return false;
   }
-  madeDirectories.push_back(Key(bare));
+  madeDirectories.push_back(bare);
   return true;
 }
 

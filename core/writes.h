@@ -15,8 +15,10 @@
 
 #include <string>
 
-// The one rule the overlay compares paths by: case aside, either slash a
-// separator, a run of them one, final ones left out.
+// Whether two paths name the same file or directory, by the one rule the
+// overlay and the platform's wrapper compare paths by (platform/path_key.h):
+// case aside, either slash a separator, a run of them one, final ones left
+// out.
 bool SamePath(const std::string& a, const std::string& b);
 
 // Files. A rename fails on a missing source or an existing target; each

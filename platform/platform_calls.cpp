@@ -3,6 +3,7 @@
 
 #include "platform/client_library.h"
 #include "platform/operations.h"
+#include "platform/path_key.h"
 
 #include <cstdio>
 #include <cstring>
@@ -73,7 +74,8 @@ void Report(VSTATUS status, const char* call, const std::string& what, const std
 
 // A what-if run's state: where the writes go instead, the databases it
 // would have created, the handles of its own for them and their notes, and
-// the notes it would have deleted (by database path, upper case).
+// the notes it would have deleted (by database path, in the form
+// platform/path_key.h compares).
 EventSink changes = nullptr;
 FileOf fileOf = nullptr;
 std::set<std::string> created;
@@ -92,13 +94,6 @@ bool SimulatedWrite() {
   return Simulating();
 }
 bool Own(uint32_t handle) { return ownHandles.count(handle) != 0; }
-
-std::string Key(const std::string& path) {
-  std::string key = path;
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return key;
-}
 
 uint32_t NewOwnHandle() {
   ownHandles.insert(nextOwnHandle);
@@ -174,7 +169,7 @@ VSTATUS StopRuntime() {
 }
 
 VSTATUS OpenDatabase(const std::string& path, DBHANDLE* db) {
-  if (Simulating() && created.count(Key(path))) {
+  if (Simulating() && created.count(PathKey(path))) {
     *db = NewOwnHandle();
     databasePaths[*db] = path;
     Opened(*db);
@@ -201,7 +196,7 @@ VSTATUS CloseDatabase(DBHANDLE db) {
 
 VSTATUS CreateDatabase(const std::string& path, uint16_t dbClass, int force) {
   if (SimulatedWrite<Writes("CreateDatabase")>()) {
-    created.insert(Key(path));
+    created.insert(PathKey(path));
     return Simulated("created " + path);
   }
   const VSTATUS status = Operations().CreateDatabase(path.c_str(), dbClass, force);
@@ -275,7 +270,7 @@ VSTATUS GetReplicaInfo(DBHANDLE db, VREPLICAINFO* replica) {
 VSTATUS FindDesignNote(DBHANDLE db, const char* name, uint16_t classMask, NOTEID* id) {
   // A new database holds no such element yet; a deleted one is gone.
   VSTATUS status = Own(db) ? VERR_NOT_FOUND : Operations().FindDesignNote(db, name, classMask, id);
-  if (status == 0 && deleted.count({Key(PathOf(db)), *id})) status = VERR_NOT_FOUND;
+  if (status == 0 && deleted.count({PathKey(PathOf(db)), *id})) status = VERR_NOT_FOUND;
   if (status == 0) found[{db, *id}] = {name, classMask};
   if (status != 0)
     LogEvent("looked up design element " + Quoted(name) + " (class mask " + Hex(classMask, 4) +
@@ -286,7 +281,7 @@ VSTATUS FindDesignNote(DBHANDLE db, const char* name, uint16_t classMask, NOTEID
 VSTATUS DeleteNote(DBHANDLE db, NOTEID id, uint16_t flags) {
   const std::string what = Element(db, id) + " from " + PathOf(db);
   if (SimulatedWrite<Writes("DeleteNote")>()) {
-    deleted.insert({Key(PathOf(db)), id});
+    deleted.insert({PathKey(PathOf(db)), id});
     return Simulated("deleted " + what);
   }
   const VSTATUS status = Operations().DeleteNote(db, id, flags);
