@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <ostream>
@@ -58,20 +59,29 @@ unsigned RegistryComponentsOf(const std::string& flags) {
          (flags.compare(2, 1, "1") == 0 ? product::kByRequestAgent : 0u);
 }
 
+RegValue TextValue(const std::string& text) { return {true, REG_SZ, text + '\0'}; }
+
 // A registry value as the configuration writes `kept`: a directory with
 // its final backslash, a number as a DWORD.
 RegValue Written(const product::RegistryValueRow& row, const std::string& kept) {
-  RegValue value;
-  value.present = true;
-  if (row.type == product::RegistryValueType::Number) {
-    const DWORD number = static_cast<DWORD>(std::stol(kept));
-    value.type = REG_DWORD;
-    value.data.assign(reinterpret_cast<const char*>(&number), sizeof number);
-  } else {
-    value.type = REG_SZ;
-    value.data = kept + (kept.empty() || kept.back() != '\\' ? "\\" : "") + '\0';
+  if (row.type == product::RegistryValueType::Directory)
+    return TextValue(kept + (kept.empty() || kept.back() != '\\' ? "\\" : ""));
+  const DWORD number = static_cast<DWORD>(std::stol(kept));
+  return {true, REG_DWORD, std::string(reinterpret_cast<const char*>(&number), sizeof number)};
+}
+
+// A value as a reader takes it (REG_SZ "C:\Dir\", REG_DWORD 120), which
+// tells its bytes exactly; any other value as its bytes.
+std::string Readable(const RegValue& value) {
+  if (value.present && value.type == REG_SZ && !value.data.empty() &&
+      value.data.find('\0') + 1 == value.data.size())
+    return "REG_SZ \"" + RegText(value) + "\"";
+  if (value.present && value.type == REG_DWORD && value.data.size() == sizeof(DWORD)) {
+    DWORD number = 0;
+    std::memcpy(&number, value.data.data(), sizeof number);
+    return "REG_DWORD " + std::to_string(number);
   }
-  return value;
+  return RegShown(value);
 }
 
 bool HasEvent(const Lines& events, const std::string& part) {
@@ -107,16 +117,18 @@ class FieldValue : public ScenarioTest<testing::TestWithParam<FieldCase>> {
       differences += "exit code " + std::to_string(result.end.exitCode) + ", expected 0\n";
     differences += CompareEnd(result.end, Exit::NotOne, "SUCCESS", true);
     const std::string record = std::string(kProductKey) + "\\" + kRecordKey;
-    const RegValue recorded = ReadRegValue(HKEY_LOCAL_MACHINE, record, field_->key);
     const std::string kept = Expand(row.kept, workspace);
-    if (recorded.type != REG_SZ || RegText(recorded) != kept)
-      differences += std::string("the record's ") + field_->key + " is " + RegShown(recorded) +
-                     " \"" + RegText(recorded) + "\", expected \"" + kept + "\"\n";
-    const std::string components =
-        RegText(ReadRegValue(HKEY_LOCAL_MACHINE, record, kRecordComponents));
-    if (components != row.mode)
-      differences += "the record's components are \"" + components + "\", expected \"" +
-                     row.mode + "\"\n";
+    const struct {
+      const char* name;
+      std::string value;
+    } entries[] = {{field_->key, kept}, {kRecordComponents, row.mode}};
+    for (const auto& entry : entries) {
+      const std::string shown = Readable(ReadRegValue(HKEY_LOCAL_MACHINE, record, entry.name));
+      const std::string expected = Readable(TextValue(entry.value));
+      if (shown != expected)
+        differences += std::string("the record's ") + entry.name + " is " + shown +
+                       ", expected " + expected + "\n";
+    }
     for (const product::RegistryValueRow& value : product::kRegistryValues) {
       if (value.field != "/" + std::string(field_->option) ||
           (value.components & RegistryComponentsOf(row.mode)) == 0)
@@ -125,10 +137,10 @@ class FieldValue : public ScenarioTest<testing::TestWithParam<FieldCase>> {
       const RegValue shown =
           ReadRegValue(inVersionKey ? HKEY_LOCAL_MACHINE : HKEY_USERS,
                        inVersionKey ? kProductKey : kDefaultEnvironmentKey, value.name);
-      const RegValue expected = Written(value, kept);
-      if (RegShown(shown) != RegShown(expected))
+      const std::string expected = Readable(Written(value, kept));
+      if (Readable(shown) != expected)
         differences += std::string("the registry value ") + value.name + " is " +
-                       RegShown(shown) + ", expected " + RegShown(expected) + "\n";
+                       Readable(shown) + ", expected " + expected + "\n";
     }
     return differences;
   }
@@ -142,8 +154,6 @@ class FieldValue : public ScenarioTest<testing::TestWithParam<FieldCase>> {
                              const Lines& dataBefore,
                              const std::map<std::string, std::string>& registryBefore) const {
     std::string differences = CompareSilent(result);
-    if (!result.end.exited || result.end.exitCode != 1)
-      differences += "exit code " + std::to_string(result.end.exitCode) + ", expected 1\n";
     const Lines events = LogEvents(log_);
     const std::string refusal = "Install cannot use the option " + option + ": " + words;
     for (const std::string& part : {refusal, std::string("exit code 1")})
@@ -230,10 +240,10 @@ TEST_P(FieldValue, EnteredInTheDialogIsConfiguredAndSaved) {
       script);
   EXPECT_TRUE(result.dialogSeen);
   EXPECT_EQ(CompareConfigured(result, workspace), "") << Log();
+  const std::string entry = std::string(field_->key) + "=" + kept;
   const Lines lines = TextLines(ReadWholeFile(saved));
-  EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(field_->key) + "=" + kept),
-            lines.end())
-      << Joined(lines);
+  EXPECT_TRUE(std::find(lines.begin(), lines.end(), entry) != lines.end())
+      << "the answer file " << saved << " has no line " << entry << ":\n" << Joined(lines);
 }
 
 TEST_P(FieldValue, ARefusedValueConfiguresNothing) {
