@@ -1,0 +1,267 @@
+// End to end, every field of the configuration, one case of
+// tests/support/field_cases.h each: its value given as its option, in an
+// answer file and in the dialog of a mode that has the field, each kept in
+// the record of the configuration (and in the answer file the run writes)
+// and, where the field is a registry value, in that value as the
+// configuration writes it; a value the field refuses, and the option in a
+// mode without the field, refused in a silent run with nothing configured.
+// The field's own facts (answer-file key, kind, control, words) come from
+// the field table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "configuration/fields.h"
+#include "driver/machine.h"
+#include "driver/run.h"
+#include "machine_state.h"
+#include "scenario_checks.h"
+#include "settings/configuration_record.h"
+#include "tests/support/field_cases.h"
+#include "workspace.h"
+
+// The driver names the product's keys by their whole paths (kVendorKey,
+// kProductKey), the utility's registry header a key at a time under the
+// same names: its rows are read in a namespace of their own.
+namespace product {
+#include "settings/product_registry.h"
+}
+
+static void PrintTo(const FieldCase& row, std::ostream* out) { *out << row.option; }
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// "%W" stands for the workspace's root.
+std::string Expand(std::string text, const Workspace& workspace) {
+  for (std::size_t at; (at = text.find("%W")) != std::string::npos;)
+    text.replace(at, 2, workspace.root);
+  return text;
+}
+
+// "/NAME=value", the value in double quotes when it holds a blank.
+std::string OptionText(const std::string& name, const std::string& value) {
+  const bool blank = value.find_first_of(" \t") != std::string::npos;
+  return "/" + name + "=" + (blank ? "\"" + value + "\"" : value);
+}
+
+// The registry rows' components that the mode's flags ("1|1|0") install.
+unsigned RegistryComponentsOf(const std::string& flags) {
+  return (flags.compare(0, 1, "1") == 0 ? product::kByCoreServer : 0u) |
+         (flags.compare(2, 1, "1") == 0 ? product::kByRequestAgent : 0u);
+}
+
+RegValue TextValue(const std::string& text) { return {true, REG_SZ, text + '\0'}; }
+
+// A registry value as the configuration writes `kept`: a directory with
+// its final backslash, a number as a DWORD.
+RegValue Written(const product::RegistryValueRow& row, const std::string& kept) {
+  if (row.type == product::RegistryValueType::Directory)
+    return TextValue(kept + (kept.empty() || kept.back() != '\\' ? "\\" : ""));
+  const DWORD number = static_cast<DWORD>(std::stol(kept));
+  return {true, REG_DWORD, std::string(reinterpret_cast<const char*>(&number), sizeof number)};
+}
+
+// A value as a reader takes it (REG_SZ "C:\Dir\", REG_DWORD 120), which
+// tells its bytes exactly; any other value as its bytes.
+std::string Readable(const RegValue& value) {
+  if (value.present && value.type == REG_SZ && !value.data.empty() &&
+      value.data.find('\0') + 1 == value.data.size())
+    return "REG_SZ \"" + RegText(value) + "\"";
+  if (value.present && value.type == REG_DWORD && value.data.size() == sizeof(DWORD)) {
+    DWORD number = 0;
+    std::memcpy(&number, value.data.data(), sizeof number);
+    return "REG_DWORD " + std::to_string(number);
+  }
+  return RegShown(value);
+}
+
+bool HasEvent(const Lines& events, const std::string& part) {
+  for (const std::string& event : events)
+    if (event.find(part) != std::string::npos) return true;
+  return false;
+}
+
+class FieldValue : public ScenarioTest<testing::TestWithParam<FieldCase>> {
+ protected:
+  void SetUp() override {
+    field_ = FindFieldByOption(GetParam().option);
+    ASSERT_NE(field_, nullptr) << "the field table has no option " << GetParam().option;
+  }
+
+  // The case's workspace for one way of giving the value, and its log.
+  Workspace Prepare(const std::string& way) {
+    Workspace workspace = Prepared(std::string("Field") + GetParam().option + way);
+    log_ = workspace.root + "\\krn.log";
+    return workspace;
+  }
+  std::string LogOption() const { return OptionText("LOG", log_); }
+  std::string Log() const { return Joined(LogEvents(log_)); }
+
+  // Every difference of what the run left from the row's value configured
+  // in its mode: a successful end, the record of the configuration (the
+  // field under its answer-file key, the mode's flags), and each registry
+  // value that comes from the field in this mode.
+  std::string CompareConfigured(const ScriptResult& result, const Workspace& workspace) const {
+    const FieldCase& row = GetParam();
+    std::string differences = Joined(result.problems);
+    if (result.end.exitCode != 0)
+      differences += "exit code " + std::to_string(result.end.exitCode) + ", expected 0\n";
+    differences += CompareEnd(result.end, Exit::NotOne, "SUCCESS", true);
+    const std::string record = std::string(kProductKey) + "\\" + kRecordKey;
+    const std::string kept = Expand(row.kept, workspace);
+    const struct {
+      const char* name;
+      std::string value;
+    } entries[] = {{field_->key, kept}, {kRecordComponents, row.mode}};
+    for (const auto& entry : entries) {
+      const std::string shown = Readable(ReadRegValue(HKEY_LOCAL_MACHINE, record, entry.name));
+      const std::string expected = Readable(TextValue(entry.value));
+      if (shown != expected)
+        differences += std::string("the record's ") + entry.name + " is " + shown +
+                       ", expected " + expected + "\n";
+    }
+    for (const product::RegistryValueRow& value : product::kRegistryValues) {
+      if (value.field != "/" + std::string(field_->option) ||
+          (value.components & RegistryComponentsOf(row.mode)) == 0)
+        continue;
+      const bool inVersionKey = value.place == product::RegistryPlace::VersionKey;
+      const RegValue shown =
+          ReadRegValue(inVersionKey ? HKEY_LOCAL_MACHINE : HKEY_USERS,
+                       inVersionKey ? kProductKey : kDefaultEnvironmentKey, value.name);
+      const std::string expected = Readable(Written(value, kept));
+      if (Readable(shown) != expected)
+        differences += std::string("the registry value ") + value.name + " is " +
+                       Readable(shown) + ", expected " + expected + "\n";
+    }
+    return differences;
+  }
+
+  // Every difference of a silent run from one refused before anything
+  // changes: exit code 1, the refusal of `option` for `words` in the log,
+  // no window, no status word, no platform call, the data directory and
+  // the registry as they were, and no directory made for the value.
+  std::string CompareRefused(const ScriptResult& result, const Workspace& workspace,
+                             const std::string& option, const std::string& words,
+                             const Lines& dataBefore,
+                             const std::map<std::string, std::string>& registryBefore) const {
+    std::string differences = CompareSilent(result);
+    const Lines events = LogEvents(log_);
+    const std::string refusal = "Install cannot use the option " + option + ": " + words;
+    for (const std::string& part : {refusal, std::string("exit code 1")})
+      if (!HasEvent(events, part)) differences += "no log line with: " + part + "\n";
+    differences += CompareEnd(result.end, Exit::One, nullptr, false);
+    if (FileExists(workspace.trace)) differences += "platform calls were made\n";
+    if (ListDirectory(workspace.data) != dataBefore)
+      differences += "the data directory holds\n" + Joined(ListDirectory(workspace.data));
+    if (ReadRunRegistry() != registryBefore) differences += "the registry changed\n";
+    const std::string value = Expand(GetParam().value, workspace);
+    if (field_->kind == FieldKind::Directory && DirectoryExists(value))
+      differences += value + " was made\n";
+    return differences;
+  }
+
+  // A silent run of `flags` with the field's option and `value` ("%W"
+  // expanded), refused for `words`, naming the option with its value or
+  // without: the checks of CompareRefused.
+  enum class Named { WithValue, ByName };
+  std::string RunRefused(const std::string& way, const std::string& flags,
+                         const std::string& value, const std::string& words, Named named) {
+    const Workspace workspace = Prepare(way);
+    const Lines dataBefore = ListDirectory(workspace.data);
+    const auto registryBefore = ReadRunRegistry();
+    const std::string option = OptionText(field_->option, Expand(value, workspace));
+    const ScriptResult result = RunScript(
+        WithOptions(MakeLaunch(workspace, flags, {}), "/SILENT " + option + " " + LogOption()),
+        {});
+    return CompareRefused(result, workspace,
+                          named == Named::WithValue ? option : "/" + std::string(field_->option),
+                          words, dataBefore, registryBefore);
+  }
+
+  const Field* field_ = nullptr;
+  std::string log_;
+};
+
+TEST_P(FieldValue, GivenAsItsOptionIsConfigured) {
+  const FieldCase& row = GetParam();
+  const Workspace workspace = Prepare("Option");
+  const ScriptResult result =
+      RunScript(WithOptions(MakeLaunch(workspace, row.mode, {}),
+                            "/SILENT " + OptionText(row.option, Expand(row.value, workspace)) +
+                                " " + LogOption()),
+                {});
+  EXPECT_EQ(CompareSilent(result), "");
+  EXPECT_EQ(CompareConfigured(result, workspace), "") << Log();
+}
+
+TEST_P(FieldValue, FromAnAnswerFileIsConfigured) {
+  const FieldCase& row = GetParam();
+  const Workspace workspace = Prepare("AnswerFile");
+  const std::string answers = workspace.root + "\\answers.ini";
+  ASSERT_TRUE(WriteWholeFile(answers, std::string("[Configuration]\r\n") + field_->key + "=" +
+                                          Expand(row.value, workspace) + "\r\n"));
+  const ScriptResult result = RunScript(
+      WithOptions(MakeLaunch(workspace, row.mode, {}),
+                  "/SILENT " + OptionText("LOADINF", answers) + " " + LogOption()),
+      {});
+  EXPECT_EQ(CompareSilent(result), "");
+  EXPECT_EQ(CompareConfigured(result, workspace), "") << Log();
+}
+
+// Typed into the field's box, or its choice's radio button selected, then
+// OK; the answer file the run writes keeps the value too.
+TEST_P(FieldValue, EnteredInTheDialogIsConfiguredAndSaved) {
+  const FieldCase& row = GetParam();
+  const Workspace workspace = Prepare("Dialog");
+  const std::string kept = Expand(row.kept, workspace);
+  std::vector<Action> script;
+  if (field_->kind == FieldKind::Choice) {
+    int choice = 0;
+    while (choice < 2 && kept != field_->choices[choice]) ++choice;
+    ASSERT_LT(choice, 2) << kept << " is no choice of " << row.option;
+    script.push_back(Action(Step::Select, field_->control + choice));
+  } else {
+    script.push_back(Action(Step::Type, field_->control, Expand(row.value, workspace)));
+  }
+  script.push_back(Action(Step::Click, IDOK));
+  const std::string saved = workspace.root + "\\saved.ini";
+  const ScriptResult result = RunScript(
+      WithOptions(MakeLaunch(workspace, row.mode, {}),
+                  LogOption() + " " + OptionText("SAVEINF", saved)),
+      script);
+  EXPECT_TRUE(result.dialogSeen);
+  EXPECT_EQ(CompareConfigured(result, workspace), "") << Log();
+  const std::string entry = std::string(field_->key) + "=" + kept;
+  const Lines lines = TextLines(ReadWholeFile(saved));
+  EXPECT_TRUE(std::find(lines.begin(), lines.end(), entry) != lines.end())
+      << "the answer file " << saved << " has no line " << entry << ":\n" << Joined(lines);
+}
+
+TEST_P(FieldValue, ARefusedValueConfiguresNothing) {
+  const FieldCase& row = GetParam();
+  EXPECT_EQ(RunRefused("Refused", row.mode, row.refused, row.refusal, Named::WithValue), "")
+      << Log();
+}
+
+TEST_P(FieldValue, InAModeWithoutTheFieldConfiguresNothing) {
+  const FieldCase& row = GetParam();
+  EXPECT_EQ(
+      RunRefused("OtherMode", row.otherMode, row.value, field_->notInstalled, Named::ByName), "")
+      << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, FieldValue, testing::ValuesIn(kFieldCases),
+                         [](const testing::TestParamInfo<FieldCase>& info) {
+                           return std::string(info.param.option);
+                         });
+
+}  // namespace
