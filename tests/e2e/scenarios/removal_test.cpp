@@ -20,6 +20,7 @@
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
+#include "machine_state.h"
 #include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
@@ -39,13 +40,6 @@ std::vector<DataFile> RemovalDataDir() {
 
 // The platform templates a removal gives back.
 const char* const kTemplates[] = {"MAIL4.VPL", "MAILBOX.VPL", "PUBNAMES.VPL"};
-
-// An entry of a registry snapshot (ReadRunRegistry), "(absent)" when it is
-// not there.
-std::string Entry(const std::map<std::string, std::string>& registry, const std::string& name) {
-  const auto it = registry.find(name);
-  return it == registry.end() ? "(absent)" : it->second;
-}
 
 // The entries of the vendor's subtree: the product's key and what lies
 // beside it.
@@ -117,14 +111,7 @@ std::string CompareGivenBack(const Server& shown, const Server& before, const st
     if (shown.templates.at(design.first) != design.second)
       differences += design.first + " holds\n" + shown.templates.at(design.first) +
                      "expected, as before the install\n" + design.second;
-  const auto shownTree = VendorTree(shown.registry), beforeTree = VendorTree(before.registry);
-  for (const auto& entry : beforeTree)
-    if (Entry(shownTree, entry.first) != entry.second)
-      differences += entry.first + " is " + Entry(shownTree, entry.first) + ", expected " +
-                     entry.second + "\n";
-  for (const auto& entry : shownTree)
-    if (!beforeTree.count(entry.first))
-      differences += entry.first + " is " + entry.second + ", expected (absent)\n";
+  differences += CompareRegistry(VendorTree(shown.registry), VendorTree(before.registry));
   if (shown.temp != temp) differences += "Temp is " + shown.temp + ", expected " + temp + "\n";
   if (AddinList(shown.settings) != addins)
     differences += "EXTMGR_ADDINS is " + AddinList(shown.settings) + ", expected " + addins + "\n";
