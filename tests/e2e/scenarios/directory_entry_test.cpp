@@ -37,16 +37,16 @@ std::vector<EntryRow> Rows() {
     // with it), but no longer created.
     const struct {
       size_t length;
-      bool finalBackslash;
-      bool accepted;
+      bool finalBackslash = false;
+      bool accepted = false;
     } cases[] = {
-        {.length = 248, .finalBackslash = false, .accepted = true},
+        {.length = 248, .accepted = true},
         {.length = 248, .finalBackslash = true, .accepted = true},
-        {.length = 249, .finalBackslash = false, .accepted = false},
-        {.length = 249, .finalBackslash = true, .accepted = false},
-        {.length = 258, .finalBackslash = false, .accepted = false},
-        {.length = 259, .finalBackslash = false, .accepted = false},
-        {.length = 259, .finalBackslash = true, .accepted = false},
+        {.length = 249},
+        {.length = 249, .finalBackslash = true},
+        {.length = 258},
+        {.length = 259},
+        {.length = 259, .finalBackslash = true},
     };
     for (const auto& c : cases)
       rows.push_back({.name = prefix + std::to_string(c.length) + (c.finalBackslash ? "Slash" : ""),

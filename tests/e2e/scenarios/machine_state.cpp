@@ -27,6 +27,46 @@ std::string RegShown(const RegValue& value) {
   return shown;
 }
 
+std::string ShownText(const std::string& text) {
+  RegValue value;
+  value.present = true;
+  value.type = REG_SZ;
+  value.data = text + '\0';
+  return RegShown(value);
+}
+
+std::string ShownNumber(DWORD number) {
+  RegValue value;
+  value.present = true;
+  value.type = REG_DWORD;
+  value.data = std::string(reinterpret_cast<const char*>(&number), sizeof number);
+  return RegShown(value);
+}
+
+std::string Entry(const std::map<std::string, std::string>& registry, const std::string& name) {
+  const auto it = registry.find(name);
+  return it == registry.end() ? "(absent)" : it->second;
+}
+
+std::string ValueEntry(const std::map<std::string, std::string>& registry, HKEY root,
+                       const std::string& key, const std::string& name) {
+  const std::string rootName = root == HKEY_USERS ? "HKEY_USERS" : "HKEY_LOCAL_MACHINE";
+  return Entry(registry, "value " + rootName + "\\" + key + " " + name);
+}
+
+std::string CompareRegistry(const std::map<std::string, std::string>& shown,
+                            const std::map<std::string, std::string>& expected) {
+  std::string differences;
+  for (const auto& entry : expected)
+    if (Entry(shown, entry.first) != entry.second)
+      differences += entry.first + " is " + Entry(shown, entry.first) + ", expected " +
+                     entry.second + "\n";
+  for (const auto& entry : shown)
+    if (!expected.count(entry.first))
+      differences += entry.first + " is " + entry.second + ", expected (absent)\n";
+  return differences;
+}
+
 Machine ReadMachine(const Workspace& workspace) {
   Machine machine;
   machine.values = ReadConfiguredRegistry();
@@ -44,16 +84,7 @@ Machine ReadMachine(const Workspace& workspace) {
 }
 
 std::string Compare(const Machine& shown, const Machine& expected) {
-  std::string differences;
-  for (const auto& value : expected.values) {
-    const auto came = shown.values.find(value.first);
-    const std::string shownValue = came == shown.values.end() ? "(absent)" : came->second;
-    if (shownValue != value.second)
-      differences += value.first + " is " + shownValue + ", expected " + value.second + "\n";
-  }
-  for (const auto& value : shown.values)
-    if (!expected.values.count(value.first))
-      differences += value.first + " is " + value.second + ", expected (absent)\n";
+  std::string differences = CompareRegistry(shown.values, expected.values);
   if (shown.settings != expected.settings)
     differences += "platform settings\n" + shown.settings + "expected\n" + expected.settings;
   if (shown.directories != expected.directories)

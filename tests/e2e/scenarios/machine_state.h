@@ -21,8 +21,24 @@ struct Machine {
   std::vector<std::string> calls;
 };
 
-// A registry value as its type and bytes; "(absent)" when it is not there.
+// A registry value as its type and bytes, as a registry snapshot
+// (ReadRunRegistry, ReadConfiguredRegistry) shows it; "(absent)" when it is
+// not there.
 std::string RegShown(const RegValue& value);
+// A REG_SZ value of `text`, its terminator added, and a REG_DWORD of
+// `number`, as a registry snapshot shows them.
+std::string ShownText(const std::string& text);
+std::string ShownNumber(DWORD number);
+// The entry `name` of a registry snapshot; "(absent)" when it is not there.
+std::string Entry(const std::map<std::string, std::string>& registry, const std::string& name);
+// The entry of a registry snapshot for the value `name` of `key` below `root`
+// (HKEY_LOCAL_MACHINE or HKEY_USERS).
+std::string ValueEntry(const std::map<std::string, std::string>& registry, HKEY root,
+                       const std::string& key, const std::string& name);
+// Every entry in which two registry snapshots differ, one a line; "" when
+// there is none.
+std::string CompareRegistry(const std::map<std::string, std::string>& shown,
+                            const std::map<std::string, std::string>& expected);
 Machine ReadMachine(const Workspace& workspace);
 // Every difference of `shown` from `expected`; "" when there is none.
 std::string Compare(const Machine& shown, const Machine& expected);

@@ -20,6 +20,7 @@
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
+#include "machine_state.h"
 #include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
@@ -39,13 +40,6 @@ std::vector<DataFile> RemovalDataDir() {
 
 // The platform templates a removal gives back.
 const char* const kTemplates[] = {"MAIL4.VPL", "MAILBOX.VPL", "PUBNAMES.VPL"};
-
-// An entry of a registry snapshot (ReadRunRegistry), "(absent)" when it is
-// not there.
-std::string Entry(const std::map<std::string, std::string>& registry, const std::string& name) {
-  const auto it = registry.find(name);
-  return it == registry.end() ? "(absent)" : it->second;
-}
 
 // The entries of the vendor's subtree: the product's key and what lies
 // beside it.
@@ -117,14 +111,7 @@ std::string CompareGivenBack(const Server& shown, const Server& before, const st
     if (shown.templates.at(design.first) != design.second)
       differences += design.first + " holds\n" + shown.templates.at(design.first) +
                      "expected, as before the install\n" + design.second;
-  const auto shownTree = VendorTree(shown.registry), beforeTree = VendorTree(before.registry);
-  for (const auto& entry : beforeTree)
-    if (Entry(shownTree, entry.first) != entry.second)
-      differences += entry.first + " is " + Entry(shownTree, entry.first) + ", expected " +
-                     entry.second + "\n";
-  for (const auto& entry : shownTree)
-    if (!beforeTree.count(entry.first))
-      differences += entry.first + " is " + entry.second + ", expected (absent)\n";
+  differences += CompareRegistry(VendorTree(shown.registry), VendorTree(before.registry));
   if (shown.temp != temp) differences += "Temp is " + shown.temp + ", expected " + temp + "\n";
   if (AddinList(shown.settings) != addins)
     differences += "EXTMGR_ADDINS is " + AddinList(shown.settings) + ", expected " + addins + "\n";
@@ -201,36 +188,28 @@ void PrintTo(const ModeRow& row, std::ostream* out) { *out << row.name; }
 
 std::vector<ModeRow> ModeRows() {
   std::vector<ModeRow> rows;
+  // A mode names only what differs: no administration choice, no settings file.
   const struct {
     const char* name;
     int dialog;
-    const char* admin;
-    std::string settings;
+    const char* admin = "";
+    std::string settings = "";
   } modes[] = {
-      {.name = "RequestAgent101", .dialog = IDD_REQUEST_AGENT, .admin = "", .settings = ""},
+      {.name = "RequestAgent101", .dialog = IDD_REQUEST_AGENT},
       {.name = "ServerAdminCopy102",
        .dialog = IDD_SERVER_ADMIN,
        .admin = "copy",
        .settings = "EXTMGR_ADDINS=OTHER.DLL\r\n"},
-      {.name = "CoreServer103", .dialog = IDD_CORE_SERVER, .admin = "", .settings = ""},
+      {.name = "CoreServer103", .dialog = IDD_CORE_SERVER},
       {.name = "FullCopy104",
        .dialog = IDD_FULL_INSTALL,
        .admin = "copy",
        .settings = "EXTMGR_ADDINS= A.DLL , B.DLL\r\nKeep=1\r\n"},
-      {.name = "FullSeparate104", .dialog = IDD_FULL_INSTALL, .admin = "separate", .settings = ""},
-      {.name = "ServerAgent105",
-       .dialog = IDD_SERVER_AGENT,
-       .admin = "",
-       .settings = "EXTMGR_ADDINS=\r\n"},
-      {.name = "AgentAdminCopy106", .dialog = IDD_AGENT_ADMIN, .admin = "copy", .settings = ""},
-      {.name = "AdminTemplatesCopy107",
-       .dialog = IDD_ADMIN_TEMPLATES,
-       .admin = "copy",
-       .settings = ""},
-      {.name = "AdminTemplatesSeparate107",
-       .dialog = IDD_ADMIN_TEMPLATES,
-       .admin = "separate",
-       .settings = ""},
+      {.name = "FullSeparate104", .dialog = IDD_FULL_INSTALL, .admin = "separate"},
+      {.name = "ServerAgent105", .dialog = IDD_SERVER_AGENT, .settings = "EXTMGR_ADDINS=\r\n"},
+      {.name = "AgentAdminCopy106", .dialog = IDD_AGENT_ADMIN, .admin = "copy"},
+      {.name = "AdminTemplatesCopy107", .dialog = IDD_ADMIN_TEMPLATES, .admin = "copy"},
+      {.name = "AdminTemplatesSeparate107", .dialog = IDD_ADMIN_TEMPLATES, .admin = "separate"},
   };
   for (const auto& mode : modes)
     for (bool silent : {false, true})
@@ -505,14 +484,23 @@ TEST_F(Removal, AMissingOrDamagedTemplateRefusesTheRemovalWithNothingChanged) {
     const char* file;
     bool damaged;  // else missing
     const char* status;
-    bool upgraded;      // a newer MAIL5.VPL came after the install: MAIL4.VPL is the older
-    bool decommission;  // with /DECOMMISSION, which changes nothing while the platform is there
+    // A newer MAIL5.VPL came after the install: MAIL4.VPL is the older.
+    bool upgraded = false;
+    // With /DECOMMISSION, which changes nothing while the platform is there.
+    bool decommission = false;
   } rows[] = {
-      {"MAIL4.VPL", true, "status 0x0106 VERR_DAMAGED_FILE", false, false},
-      {"MAILBOX.VPL", false, "status 0x0104 VERR_NO_SUCH_FILE", false, false},
-      {"PUBNAMES.VPL", true, "status 0x0106 VERR_DAMAGED_FILE", false, false},
-      {"MAIL4.VPL", true, "status 0x0106 VERR_DAMAGED_FILE", true, false},
-      {"MAIL4.VPL", true, "status 0x0106 VERR_DAMAGED_FILE", true, true},
+      {.file = "MAIL4.VPL", .damaged = true, .status = "status 0x0106 VERR_DAMAGED_FILE"},
+      {.file = "MAILBOX.VPL", .damaged = false, .status = "status 0x0104 VERR_NO_SUCH_FILE"},
+      {.file = "PUBNAMES.VPL", .damaged = true, .status = "status 0x0106 VERR_DAMAGED_FILE"},
+      {.file = "MAIL4.VPL",
+       .damaged = true,
+       .status = "status 0x0106 VERR_DAMAGED_FILE",
+       .upgraded = true},
+      {.file = "MAIL4.VPL",
+       .damaged = true,
+       .status = "status 0x0106 VERR_DAMAGED_FILE",
+       .upgraded = true,
+       .decommission = true},
   };
   for (const auto& row : rows) {
     for (bool silent : {false, true}) {

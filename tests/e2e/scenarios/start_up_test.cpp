@@ -19,18 +19,22 @@ namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
+// A row names only what differs from these defaults: every part installed,
+// on a complete data directory, no dialog and no input, ending with exit
+// code 0, the status word never written, the setup window maximised and
+// the runtime started first and stopped last.
 struct StartRow {
   const char* name;
-  std::string flags;
-  std::vector<DataFile> files;
-  Env environment;
-  std::vector<Action> script;
-  int dialog;  // the dialog that opens; 0 none
-  std::vector<ExpectedBox> boxes;
-  Exit exit;
-  const char* status;  // the status word at the end; null: never written
-  bool maximised;      // the setup window at the end
-  Runtime runtime;
+  std::string flags = "1|1|1";
+  std::vector<DataFile> files = kCompleteDataDir;
+  Env environment = {};
+  std::vector<Action> script = {};
+  int dialog = 0;  // the dialog that opens; 0 none
+  std::vector<ExpectedBox> boxes = {};
+  Exit exit = Exit::NotOne;
+  const char* status = nullptr;  // the status word at the end; null: never written
+  bool maximised = true;         // the setup window at the end
+  Runtime runtime = Runtime::StoppedLast;
 };
 
 const char kNoMailTemplate[] = "Install cannot find Mail Template file: MAIL*.VPL";
@@ -49,115 +53,60 @@ const std::vector<Action> kCancelConfirmed = {{Step::Click, IDCANCEL}, {Step::An
 StartRow CancelledDialog(const char* name, int resource, Env environment = {}) {
   return {.name = name,
           .flags = FlagsOf(resource),
-          .files = kCompleteDataDir,
           .environment = environment,
           .script = kCancelConfirmed,
           .dialog = resource,
           .boxes = {ConfirmBox()},
-          .exit = Exit::NotOne,
           .status = "CANCEL",
-          .maximised = true,
           .runtime = resource == IDD_REQUEST_AGENT ? Runtime::NotStarted : Runtime::StoppedLast};
 }
 
 std::vector<StartRow> Rows() {
   std::vector<StartRow> rows = {
       {.name = "NoMailTemplate",
-       .flags = "1|1|1",
        .files = DataDirWithout("MAIL4.VPL"),
-       .environment = {},
-       .script = {},
-       .dialog = 0,
        .boxes = {ErrorBox(kNoMailTemplate, false)},
        .exit = Exit::One,
-       .status = nullptr,
        .maximised = false,
        .runtime = Runtime::NotStarted},
       {.name = "NoMailTemplateAgentOnly",
        .flags = "0|1|0",
        .files = DataDirWithout("MAIL4.VPL"),
-       .environment = {},
-       .script = {},
-       .dialog = 0,
        .boxes = {ErrorBox(kNoMailTemplate, false)},
        .exit = Exit::One,
-       .status = nullptr,
        .maximised = false,
        .runtime = Runtime::NotStarted},
       {.name = "RuntimeDoesNotStart",
-       .flags = "1|1|1",
-       .files = kCompleteDataDir,
        .environment = {{"VORNEL_FAIL", "StartRuntime"}},
-       .script = {},
-       .dialog = 0,
        .boxes = {ErrorBox(kNoRuntime, false)},
        .exit = Exit::One,
-       .status = nullptr,
        .maximised = false,
        .runtime = Runtime::StartFailed},
       {.name = "AddressBookMissing",
-       .flags = "1|1|1",
        .files = DataDirWithout(kAddressBook),
-       .environment = {},
-       .script = {},
-       .dialog = 0,
        .boxes = {ErrorBox(kNoAddressBook, false)},
        .exit = Exit::One,
-       .status = nullptr,
-       .maximised = false,
-       .runtime = Runtime::StoppedLast},
+       .maximised = false},
       {.name = "Build139Rejected",
-       .flags = "1|1|1",
-       .files = kCompleteDataDir,
        .environment = {{"VORNEL_BUILD", "139"}},
-       .script = {},
-       .dialog = 0,
        .boxes = {ErrorBox(kOldBuild, false)},
        .exit = Exit::One,
-       .status = nullptr,
-       .maximised = false,
-       .runtime = Runtime::StoppedLast},
+       .maximised = false},
       CancelledDialog("Build140Accepted", IDD_FULL_INSTALL, {{"VORNEL_BUILD", "140"}}),
       CancelledDialog("Build65535Accepted", IDD_FULL_INSTALL, {{"VORNEL_BUILD", "65535"}}),
-      {.name = "AllFlagsZero",
-       .flags = "0|0|0",
-       .files = kCompleteDataDir,
-       .environment = {},
-       .script = {},
-       .dialog = 0,
-       .boxes = {},
-       .exit = Exit::NotOne,
-       .status = nullptr,
-       .maximised = true,
-       .runtime = Runtime::NotStarted},
+      {.name = "AllFlagsZero", .flags = "0|0|0", .runtime = Runtime::NotStarted},
       // "1 " is not "1": no dialog, but the runtime starts for the third flag.
-      {.name = "FlagWithBlank",
-       .flags = "1 |0|1",
-       .files = kCompleteDataDir,
-       .environment = {},
-       .script = {},
-       .dialog = 0,
-       .boxes = {},
-       .exit = Exit::NotOne,
-       .status = nullptr,
-       .maximised = true,
-       .runtime = Runtime::StoppedLast},
+      {.name = "FlagWithBlank", .flags = "1 |0|1"},
       // The request agent alone never opens the address book.
       {.name = "AgentOnlyWithoutAddressBook",
        .flags = "0|1|0",
        .files = DataDirWithout(kAddressBook),
-       .environment = {},
        .script = kCancelConfirmed,
        .dialog = IDD_REQUEST_AGENT,
        .boxes = {ConfirmBox()},
-       .exit = Exit::NotOne,
        .status = "CANCEL",
-       .maximised = true,
        .runtime = Runtime::NotStarted},
       {.name = "CancelAnsweredOkStays",
-       .flags = "1|1|1",
-       .files = kCompleteDataDir,
-       .environment = {},
        .script = {{Step::Click, IDCANCEL},
                   {Step::Answer, IDOK},
                   {Step::Look},
@@ -165,14 +114,8 @@ std::vector<StartRow> Rows() {
                   {Step::Answer, IDCANCEL}},
        .dialog = IDD_FULL_INSTALL,
        .boxes = {ConfirmBox(), ConfirmBox()},
-       .exit = Exit::NotOne,
-       .status = "CANCEL",
-       .maximised = true,
-       .runtime = Runtime::StoppedLast},
+       .status = "CANCEL"},
       {.name = "EscapeAsksFirst",
-       .flags = "1|1|1",
-       .files = kCompleteDataDir,
-       .environment = {},
        .script = {{Step::Escape},
                   {Step::Answer, IDOK},
                   {Step::Look},
@@ -180,14 +123,9 @@ std::vector<StartRow> Rows() {
                   {Step::Answer, IDCANCEL}},
        .dialog = IDD_FULL_INSTALL,
        .boxes = {ConfirmBox(), ConfirmBox()},
-       .exit = Exit::NotOne,
-       .status = "CANCEL",
-       .maximised = true,
-       .runtime = Runtime::StoppedLast},
+       .status = "CANCEL"},
       {.name = "CloseBoxAsksFirst",
        .flags = "1|0|1",
-       .files = kCompleteDataDir,
-       .environment = {},
        .script = {{Step::CloseBox},
                   {Step::Answer, IDOK},
                   {Step::Look},
@@ -195,20 +133,13 @@ std::vector<StartRow> Rows() {
                   {Step::Answer, IDCANCEL}},
        .dialog = IDD_SERVER_ADMIN,
        .boxes = {ConfirmBox(), ConfirmBox()},
-       .exit = Exit::NotOne,
-       .status = "CANCEL",
-       .maximised = true,
-       .runtime = Runtime::StoppedLast},
+       .status = "CANCEL"},
       {.name = "CloseMessageAsksFirst",
        .flags = "0|1|0",
-       .files = kCompleteDataDir,
-       .environment = {},
        .script = {{Step::Close}, {Step::Answer, IDCANCEL}},
        .dialog = IDD_REQUEST_AGENT,
        .boxes = {ConfirmBox()},
-       .exit = Exit::NotOne,
        .status = "CANCEL",
-       .maximised = true,
        .runtime = Runtime::NotStarted},
   };
   for (int resource = IDD_REQUEST_AGENT; resource <= IDD_ADMIN_TEMPLATES; ++resource) {

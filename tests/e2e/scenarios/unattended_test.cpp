@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -118,34 +119,47 @@ std::string CompareLogWithChanges(const Lines& events,
   return differences;
 }
 
-// Every value the run leaves has its line, with the value it holds now;
-// a value that is not there has none; and the platform setting likewise.
+// The value the rest of a log line begins with ("\"text\"" of a REG_SZ,
+// "12 (0x0000000C)" of a REG_DWORD) as a registry snapshot shows it;
+// "(no value)" when it begins with neither.
+std::string LoggedValue(const std::string& logged, DWORD type) {
+  if (type == REG_SZ) {
+    const size_t close = logged.find('"', 1);
+    if (logged.rfind('"', 0) != 0 || close == std::string::npos) return "(no value)";
+    return ShownText(logged.substr(1, close - 1));
+  }
+  char* end = nullptr;
+  const unsigned long number = strtoul(logged.c_str(), &end, 10);
+  if (end == logged.c_str() || std::string(end).rfind(" (", 0) != 0) return "(no value)";
+  return ShownNumber(static_cast<DWORD>(number));
+}
+
+// Every value the run leaves has its line, with the value the registry
+// snapshot shows now, type and bytes; a value that is not there has none;
+// and the platform setting likewise.
 std::string CompareLoggedSettings(const Lines& events, const Workspace& workspace) {
   std::string differences;
+  const std::map<std::string, std::string> registry = ReadRunRegistry();
   const struct {
     const char* line;  // how the log names the value
     HKEY root;
     const char* key;
     const char* name;
+    DWORD type;
   } values[] = {
       {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 value WD REG_SZ ", HKEY_LOCAL_MACHINE,
-       kProductKey, "WD"},
+       kProductKey, "WD", REG_SZ},
       {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 value KRRA_IPXSPX_MAX_CLIENTS "
        "REG_DWORD ",
-       HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"},
+       HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS", REG_DWORD},
       {"HKEY_USERS\\.DEFAULT\\Environment value Temp REG_SZ ", HKEY_USERS, kDefaultEnvironmentKey,
-       "Temp"},
+       "Temp", REG_SZ},
       {"\\Session Manager\\Environment\\KRN value KRN_Install REG_SZ ", HKEY_LOCAL_MACHINE,
-       kStatusKey, kStatusValue},
+       kStatusKey, kStatusValue, REG_SZ},
   };
   for (const auto& value : values) {
-    const RegValue now = ReadRegValue(value.root, value.key, value.name);
-    std::string shown = "\"" + RegText(now) + "\"";
-    if (now.type == REG_DWORD && now.data.size() == 4) {
-      DWORD number;
-      memcpy(&number, now.data.data(), sizeof number);
-      shown = std::to_string(number) + " (";
-    }
+    const std::string now = ValueEntry(registry, value.root, value.key, value.name);
+    const bool present = now != "(absent)";
     std::string last;
     bool logged = false;
     for (const std::string& event : events) {
@@ -154,11 +168,11 @@ std::string CompareLoggedSettings(const Lines& events, const Workspace& workspac
       logged = true;
       last = event.substr(at + strlen(value.line));
     }
-    if (logged != now.present)
-      differences += std::string(value.name) + (now.present ? " is there without a log line\n"
-                                                            : " has a log line but is not there\n");
-    else if (now.present && last.rfind(shown, 0) != 0)
-      differences += std::string(value.name) + " holds " + shown + ", its last log line: " + last +
+    if (logged != present)
+      differences += std::string(value.name) + (present ? " is there without a log line\n"
+                                                        : " has a log line but is not there\n");
+    else if (present && LoggedValue(last, value.type) != now)
+      differences += std::string(value.name) + " holds " + now + ", its last log line: " + last +
                      "\n";
   }
   const std::string setting = "EXTMGR_ADDINS=KRVORNCO.DLL";
@@ -233,9 +247,11 @@ struct OptionRow {
   std::vector<std::string> logHas = {};  // the log is %W\krn.log, or %W\krn log.txt
   std::vector<std::pair<int, std::string>> dialogShows = {};  // control: text, or "checked"
   // What the machine holds after: "WD", "Temp" and "KRRA_IPXSPX_MAX_CLIENTS"
-  // with their values; "dir" a directory, "made" a data file, "absent" a
-  // path that must not be there, "same" a file (a data file by its name)
-  // that holds the bytes it held before the run. Any other name fails the row.
+  // with their values (the registry snapshot after the run shows each with
+  // its type and the bytes of its text or number); "dir" a directory, "made"
+  // a data file, "absent" a path that must not be there, "same" a file (a
+  // data file by its name) that holds the bytes it held before the run. Any
+  // other name fails the row.
   std::vector<std::pair<std::string, std::string>> after = {};
   // The refusal trace in the temporary directory (cleared before the run)
   // has these, and the run's command line; empty: it is not written.
@@ -726,18 +742,20 @@ TEST_P(OptionLine, RunsOrIsRefusedAsTheRowSays) {
         EXPECT_EQ(state->text, Expand(control.second, workspace)) << "control " << control.first;
     }
   }
+  const std::map<std::string, std::string> registry = ReadRunRegistry();
   for (const auto& fact : row.after) {
     const std::string& what = fact.first;
     const std::string wanted = Expand(fact.second, workspace);
     if (what == "WD") {
-      EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), wanted);
+      EXPECT_EQ(ValueEntry(registry, HKEY_LOCAL_MACHINE, kProductKey, what), ShownText(wanted))
+          << what << " \"" << wanted << "\"";
     } else if (what == "Temp") {
-      EXPECT_EQ(RegText(ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp")), wanted);
+      EXPECT_EQ(ValueEntry(registry, HKEY_USERS, kDefaultEnvironmentKey, what), ShownText(wanted))
+          << what << " \"" << wanted << "\"";
     } else if (what == "KRRA_IPXSPX_MAX_CLIENTS") {
-      const RegValue limit = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, what);
-      DWORD number = 0;
-      if (limit.data.size() == sizeof number) memcpy(&number, limit.data.data(), sizeof number);
-      EXPECT_EQ(std::to_string(number), wanted) << RegShown(limit);
+      EXPECT_EQ(ValueEntry(registry, HKEY_LOCAL_MACHINE, kProductKey, what),
+                ShownNumber(static_cast<DWORD>(std::stol(wanted))))
+          << what << " " << wanted;
     } else if (what == "dir") {
       EXPECT_TRUE(DirectoryExists(wanted)) << wanted << " not made";
     } else if (what == "made") {
@@ -774,8 +792,9 @@ TEST_F(Unattended, ASecondRunWhileTheFirstSitsAtItsDialogIsRefusedAndTheFirstGoe
   ASSERT_EQ(WaitForEvent(&first, true, 30000), RunEvent::Dialog) << Joined(first.problems);
   const auto files = DataFiles(workspace);
   const std::string calls = ReadWholeFile(workspace.trace);
-  const RegValue status = ReadStatusWord();
-  ASSERT_EQ(RegText(status), "ERROR");
+  const std::map<std::string, std::string> registry = ReadRunRegistry();
+  ASSERT_EQ(ValueEntry(registry, HKEY_LOCAL_MACHINE, kStatusKey, kStatusValue),
+            ShownText("ERROR"));
 
   const std::string log = workspace.root + "\\second.log";
   const struct {
@@ -802,7 +821,7 @@ TEST_F(Unattended, ASecondRunWhileTheFirstSitsAtItsDialogIsRefusedAndTheFirstGoe
     EXPECT_FALSE(refused.dialogSeen);
     EXPECT_TRUE(refused.end.exited);
     EXPECT_EQ(refused.end.exitCode, 1u);
-    EXPECT_EQ(RegShown(ReadStatusWord()), RegShown(status));
+    EXPECT_EQ(CompareRegistry(ReadRunRegistry(), registry), "");
     EXPECT_TRUE(DataFiles(workspace) == files) << "the data directory changed";
     EXPECT_EQ(ReadWholeFile(workspace.trace), calls) << "platform calls were made";
   }
@@ -889,10 +908,11 @@ TEST_F(Unattended, AnswerFileKeysAreCheckedAndTheCommandLineWins) {
       {});
   EXPECT_EQ(CompareSilent(agent), "");
   EXPECT_EQ(RegText(agent.end.status), "SUCCESS");
-  const RegValue limit = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS");
-  EXPECT_EQ(limit.data, std::string("\x0C\0\0\0", 4));
-  EXPECT_EQ(RegText(ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp")),
-            workspace.root + "\\FromFile\\");
+  const std::map<std::string, std::string> registry = ReadRunRegistry();
+  EXPECT_EQ(ValueEntry(registry, HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"),
+            ShownNumber(12));
+  EXPECT_EQ(ValueEntry(registry, HKEY_USERS, kDefaultEnvironmentKey, "Temp"),
+            ShownText(workspace.root + "\\FromFile\\"));
   const Lines events = LogEvents(log);
   EXPECT_TRUE(HasEvent(events, "key StateDir is not used in this mode")) << Joined(events);
   EXPECT_TRUE(HasEvent(events, "key AdminChoice is not used in this mode")) << Joined(events);
@@ -981,7 +1001,8 @@ TEST_F(Unattended, AnswerFilesInEachEncodingAreReadAsSavedAndRefusedWhereAmbiguo
     ASSERT_FALSE(defaulted);
     EXPECT_EQ(CompareEnd(silent.end, Exit::NotOne, "SUCCESS", true), "") << Joined(events);
     EXPECT_TRUE(DirectoryExists(ansi)) << ansi;
-    EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), ansi + "\\");
+    EXPECT_EQ(ValueEntry(ReadRunRegistry(), HKEY_LOCAL_MACHINE, kProductKey, "WD"),
+              ShownText(ansi + "\\"));
   }
 }
 
@@ -1066,9 +1087,11 @@ TEST_F(Unattended, TheAnswerFileIsWrittenInItsEncodingWithEveryOtherLineKept) {
                   {});
     EXPECT_EQ(CompareSilent(replayed), "");
     EXPECT_EQ(CompareEnd(replayed.end, Exit::NotOne, "SUCCESS", true), "");
-    EXPECT_EQ(RegText(ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp")), tempDir + "\\");
-    EXPECT_EQ(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS").data,
-              std::string("\x0C\0\0\0", 4));
+    const std::map<std::string, std::string> registry = ReadRunRegistry();
+    EXPECT_EQ(ValueEntry(registry, HKEY_USERS, kDefaultEnvironmentKey, "Temp"),
+              ShownText(tempDir + "\\"));
+    EXPECT_EQ(ValueEntry(registry, HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"),
+              ShownNumber(12));
   }
 }
 
@@ -1176,7 +1199,8 @@ TEST_F(Unattended, AnOptionGivenWideIsRefusedWhereTheCodePageCannotHoldIt) {
       const std::string directory = workspace.root + "\\" + row.ansi;
       EXPECT_EQ(CompareEnd(silent.end, Exit::NotOne, "SUCCESS", true), "") << Joined(events);
       EXPECT_TRUE(DirectoryExists(directory)) << directory;
-      EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), directory + "\\");
+      EXPECT_EQ(ValueEntry(ReadRunRegistry(), HKEY_LOCAL_MACHINE, kProductKey, "WD"),
+                ShownText(directory + "\\"));
     }
   }
 }
@@ -1486,7 +1510,8 @@ TEST_F(Unattended, RunsAppendingToOneLogAtOnceLeaveEveryLineWhole) {
   // Each run either configured alone or was refused: none failed half-way.
   EXPECT_GE(codes.count(0), 1u);
   EXPECT_EQ(codes.count(0) + codes.count(1), static_cast<size_t>(kRuns));
-  EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+  EXPECT_EQ(ValueEntry(ReadRunRegistry(), HKEY_LOCAL_MACHINE, kStatusKey, kStatusValue),
+            ShownText("SUCCESS"));
 
   const std::string text = ReadWholeFile(log);
   ASSERT_GE(text.size(), 2u);

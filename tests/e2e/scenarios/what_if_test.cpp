@@ -198,7 +198,7 @@ std::vector<DataFile> FreshDataDir() {
 struct InstallRow {
   const char* name;
   const char* admin;
-  const char* before;  // the options of an install made first; nullptr for none
+  const char* before = nullptr;  // the options of an install made first; nullptr for none
   Lines named;  // besides what a fresh install names; "<data>" is the data directory
 };
 
@@ -301,13 +301,11 @@ INSTANTIATE_TEST_SUITE_P(
         InstallRow{
             .name = "copy",
             .admin = "copy",
-            .before = nullptr,
             .named = {"made <data>\\PUBVPL.BAK from template <data>\\PUBNAMES.VPL",
                       "\"Person\" (note ID", "from <data>\\KRNAMESI.VPL to <data>\\PUBNAMES.VPL",
                       "deleted file <data>\\KRNAMES.VPL", "deleted file <data>\\KRNAMESI.VPL"}},
         InstallRow{.name = "separate",
                    .admin = "separate",
-                   .before = nullptr,
                    .named = {"made <data>\\KRNAMES.VDB from template <data>\\KRNAMES.VPL",
                              "wrote the database information of <data>\\KRNAMES.VDB",
                              "saved note 0xFFFF0010 in <data>\\KRNAMES.VDB",
@@ -386,10 +384,10 @@ TEST_F(WhatIf, SilentRemovalAfterAnInstallChangesNothingAndListsWhatTheRealRemov
 
 struct InteractiveRow {
   const char* name;
-  const char* options;  // "/REMOVE": after an install
-  const char* run;      // as the heading names it
+  const char* options = "";  // "/REMOVE": after an install
+  const char* run;           // as the heading names it
   std::vector<Action> script;
-  size_t boxesBefore;   // the boxes before the list's: the removal's question
+  size_t boxesBefore = 0;    // the boxes before the list's: the removal's question
 };
 
 void PrintTo(const InteractiveRow& row, std::ostream* out) { *out << row.name; }
@@ -435,10 +433,8 @@ TEST_P(WhatIfInteractive, ShowsTheListInOneBoxWhereTheClosingNoticeWouldBe) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, WhatIfInteractive,
                          testing::Values(InteractiveRow{.name = "Install",
-                                                        .options = "",
                                                         .run = "configuration",
-                                                        .script = {{Step::Click, IDOK}},
-                                                        .boxesBefore = 0},
+                                                        .script = {{Step::Click, IDOK}}},
                                          InteractiveRow{.name = "Removal",
                                                         .options = "/REMOVE",
                                                         .run = "removal",
@@ -450,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, WhatIfInteractive,
 
 struct CancelRow {
   const char* name;
-  std::string options;
+  std::string options = "";
   std::vector<Action> script;
   Lines answers;  // the boxes' buttons pressed, in order
 };
@@ -494,7 +490,6 @@ TEST_P(WhatIfCancel, WritesNothingAndEndsWithExitCodeTwo) {
 INSTANTIATE_TEST_SUITE_P(
     Cancels, WhatIfCancel,
     testing::Values(CancelRow{.name = "Dialog",
-                              .options = "",
                               .script = {{Step::Click, IDCANCEL}, {Step::Answer, IDCANCEL}},
                               .answers = {"2"}},
                     CancelRow{.name = "RemovalQuestion",

@@ -195,7 +195,10 @@ TEST(RunLog, ARunThatOpensALogWhileAnotherWritesItsFirstLineWaitsForTheLine) {
   ASSERT_EQ(WaitForSingleObject(ready, 60000), WAIT_OBJECT_0) << "the writer never wrote";
   ASSERT_TRUE(StartChild("RunLogChild.DISABLED_OpensTheLog", {{kWriterPath, path}}, &opener));
   // Time for the opener to reach its check, which must wait for the line:
-  // one that read the part written would refuse the file as no log.
+  // one that read the part written would refuse the file as no log, and
+  // end within it. Time, not a condition: the opener waits inside the line
+  // lock's LockFileEx, which nothing outside it can see, and the utility's
+  // code gives the test no seam there.
   WaitForSingleObject(opener.hProcess, 3000);
   SetEvent(go);
   EXPECT_EQ(EndChild(&writer), 0u);

@@ -27,6 +27,36 @@ FILETIME WriteTime(const std::string &path) {
   return data.ftLastWriteTime;
 }
 
+// The change time the file system keeps for `path`: any change of the file
+// sets it to the clock's current tick, and no call sets it otherwise.
+LONGLONG ChangeTime(const std::string &path) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  FILE_BASIC_INFO basic = {};
+  if (file != INVALID_HANDLE_VALUE) {
+    GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
+    CloseHandle(file);
+  }
+  return basic.ChangeTime.QuadPart;
+}
+
+// Returns once a change of `path` made now would show a later change time
+// than it shows: the clock moves on in ticks, so a file beside it is
+// changed until its change time has passed that of `path`.
+void AwaitLaterChangeTime(const std::string &path) {
+  const LONGLONG last = ChangeTime(path);
+  ASSERT_NE(0, last) << "no change time for " << path;
+  const std::string probe = path + ".tick";
+  for (int tries = 0;; ++tries) {
+    WriteBytes(probe, std::to_string(tries));
+    if (ChangeTime(probe) > last) break;
+    ASSERT_LT(tries, 10000) << "the change time never passed that of " << path;
+    Sleep(1);
+  }
+  EXPECT_TRUE(DeleteFileA(probe.c_str())) << probe;
+}
+
 NOTEID ViewNamed(DBHANDLE db, const char *name) {
   NOTEID id = 0;
   return FindDesignNote(db, name, VNOTE_CLASS_VIEW, &id) == 0 ? id : 0;
@@ -81,8 +111,9 @@ TEST_F(KeptIndexTest, AFileChangedAfterItsCloseIsReadAgainAtItsNextOpen) {
     DBHANDLE db = Open("T.VPL");
     EXPECT_EQ(0x08u, ViewNamed(db, "KRN CMC")) << row.name;
     ASSERT_EQ(0, CloseDatabase(db));
-    // Change times move on in steps of the system's clock tick.
-    Sleep(50);
+    // A change in the tick the file was last changed in would leave its
+    // change time as it was.
+    AwaitLaterChangeTime(Path("T.VPL"));
     row.change(Path("T.VPL"));
     DBHANDLE again = 0;
     EXPECT_EQ(row.status, OpenDatabase(Path("T.VPL").c_str(), &again)) << row.name;
