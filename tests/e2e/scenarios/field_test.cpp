@@ -4,7 +4,9 @@
 // the record of the configuration (and in the answer file the run writes)
 // and, where the field is a registry value, in that value as the
 // configuration writes it; a value the field refuses, and the option in a
-// mode without the field, refused in a silent run with nothing configured.
+// mode without the field, refused in a silent run with nothing configured;
+// and every field's value at once, recorded in an answer file by the full
+// installation's dialog and replayed.
 // The field's own facts (answer-file key, kind, control, words) come from
 // the field table.
 #include <gtest/gtest.h>
@@ -88,6 +90,16 @@ bool HasEvent(const Lines& events, const std::string& part) {
   for (const std::string& event : events)
     if (event.find(part) != std::string::npos) return true;
   return false;
+}
+
+// The script that enters `value` ("%W" expanded) into the field's control:
+// typed into its box, or its choice's radio button selected.
+std::vector<Action> EntryOf(const Field& field, const std::string& value, const std::string& kept) {
+  if (field.kind != FieldKind::Choice) return {Action(Step::Type, field.control, value)};
+  int choice = 0;
+  while (choice < 2 && kept != field.choices[choice]) ++choice;
+  if (choice == 2) return {};
+  return {Action(Step::Select, field.control + choice)};
 }
 
 class FieldValue : public ScenarioTest<testing::TestWithParam<FieldCase>> {
@@ -223,15 +235,8 @@ TEST_P(FieldValue, EnteredInTheDialogIsConfiguredAndSaved) {
   const FieldCase& row = GetParam();
   const Workspace workspace = Prepare("Dialog");
   const std::string kept = Expand(row.kept, workspace);
-  std::vector<Action> script;
-  if (field_->kind == FieldKind::Choice) {
-    int choice = 0;
-    while (choice < 2 && kept != field_->choices[choice]) ++choice;
-    ASSERT_LT(choice, 2) << kept << " is no choice of " << row.option;
-    script.push_back(Action(Step::Select, field_->control + choice));
-  } else {
-    script.push_back(Action(Step::Type, field_->control, Expand(row.value, workspace)));
-  }
+  std::vector<Action> script = EntryOf(*field_, Expand(row.value, workspace), kept);
+  ASSERT_FALSE(script.empty()) << kept << " is no choice of " << row.option;
   script.push_back(Action(Step::Click, IDOK));
   const std::string saved = workspace.root + "\\saved.ini";
   const ScriptResult result = RunScript(
@@ -257,6 +262,48 @@ TEST_P(FieldValue, InAModeWithoutTheFieldConfiguresNothing) {
   EXPECT_EQ(
       RunRefused("OtherMode", row.otherMode, row.value, field_->notInstalled, Named::ByName), "")
       << Log();
+}
+
+// Every field's value entered in the dialog of the full installation, which
+// has them all, and saved: the answer file holds the section alone, a line
+// for each field in the table's order, and a silent run of it on another
+// data directory configures the same machine.
+class EveryField : public ScenarioTest<> {};
+
+TEST_F(EveryField, AnAnswerFileRecordedOnceReplaysTheSameConfiguration) {
+  const std::string flags = "1|1|1";
+  Workspace workspace = Prepared("FieldsRecorded");
+  // Beside the workspace, which the second preparation empties.
+  const std::string answers = workspace.root + " answers.ini";
+  DeleteFileA(answers.c_str());
+  std::vector<Action> script;
+  Lines lines = {"[Configuration]"};
+  for (const Field& field : AllFields()) {
+    const auto row = std::find_if(std::begin(kFieldCases), std::end(kFieldCases),
+                                  [&](const FieldCase& c) { return field.option == std::string(c.option); });
+    ASSERT_NE(row, std::end(kFieldCases)) << "no case for the field " << field.option;
+    const std::string kept = Expand(row->kept, workspace);
+    const std::vector<Action> entry = EntryOf(field, Expand(row->value, workspace), kept);
+    ASSERT_FALSE(entry.empty()) << kept << " is no choice of " << field.option;
+    script.insert(script.end(), entry.begin(), entry.end());
+    lines.push_back(std::string(field.key) + "=" + kept);
+  }
+  script.push_back(Action(Step::Click, IDOK));
+  const ScriptResult recorded = RunScript(
+      WithOptions(MakeLaunch(workspace, flags, {}), OptionText("SAVEINF", answers)), script);
+  ASSERT_EQ(RegText(recorded.end.status), "SUCCESS") << Joined(recorded.problems);
+  const Machine expected = ReadMachine(workspace);
+  EXPECT_EQ(TextLines(ReadWholeFile(answers)), lines);
+
+  std::string error;
+  ASSERT_TRUE(PrepareWorkspace("FieldsRecorded", kCompleteDataDir, &workspace, &error)) << error;
+  const ScriptResult replayed = RunScript(
+      WithOptions(MakeLaunch(workspace, flags, {}), "/SILENT " + OptionText("LOADINF", answers)),
+      {});
+  EXPECT_EQ(CompareSilent(replayed), "");
+  EXPECT_EQ(replayed.end.exitCode, 0u);
+  EXPECT_EQ(Compare(ReadMachine(workspace), expected), "");
+  DeleteFileA(answers.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, FieldValue, testing::ValuesIn(kFieldCases),

@@ -848,36 +848,6 @@ std::string AnswerPath(const std::string& name) {
   return folder + "\\" + name + ".ini";
 }
 
-TEST_F(Unattended, AnAnswerFileRecordedOnceReplaysTheSameConfiguration) {
-  const std::string answers = AnswerPath("recorded");
-  DeleteFileA(answers.c_str());
-  Workspace workspace = Prepared("AnswerFile");
-  std::string error;
-  const std::string tempDir = workspace.root + "\\Temp Files";
-  ScriptResult recorded =
-      RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}),
-                            "/SAVEINF=\"" + answers + "\""),
-                {{Step::Type, IDC_STATE_DIR, workspace.root + "\\State"},
-                 {Step::Type, IDC_TEMP_DIR, tempDir},
-                 {Step::Type, IDC_MAX_CONNECTIONS, "33"},
-                 {Step::Select, IDC_COPY_TO_PEOPLEFILE},
-                 {Step::Click, IDOK}});
-  ASSERT_EQ(RegText(recorded.end.status), "SUCCESS") << Joined(recorded.problems);
-  const Machine expected = ReadMachine(workspace);
-  EXPECT_EQ(TextLines(ReadWholeFile(answers)),
-            (Lines{"[Configuration]", "StateDir=" + workspace.root + "\\State",
-                   "TempDir=" + tempDir, "MaxConnections=33", "AdminChoice=copy"}));
-
-  ASSERT_TRUE(PrepareWorkspace("AnswerFile", kCompleteDataDir, &workspace, &error)) << error;
-  ScriptResult replayed =
-      RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}),
-                            "/SILENT /LOADINF=\"" + answers + "\""),
-                {});
-  EXPECT_EQ(CompareSilent(replayed), "");
-  EXPECT_EQ(replayed.end.exitCode, 0u);
-  EXPECT_EQ(Compare(ReadMachine(workspace), expected), "");
-}
-
 TEST_F(Unattended, AnswerFileKeysAreCheckedAndTheCommandLineWins) {
   const std::string answers = AnswerPath("keys");
   Workspace workspace;
