@@ -179,6 +179,16 @@ bool AnswerBox(DriverRun* run, int button, bool scripted) {
   return true;
 }
 
+DriverRun::~DriverRun() {
+  if (started) {
+    TerminateProcess(process.hProcess, 0xDEAD);
+    WaitForSingleObject(process.hProcess, 10000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  StopSetupHost(&host);
+}
+
 RunEnd EndRun(DriverRun* run, DWORD timeoutMs) {
   RunEnd end;
   if (run->started) {

@@ -24,7 +24,16 @@ struct BoxRecord {
   bool scripted = false;       // false: the driver pressed the default button
 };
 
+// A run, from BeginRun to EndRun. One that ends otherwise (a failed
+// assertion returns early) ends its utility and its host when it goes, so
+// that no process of it is left to hold the machine's one-configuration
+// lock for the cases after it.
 struct DriverRun {
+  DriverRun() = default;
+  DriverRun(const DriverRun&) = delete;
+  DriverRun& operator=(const DriverRun&) = delete;
+  ~DriverRun();
+
   SetupHost host;
   PROCESS_INFORMATION process = {};
   bool started = false;
