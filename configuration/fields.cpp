@@ -43,12 +43,14 @@ bool IsFullDirectoryPath(const std::string& path) {
   return end > 2 && end + 1 < path.size() && !IsSeparator(path[end + 1]);
 }
 
-// Each row: option, key, the package's property; purpose, log name, usage; kind, components and why
-// a mode lacks them; refusal, choices; control, proposal; where it is kept.
+// Each row: option, key, the package's property and how its own names spell
+// it; purpose, log name, usage; kind, components and why a mode lacks them;
+// refusal, choices; control, proposal; where it is kept.
 namespace {
 const Field kFields[] = {
     {.option = "STATEDIR",
      .key = "StateDir",
+     .packageName = "StateDir",
      .purpose = "the state-database directory",
      .logName = "state directory",
      .usage = "\"dir\"\tthe state-database directory",
@@ -62,6 +64,7 @@ const Field kFields[] = {
      .text = &ConfigValues::stateDir},
     {.option = "TEMPDIR",
      .key = "TempDir",
+     .packageName = "TempDir",
      .purpose = "the temporary-files directory",
      .logName = "temporary directory",
      .usage = "\"dir\"\tthe temporary-files directory",
@@ -74,6 +77,7 @@ const Field kFields[] = {
      .text = &ConfigValues::tempDir},
     {.option = "CONNECTIONS",
      .key = "MaxConnections",
+     .packageName = "Connections",
      .purpose = "the maximum number of connections",
      .logName = "maximum connections",
      .usage = "n\tthe request agent's maximum number of connections",
@@ -89,6 +93,7 @@ const Field kFields[] = {
     {.option = "ADMIN",
      .key = "AdminChoice",
      .property = "ADMINDESIGN",
+     .packageName = "AdminDesign",
      .purpose = "where the administration design goes",
      .logName = "administration design",
      .usage = "copy|separate\tthe administration design into the address book, or a separate "

@@ -63,6 +63,11 @@ struct Field {
   const char* key;      // in the answer file's [Configuration] section
   // The package's public property that carries it (PackageProperty).
   const char* property = nullptr;  // nullptr: the option's name
+  // The property as the package's own names spell it, in mixed case
+  // (KrnStored<packageName>, KrnRecall<packageName>); its option actions,
+  // Krn<...>Option, take as many of its first letters as the option has
+  // where they spell the option.
+  const char* packageName = nullptr;
   const char* purpose;  // what the value is, for the messages
   const char* logName;  // what the log calls it
   const char* usage;    // its value and meaning, for the usage text

@@ -29,11 +29,17 @@
 #include "driver/remote_windows.h"
 #include "driver/run.h"
 #include "machine_state.h"
+#include "configuration/fields.h"
 #include "core/unique_handle.h"
 #include "design/product_templates.h"
 #include "res/resource.h"
 #include "scenario_checks.h"
+#include "tests/support/field_cases.h"
 #include "workspace.h"
+
+// A field's row of cases, named by its option in a failure (the row is the
+// shared table's, outside this file's namespace).
+static void PrintTo(const FieldCase& row, std::ostream* out) { *out << row.option; }
 
 namespace {
 
@@ -411,13 +417,23 @@ std::string StoredValue(const char* name) {
   return RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kStoredKey, name));
 }
 
+// The names of the configuration's values the package remembers (each
+// field's property, from the field table) and of its mark that it
+// remembered them.
+Lines RememberedNames() {
+  Lines names;
+  for (const Field& field : AllFields()) names.push_back(::PackageProperty(field));
+  names.push_back("Remembered");
+  return names;
+}
+
 // The configuration's values the package remembers, as NAME=value, and its
-// mark that it remembered them.
+// mark.
 Lines RememberedValues() {
   Lines values;
-  for (const char* name : {"STATEDIR", "TEMPDIR", "CONNECTIONS", "ADMINDESIGN", "Remembered"})
-    if (ReadRegValue(HKEY_LOCAL_MACHINE, kStoredKey, name).present)
-      values.push_back(std::string(name) + "=" + StoredValue(name));
+  for (const std::string& name : RememberedNames())
+    if (ReadRegValue(HKEY_LOCAL_MACHINE, kStoredKey, name.c_str()).present)
+      values.push_back(name + "=" + StoredValue(name.c_str()));
   return values;
 }
 
@@ -610,6 +626,59 @@ TEST_P(FeatureSet, ConfiguresAsTheUtilityWithTheMatchingCommandLine) {
 INSTANTIATE_TEST_SUITE_P(Rows, FeatureSet, testing::ValuesIn(FeatureRows()),
                          [](const testing::TestParamInfo<FeatureRow>& info) {
                            return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------- each field's property
+
+// The features of the argument's flags `mode` ("1|0|1"), as ADDLOCAL names
+// them.
+std::string FeaturesOf(const std::string& mode) {
+  const char* const features[] = {"CoreServer", "RequestAgent", "AdminTemplates"};
+  std::string list;
+  for (size_t flag = 0; flag < 3; ++flag)
+    if (mode.size() > 2 * flag && mode[2 * flag] == '1')
+      list += (list.empty() ? "" : ",") + std::string(features[flag]);
+  return list;
+}
+
+// An installation of the features of `row`'s mode with the property of
+// its field set to `value`.
+std::string FieldProperties(const FieldCase& row, const char* value) {
+  const Field* field = FindFieldByOption(row.option);
+  return "ADDLOCAL=" + FeaturesOf(row.mode) + " " +
+         (field != nullptr ? ::PackageProperty(*field) : row.option) + "=" + Quoted(value);
+}
+
+class FieldProperty : public Package, public testing::WithParamInterface<FieldCase> {};
+
+// Each field's property (the field table's), given to an installation of
+// the features of a mode that has the field, reaches the utility as the
+// field's option (a directory's value in quotes) and is remembered as
+// given under the Setup key. A value the field refuses is refused before
+// anything changes (RefusedValue's rows of the same fields, below).
+TEST_P(FieldProperty, IsPassedAsItsOptionAndRemembered) {
+  const FieldCase& row = GetParam();
+  const Field* field = FindFieldByOption(row.option);
+  ASSERT_NE(field, nullptr) << row.option << " is not a field of the field table";
+  const Workspace workspace = Prepare(std::string("Field") + row.option);
+  const std::string value = Expanded(row.value, workspace);
+  const MsiRun install = RunMsiexec(
+      InstallArguments(kPackage, workspace, FieldProperties(row, value.c_str())), workspace);
+  ASSERT_TRUE(install.exited);
+  EXPECT_EQ(install.exitCode, 0u);
+  const Lines runs = StartedCommandLines(KrnLog(workspace));
+  ASSERT_EQ(runs.size(), 1u) << Joined(runs);
+  EXPECT_EQ(runs[0].rfind(std::string(row.mode) + "|", 0), 0u) << runs[0];
+  const std::string option = " /" + std::string(field->option) + "=" +
+                             (field->kind == FieldKind::Directory ? Quoted(value) : value) + " ";
+  EXPECT_TRUE(Contains(runs[0], option)) << option << " not in " << runs[0];
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
+  EXPECT_EQ(StoredValue(::PackageProperty(*field)), value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, FieldProperty, testing::ValuesIn(kFieldCases),
+                         [](const testing::TestParamInfo<FieldCase>& info) {
+                           return std::string(info.param.option);
                          });
 
 // With only the required properties: the program under the 32-bit program
@@ -839,6 +908,22 @@ INSTANTIATE_TEST_SUITE_P(
         Given("ALetterInTheConnectionLimit", "CONNECTIONS=12O", "CONNECTIONS")),
     [](const testing::TestParamInfo<RefusedRow>& info) { return std::string(info.param.name); });
 
+// Each field's refused value (the shared field cases), given to an
+// installation of the features of a mode that has the field.
+std::vector<RefusedRow> FieldRefusals() {
+  std::vector<RefusedRow> rows;
+  for (const FieldCase& row : kFieldCases) {
+    const Field* field = FindFieldByOption(row.option);
+    rows.push_back(Given(row.option, FieldProperties(row, row.refused),
+                         field != nullptr ? ::PackageProperty(*field) : row.option));
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, RefusedValue, testing::ValuesIn(FieldRefusals()),
+    [](const testing::TestParamInfo<RefusedRow>& info) { return std::string(info.param.name); });
+
 // A change of the installed product that the package refuses keeps the
 // configuration that was there, whole: a feature change with a value the
 // configuration would refuse (checked before its removal runs), a repair
@@ -931,8 +1016,7 @@ TEST_F(Package, AMaintenanceRunWithNothingRememberedTakesTheValuesInForce) {
     UniquePlainKey key;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStoredKey, 0, KEY_SET_VALUE, key.put()),
               ERROR_SUCCESS);
-    for (const char* name : {"STATEDIR", "TEMPDIR", "CONNECTIONS", "ADMINDESIGN", "Remembered"})
-      RegDeleteValueA(key.get(), name);
+    for (const std::string& name : RememberedNames()) RegDeleteValueA(key.get(), name.c_str());
   }
   DeleteFileA((MachineFolder() + "\\krnconfig.ini").c_str());
   ASSERT_TRUE(SetConnectionLimit(7));

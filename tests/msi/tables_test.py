@@ -10,8 +10,9 @@ every other property of its own private, and the files the package carries.
 
 FIELDS is the utility's field table as print_field_table prints it (one
 field a line: option, answer-file key, package property, kind, the flags
-whose components need it): each field's property and its option
-actions are checked against the table (so a new field needs no row here).
+whose components need it): each field's property, its recall and its option
+actions are checked against the table, and placed in the order below by
+what they do, not by name (so a new field needs no row here).
 The product's template names come
 from their one home, design/product_templates.h.
 """
@@ -28,12 +29,10 @@ AFTER_COSTING = ("CostFinalize", "InstallInitialize")
 ORDER = [
     # The stored fields, read by AppSearch, before the launch conditions
     # check the required ones (at repair, upgrade and uninstall they come
-    # from the store).
+    # from the store); the fields' recalls too (field_order).
     *[(table, action, "AppSearch", "LaunchConditions")
       for table in (UI, EXECUTE)
-      for action in ("KrnRecallVornelData", "KrnRecallAddressBook", "KrnRecallInstallDir",
-                     "KrnRecallStateDir", "KrnRecallTempDir", "KrnRecallConnections",
-                     "KrnRecallAdminDesign")],
+      for action in ("KrnRecallVornelData", "KrnRecallAddressBook", "KrnRecallInstallDir")],
     # A directory property is set before costing resolves the directories.
     *[(table, "KrnDataDir", "KrnRecallVornelData", "CostInitialize") for table in (UI, EXECUTE)],
     # INSTALLDIR and the features' states are known after costing; the
@@ -54,19 +53,17 @@ ORDER = [
       for flag in ("KrnHadCoreFlag", "KrnHadAgentFlag", "KrnHadAdminFlag")],
     (EXECUTE, "KrnArgumentText", *AFTER_COSTING),
     (EXECUTE, "KrnRemovalArgumentText", *AFTER_COSTING),
-    (EXECUTE, "KrnStateDirOption", "KrnCoreFlag", "InstallInitialize"),
-    (EXECUTE, "KrnTempDirOption", "KrnAgentFlag", "InstallInitialize"),
-    (EXECUTE, "KrnConnectionsOption", "KrnAgentFlag", "InstallInitialize"),
-    (EXECUTE, "KrnAdminOption", "KrnAdminFlag", "InstallInitialize"),
-    # Every value checked once the options are formed, before anything
-    # changes and before an older version is removed; the deferred
-    # actions' data formed from the checked values.
-    (EXECUTE, "KrnCheckValues", "KrnAdminOption", "InstallInitialize"),
+    # Each field's option once its features' flags are set (field_order).
+    # Every value checked once the options are formed (field_order),
+    # before anything changes and before an older version is removed; the
+    # deferred actions' data formed from the checked values.
     (EXECUTE, "KrnCheckValues", "KrnDefaultLog", "RemoveExistingProducts"),
     *[(EXECUTE, data, "KrnCheckValues", "InstallInitialize")
       for data in ("KrnConfigureData", "KrnRememberData", "KrnUndoRememberData",
                    "KrnRemoveData", "KrnForgetData", "KrnUndoTempData", "KrnCheckChangeData",
                    "KrnTemplatesData")],
+    # A repair's data replaces the configuration's (the same property).
+    (EXECUTE, "KrnRepairData", "KrnConfigureData", "InstallInitialize"),
     (EXECUTE, "KrnDesignTemplatesData", "KrnTemplatesData", "InstallInitialize"),
     (EXECUTE, "KrnAdminTemplatesData", "KrnDesignTemplatesData", "InstallInitialize"),
     # A feature change: the templates in place, then the what-if of the new
@@ -76,11 +73,8 @@ ORDER = [
     # Its rollback, which puts the configuration that was there back once
     # the removal has run, before the removal (rollback actions precede
     # what they undo); its options those remembered, with the flags the
-    # product had.
+    # product had (field_order).
     (EXECUTE, "KrnUndoChange", "KrnCheckChange", "KrnRemove"),
-    *[(EXECUTE, option, "KrnHadAdminFlag", "KrnUndoChangeData")
-      for option in ("KrnHadStateDirOption", "KrnHadTempDirOption", "KrnHadConnectionsOption",
-                     "KrnHadAdminOption")],
     (EXECUTE, "KrnUndoChangeData", "KrnCheckValues", "InstallInitialize"),
     # The removal: after the stored values are gone (so the product's keys
     # are empty when it looks), while the program and templates are there;
@@ -125,14 +119,52 @@ DIALOG_ORDER = [
     *[(UI, flag, "MigrateFeatureStates", "KrnArgumentText")
       for flag in ("KrnCoreFlag", "KrnAgentFlag", "KrnAdminFlag")],
     (UI, "KrnArgumentText", "KrnAdminFlag", "KrnAsk"),
-    (UI, "KrnStateDirOption", "KrnCoreFlag", "KrnAsk"),
-    (UI, "KrnTempDirOption", "KrnAgentFlag", "KrnAsk"),
-    (UI, "KrnConnectionsOption", "KrnAgentFlag", "KrnAsk"),
-    (UI, "KrnAdminOption", "KrnAdminFlag", "KrnAsk"),
-    (UI, "KrnAskCommand", "KrnAdminOption", "KrnAsk"),
-    (UI, "KrnCheckValues", "KrnAdminOption", "KrnAsk"),
+    # Each field's option, then the command line and the check (field_order).
+    (UI, "KrnAskCommand", "KrnArgumentText", "KrnAsk"),
+    (UI, "KrnCheckValues", "KrnAskCommand", "KrnAsk"),
     (UI, "KrnAsk", "MigrateFeatureStates", "ExecuteAction"),
 ]
+
+
+def field_order(fields, actions, search):
+    """The places of each field's actions, found by what they do: its
+    recall (the property set from the value AppSearch reads from the value
+    of its name) with the argument's; its option once the flags of its
+    features are set, before the values are checked and, at full UI, the
+    dialog's command line is formed; its remembered option, for the
+    rollback of a feature change, once the flags the product had are set.
+    Returns the execute sequence's and the dialog's places."""
+    order, dialog = [], []
+    for option, _key, prop, _kind, flags in fields:
+        for action in recalls(actions, search, prop):
+            order += [(table, action, "AppSearch", "LaunchConditions") for table in (UI, EXECUTE)]
+            order.append((EXECUTE, "KrnTakeValues", action, "KrnDefaultStateDir"))
+        for action in formed_by(actions, "KrnOptions", option):
+            for flag in flags:
+                order.append((EXECUTE, action, f"Krn{FLAGS[flag]}Flag", "InstallInitialize"))
+                dialog.append((UI, action, f"Krn{FLAGS[flag]}Flag", "KrnAsk"))
+            order.append((EXECUTE, action, "KrnRemovalArgumentText", "KrnCheckValues"))
+            dialog.append((UI, action, "KrnArgumentText", "KrnAskCommand"))
+            dialog.append((UI, "KrnCheckValues", action, "KrnAsk"))
+        for action in formed_by(actions, "KrnHadOptions", option):
+            order.append((EXECUTE, action, "KrnHadAdminFlag", "KrnUndoChangeData"))
+            order.append((EXECUTE, action, "KrnCheckValues", "KrnUndoChangeData"))
+    return order, dialog
+
+
+def formed_by(actions, source, option):
+    """The actions that add /OPTION= to the property `source`."""
+    prefix = f"[{source}] /{option}="
+    return sorted(name for name, (_, src, target) in actions.items()
+                  if src == source and target.startswith(prefix))
+
+
+def recalls(actions, search, prop):
+    """The actions that set `prop` from the value AppSearch reads from the
+    value named `prop`."""
+    return sorted(name for name, (kind, src, target) in actions.items()
+                  if kind & 0x3F == 51 and src == prop and target.startswith("[")
+                  and target.endswith("]") and search.get(target[1:-1]) == prop)
 
 DEFERRED = 0x400        # msidbCustomActionTypeInScript
 ROLLBACK = 0x100        # msidbCustomActionTypeRollback
@@ -239,24 +271,35 @@ def read_fields(path):
 
 def check_fields(fields, actions, sequences, search, check):
     """Each field of the utility's table, as the package passes it: its
-    property public and one a user may decide (the dialog's values), the
-    option formed from it where a feature that has the field is installed,
-    a directory's value in quotes; the remembered value, read back by
-    AppSearch from a value of the property's name, formed the same way for
-    the features installed before a change."""
+    property public and one a user may decide (the dialog's values); its
+    remembered value, read back by AppSearch from a value of the property's
+    name, taken in both sequences where no value is given, and written back
+    with the others; the option formed from it where a feature that has
+    the field is installed, a directory's value in quotes; the remembered
+    value formed the same way for the features installed before a
+    change."""
     check(len(fields) > 0, "the field table is empty")
+    remember, undo = "", ""
     for option, _key, prop, kind, flags in fields:
         check(public(prop) and prop in TAKEN and prop in SECURE,
               f"the field /{option}'s property {prop} is not a secure public property taken")
+        recall = recalls(actions, search, prop)
+        check(len(recall) == 1, f"{prop} is recalled by {recall}")
+        stored = actions[recall[0]][2][1:-1] if len(recall) == 1 else "?"
+        for seq_name, seq in sequences.items():
+            condition = seq.get(recall[0]) if len(recall) == 1 else None
+            check(condition == f"NOT {prop} AND {stored}",
+                  f"{seq_name}: {prop}'s recall runs when {condition}")
+        remember += f"{prop}=[{prop}]|"
+        undo += f"{prop}=[{stored}]|"
         for source, had in (("KrnOptions", ""), ("KrnHadOptions", "Had")):
             prefix = f"[{source}] /{option}="
-            formed = {name: target for name, (_, src, target) in actions.items()
-                      if src == source and target.startswith(prefix)}
-            check(len(formed) == 1, f"/{option} is formed by {sorted(formed)} into {source}")
+            formed = formed_by(actions, source, option)
+            check(len(formed) == 1, f"/{option} is formed by {formed} into {source}")
             if len(formed) != 1:
                 continue
-            name, target = next(iter(formed.items()))
-            value = target[len(prefix):]
+            name = formed[0]
+            value = actions[name][2][len(prefix):]
             quoted = value.startswith('"') and value.endswith('"')
             check(quoted == (kind == "directory"),
                   f"{name} passes {value}: a directory's value goes in quotes, no other")
@@ -280,6 +323,12 @@ def check_fields(fields, actions, sequences, search, check):
                       f"{seq_name}: {name} runs when {condition}: its features are {wanted}")
                 check(condition.endswith(f"AND {given}"),
                       f"{seq_name}: {name} runs when {condition}, not only when {given} is set")
+    # What is remembered once the configuration succeeded, and what its
+    # rollback puts back: every field's value.
+    for action, data in (("KrnRememberData", remember + "Remembered=1|ChangeRemoving="),
+                         ("KrnUndoRememberData", undo + "Remembered=[KrnRemembered]")):
+        target = actions.get(action, (0, "", ""))[2]
+        check(target == data, f"{action} is {target!r}, expected {data!r}")
 
 
 def main(package, fields_path):
@@ -301,7 +350,11 @@ def main(package, fields_path):
             faults.append(fault)
 
     actions = {row[0]: (int(row[1]), row[2], row[3]) for row in table(package, "CustomAction")}
-    order = ORDER + DIALOG_ORDER
+    locators = {row[0]: row[3] for row in table(package, "RegLocator")}
+    search = {row[0]: locators.get(row[1]) for row in table(package, "AppSearch")}
+    fields_order, fields_dialog = field_order(fields, actions, search)
+    dialog_order = DIALOG_ORDER + fields_dialog
+    order = ORDER + fields_order + dialog_order
     programs = RUNS_PROGRAM
 
     sequences = {name: {row[0]: int(row[2]) for row in table(package, name)}
@@ -318,10 +371,10 @@ def main(package, fields_path):
     # program but the dialog's.
     ui_actions = sorted(set(sequences[UI]) & set(actions))
     check(ui_actions == sorted({"KrnRecallVornelData", "KrnRecallAddressBook",
-                                "KrnRecallInstallDir", "KrnRecallStateDir", "KrnRecallTempDir",
-                                "KrnRecallConnections", "KrnRecallAdminDesign", "KrnDataDir",
-                                "KrnTakeValues"}
-                               | {action for table, action, _, _ in DIALOG_ORDER
+                                "KrnRecallInstallDir", "KrnDataDir", "KrnTakeValues"}
+                               | {action for table, action, _, _ in fields_order
+                                  if table == UI}
+                               | {action for table, action, _, _ in dialog_order
                                   if table == UI}),
           f"the UI sequence runs {ui_actions}")
     check(all(actions[action][0] & 0x3F == 51 for action in ui_actions
@@ -332,7 +385,7 @@ def main(package, fields_path):
     # not be formed twice.
     ui = {row[0]: row[1] for row in table(package, UI)}
     check(all(ui[action].startswith("UILevel = 5") for action in ui_actions
-              if action in {a for t, a, _, _ in DIALOG_ORDER if t == UI}),
+              if action in {a for t, a, _, _ in dialog_order if t == UI}),
           "an action of the dialog's command line runs below full UI")
     # The dialog's run: the utility with /RECORD and the options formed,
     # the system's temporary directory among them whoever runs it; its
@@ -350,6 +403,7 @@ def main(package, fields_path):
               f"{action} passes an answer file: {target!r}")
     # The runs: the installed program, its log, and the command line.
     for action, argument in (("KrnConfigureData", "[KrnArgument] /SILENT[KrnOptions]"),
+                             ("KrnRepairData", "[KrnArgument] /SILENT /REPAIR[KrnOptions]"),
                              ("KrnCheckChangeData", "[KrnArgument] /SILENT /WHATIF[KrnOptions]"),
                              ("KrnUndoChangeData", "[KrnRemovalArgument] /SILENT[KrnHadOptions]"),
                              ("KrnRemoveData", "[KrnRemovalArgument][KrnRemoveOptions]")):
@@ -429,8 +483,6 @@ def main(package, fields_path):
 
     conditions = {name: {row[0]: row[1] for row in table(package, name)}
                   for name in (UI, EXECUTE)}
-    locators = {row[0]: row[3] for row in table(package, "RegLocator")}
-    search = {row[0]: locators.get(row[1]) for row in table(package, "AppSearch")}
     check_fields(fields, actions, conditions, search, check)
 
     removed = sorted(row[2] for row in table(package, "RemoveFile"))
