@@ -8,8 +8,8 @@
 const char kStatusKey[] =
     "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment\\KRN";
 const char kStatusValue[] = "KRN_Install";
-const char kVendorKey[] = "SOFTWARE\\Ostrel";
-const char kProductKey[] = "SOFTWARE\\Ostrel\\Kestrune\\1.2";
+const char kVendorKeyPath[] = "SOFTWARE\\Ostrel";
+const char kProductKeyPath[] = "SOFTWARE\\Ostrel\\Kestrune\\1.2";
 const char kDefaultEnvironmentKey[] = ".DEFAULT\\Environment";
 
 RegValue ReadRegValue(HKEY root, const std::string& key, const std::string& name) {
@@ -96,9 +96,9 @@ std::map<std::string, std::string> ReadTrees(const char* productTree) {
 }
 }  // namespace
 
-std::map<std::string, std::string> ReadRunRegistry() { return ReadTrees(kVendorKey); }
+std::map<std::string, std::string> ReadRunRegistry() { return ReadTrees(kVendorKeyPath); }
 
-std::map<std::string, std::string> ReadConfiguredRegistry() { return ReadTrees(kProductKey); }
+std::map<std::string, std::string> ReadConfiguredRegistry() { return ReadTrees(kProductKeyPath); }
 
 std::string RegText(const RegValue& value) {
   if (!value.present || value.type != REG_SZ) return "";

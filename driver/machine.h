@@ -14,8 +14,8 @@
 
 extern const char kStatusKey[];   // ...\Session Manager\Environment\KRN
 extern const char kStatusValue[];  // "KRN_Install"
-extern const char kVendorKey[];    // SOFTWARE\Ostrel
-extern const char kProductKey[];   // SOFTWARE\Ostrel\Kestrune\1.2
+extern const char kVendorKeyPath[];   // SOFTWARE\Ostrel
+extern const char kProductKeyPath[];  // SOFTWARE\Ostrel\Kestrune\1.2
 extern const char kDefaultEnvironmentKey[];  // .DEFAULT\Environment under HKU
 
 struct RegValue {

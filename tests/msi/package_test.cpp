@@ -444,7 +444,7 @@ bool KeyExists(HKEY root, const char* key) {
 
 DWORD ConnectionLimit() {
   const RegValue value =
-      ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS");
+      ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "KRRA_IPXSPX_MAX_CLIENTS");
   DWORD number = 0;
   if (value.present && value.data.size() == sizeof number) memcpy(&number, value.data.data(), 4);
   return number;
@@ -452,7 +452,7 @@ DWORD ConnectionLimit() {
 
 bool SetConnectionLimit(DWORD number) {
   UniquePlainKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_SET_VALUE, key.put()) !=
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKeyPath, 0, KEY_SET_VALUE, key.put()) !=
       ERROR_SUCCESS)
     return false;
   return RegSetValueExA(key.get(), "KRRA_IPXSPX_MAX_CLIENTS", 0, REG_DWORD,
@@ -701,7 +701,7 @@ TEST_F(Package, ADefaultInstallationIsRegisteredWithTheExecutablesVersion) {
             Lines{"1|1|1|" + installDir + "\\|" + workspace.data + "|book.vdb| /SILENT /STATEDIR=\"" +
                   installDir + "\\Mbxstate\" /TEMPDIR=\"" + SystemTempDir() + "\" /LOG=\"" + log +
                   "\""});
-  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")),
+  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")),
             installDir + "\\Mbxstate\\");
   EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
   EXPECT_EQ(ProductVersionOf(installDir + "\\krnconfig.exe"), KRN_VERSION_TEXT);
@@ -1032,7 +1032,7 @@ TEST_F(Package, AMaintenanceRunWithNothingRememberedTakesTheValuesInForce) {
                         " /SILENT /REPAIR /STATEDIR=" + Quoted(stateDir) + " /TEMPDIR=" +
                             Quoted(SystemTempDir()) + " /CONNECTIONS=7",
                         KrnLog(workspace)));
-  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), stateDir + "\\");
+  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")), stateDir + "\\");
   EXPECT_EQ(ConnectionLimit(), 7u);
   EXPECT_EQ(RememberedValues(), (Lines{"STATEDIR=" + stateDir, "TEMPDIR=" + SystemTempDir(),
                                        "CONNECTIONS=7", "Remembered=1"}));
@@ -1089,7 +1089,7 @@ TEST_F(Package, AnUninstallWithAnOlderClientLibraryFailsAndKeepsTheConfiguration
   EXPECT_EQ(DumpDatabase(workspace.data + "\\MAIL4.VPL"), mailDesign);
   EXPECT_EQ(ReadWholeFile(workspace.settings), settings);
   EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
-  EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present);
+  EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD").present);
 }
 
 // ------------------------------------------------------------- full UI
@@ -1171,7 +1171,7 @@ TEST_F(Package, ARepairPutsTheFilesBackAndMendsWithTheStoredValues) {
   // renames nothing.
   EXPECT_TRUE(FileExists(workspace.data + "\\" KRN_TEMPLATE_MAIL_DESIGN_SHIPPED));
   EXPECT_EQ(ConnectionLimit(), 120u);
-  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")),
+  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")),
             workspace.root + "\\State\\");
   EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
   EXPECT_TRUE(Contains(ReadWholeFile(KrnLog(workspace)),
@@ -1297,7 +1297,7 @@ TEST_F(Package, AFailedRemovalFailsTheUninstallAndKeepsTheProduct) {
   const std::string book = workspace.data + "\\" + kAddressBook;
   ASSERT_TRUE(MoveFileA(book.c_str(), (workspace.root + "\\book.moved").c_str()));
   const std::string mailDesign = DumpDatabase(workspace.data + "\\MAIL4.VPL");
-  const RegValue wd = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD");
+  const RegValue wd = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD");
 
   const MsiRun uninstall = RunMsiexec(
       UninstallArguments(kPackage, workspace, "KRNLOG=" + Quoted(KrnLog(workspace))), workspace);
@@ -1325,7 +1325,7 @@ TEST_F(Package, AFailedRemovalFailsTheUninstallAndKeepsTheProduct) {
   EXPECT_EQ(StoredValue("INSTALLDIR"), workspace.installDir + "\\");
   EXPECT_EQ(StoredValue("Remembered"), "1");
   EXPECT_EQ(DumpDatabase(workspace.data + "\\MAIL4.VPL"), mailDesign);
-  EXPECT_EQ(RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), RegShown(wd));
+  EXPECT_EQ(RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")), RegShown(wd));
 }
 
 // ------------------------------------------- uninstall, with /REMOVE
@@ -1457,7 +1457,7 @@ TEST_P(FeatureChange, LeavesWhatAnInstallationOfTheResultingSetHolds) {
   EXPECT_EQ(HoldsAny(ElementNames(workspace.data + "\\PUBNAMES.VPL"), kAdminDesignNames),
             row.adminDesign);
   EXPECT_EQ(Contains(ReadWholeFile(workspace.settings), kAddin), row.coreSettings);
-  EXPECT_EQ(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present, row.coreSettings);
+  EXPECT_EQ(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD").present, row.coreSettings);
   EXPECT_TRUE(HoldsAny(ElementNames(workspace.data + "\\MAIL4.VPL"), {"KRN CMC"}));
 
   const MsiRun uninstall = RunMsiexec(
@@ -1501,7 +1501,7 @@ TEST_F(Package, AFeatureChangeThatFailsAfterItsRemovalPutsTheConfigurationBack) 
             0u);
   const std::string addressBook = ReadWholeFile(workspace.data + "\\PUBNAMES.VPL");
   const std::string settings = ReadWholeFile(workspace.settings);
-  const RegValue wd = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD");
+  const RegValue wd = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD");
   const Lines remembered = RememberedValues();
   ASSERT_TRUE(HoldsAny(ElementNames(workspace.data + "\\MAIL4.VPL"), {"KRN CMC"}));
 
@@ -1525,7 +1525,7 @@ TEST_F(Package, AFeatureChangeThatFailsAfterItsRemovalPutsTheConfigurationBack) 
   EXPECT_TRUE(HoldsAny(ElementNames(workspace.data + "\\MAIL4.VPL"), {"KRN CMC"}));
   EXPECT_EQ(ReadWholeFile(workspace.data + "\\PUBNAMES.VPL"), addressBook);
   EXPECT_EQ(ReadWholeFile(workspace.settings), settings);
-  EXPECT_EQ(RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), RegShown(wd));
+  EXPECT_EQ(RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")), RegShown(wd));
   EXPECT_EQ(ConnectionLimit(), 120u);
   EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
   EXPECT_EQ(RememberedValues(), remembered);
@@ -1712,7 +1712,7 @@ TEST_F(Package, AFeatureChangeCancelledInItsDialogAtFullUiKeepsTheInstalledConfi
   const auto files = Files(workspace.data);
   const std::string settings = ReadWholeFile(workspace.settings);
   const Lines remembered = RememberedValues();
-  const RegValue wd = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD");
+  const RegValue wd = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD");
   ASSERT_TRUE(wd.present);
 
   Answers cancel;
@@ -1739,7 +1739,7 @@ TEST_F(Package, AFeatureChangeCancelledInItsDialogAtFullUiKeepsTheInstalledConfi
   EXPECT_EQ(Files(workspace.data), files);
   EXPECT_TRUE(HoldsAny(ElementNames(workspace.data + "\\PUBNAMES.VPL"), kAdminDesignNames));
   EXPECT_EQ(ReadWholeFile(workspace.settings), settings);
-  EXPECT_EQ(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").data, wd.data);
+  EXPECT_EQ(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD").data, wd.data);
   EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
   EXPECT_EQ(RememberedValues(), remembered);
   EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
@@ -1764,7 +1764,7 @@ TEST_F(Package, ARepairKeepsWhatTheDialogChoseAtFullUi) {
       RunMsiexec(RepairArguments(kPackage, workspace), workspace);
   ASSERT_TRUE(repair.exited);
   EXPECT_EQ(repair.exitCode, 0u);
-  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), stateDir + "\\");
+  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")), stateDir + "\\");
   EXPECT_TRUE(HoldsAny(ElementNames(workspace.data + "\\PUBNAMES.VPL"), kAdminDesignNames));
   EXPECT_FALSE(FileExists(workspace.data + "\\KRNAMES.VDB"));
   EXPECT_EQ(StoredValue("STATEDIR"), stateDir);
@@ -1791,7 +1791,7 @@ TEST_F(Package, ARelativeDirectoryTypedIntoTheDialogIsRefusedThereAndCorrected) 
   const Lines runs = StartedCommandLines(KrnLog(workspace));
   ASSERT_EQ(runs.size(), 2u) << Joined(runs);
   EXPECT_TRUE(Contains(runs[0], " /RECORD ")) << runs[0];
-  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")), stateDir + "\\");
+  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")), stateDir + "\\");
   EXPECT_EQ(StoredValue("STATEDIR"), stateDir);
 }
 

@@ -160,7 +160,7 @@ void PrintTo(const DriftRow& row, std::ostream* out) { *out << row.name; }
 
 void SetWd(const std::string& text) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKeyPath, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
   RegSetValueExA(key, "WD", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                  static_cast<DWORD>(text.size() + 1));
   RegCloseKey(key);
@@ -199,7 +199,7 @@ const DriftRow kDriftRows[] = {
       "expected <root>\\Kestrune\\Mbxstate\\, found D:\\Elsewhere\\"},
      {"value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 WD changed"},
      [](const Workspace& w) {
-       EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")),
+       EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")),
                  w.installDir + "\\Mbxstate\\");
      }},
     {"LogDatabaseDeleted",
@@ -514,7 +514,7 @@ TEST_F(Check, RepairWhatIfListsWhatItWouldMendAndChangesNothing) {
 
 TEST_F(Check, TheRecordIsWrittenByTheConfigurationAndTakenAwayByTheRemoval) {
   const Workspace workspace = Installed("CheckRecord");
-  const std::string record = std::string(kProductKey) + "\\Configured";
+  const std::string record = std::string(kProductKeyPath) + "\\Configured";
   const auto text = [&](const char* name) {
     return RegText(ReadRegValue(HKEY_LOCAL_MACHINE, record, name));
   };
@@ -573,7 +573,7 @@ TEST_F(Check, ARepairWithoutTheMailDesignMendsTheRestAndExitsThree) {
       << repair.output;
   EXPECT_EQ(ReadWholeFile(workspace.data + "\\MAIL5.VPL"), mail5);
   EXPECT_FALSE(FileExists(workspace.data + "\\MAIL5.VPL.BAK"));
-  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")),
+  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")),
             workspace.installDir + "\\Mbxstate\\");
 }
 

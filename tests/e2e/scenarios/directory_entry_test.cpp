@@ -123,7 +123,7 @@ TEST_P(DirectoryEntryLimits, IsTakenOrRefusedAsWindowsAllows) {
     if (DirectoryExists(top)) differences += top + " was created\n";
     if (DirectoryExists(workspace.installDir)) differences += workspace.installDir + " was created\n";
   }
-  differences += CompareText("WD", ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD"),
+  differences += CompareText("WD", ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD"),
                              row.accepted ? &wd : nullptr);
   differences += CompareText("Temp", ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp"),
                              row.accepted ? &temp : nullptr);

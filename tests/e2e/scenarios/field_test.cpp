@@ -26,15 +26,10 @@
 #include "machine_state.h"
 #include "scenario_checks.h"
 #include "settings/configuration_record.h"
+#include "settings/product_registry.h"
 #include "tests/support/field_cases.h"
 #include "workspace.h"
 
-// The driver names the product's keys by their whole paths (kVendorKey,
-// kProductKey), the utility's registry header a key at a time under the
-// same names: its rows are read in a namespace of their own.
-namespace product {
-#include "settings/product_registry.h"
-}
 
 static void PrintTo(const FieldCase& row, std::ostream* out) { *out << row.option; }
 
@@ -57,16 +52,16 @@ std::string OptionText(const std::string& name, const std::string& value) {
 
 // The registry rows' components that the mode's flags ("1|1|0") install.
 unsigned RegistryComponentsOf(const std::string& flags) {
-  return (flags.compare(0, 1, "1") == 0 ? product::kByCoreServer : 0u) |
-         (flags.compare(2, 1, "1") == 0 ? product::kByRequestAgent : 0u);
+  return (flags.compare(0, 1, "1") == 0 ? kByCoreServer : 0u) |
+         (flags.compare(2, 1, "1") == 0 ? kByRequestAgent : 0u);
 }
 
 RegValue TextValue(const std::string& text) { return {true, REG_SZ, text + '\0'}; }
 
 // A registry value as the configuration writes `kept`: a directory with
 // its final backslash, a number as a DWORD.
-RegValue Written(const product::RegistryValueRow& row, const std::string& kept) {
-  if (row.type == product::RegistryValueType::Directory)
+RegValue Written(const RegistryValueRow& row, const std::string& kept) {
+  if (row.type == RegistryValueType::Directory)
     return TextValue(kept + (kept.empty() || kept.back() != '\\' ? "\\" : ""));
   const DWORD number = static_cast<DWORD>(std::stol(kept));
   return {true, REG_DWORD, std::string(reinterpret_cast<const char*>(&number), sizeof number)};
@@ -128,7 +123,7 @@ class FieldValue : public ScenarioTest<testing::TestWithParam<FieldCase>> {
     if (result.end.exitCode != 0)
       differences += "exit code " + std::to_string(result.end.exitCode) + ", expected 0\n";
     differences += CompareEnd(result.end, Exit::NotOne, "SUCCESS", true);
-    const std::string record = std::string(kProductKey) + "\\" + kRecordKey;
+    const std::string record = std::string(kProductKeyPath) + "\\" + kRecordKey;
     const std::string kept = Expand(row.kept, workspace);
     const struct {
       const char* name;
@@ -141,14 +136,14 @@ class FieldValue : public ScenarioTest<testing::TestWithParam<FieldCase>> {
         differences += std::string("the record's ") + entry.name + " is " + shown +
                        ", expected " + expected + "\n";
     }
-    for (const product::RegistryValueRow& value : product::kRegistryValues) {
+    for (const RegistryValueRow& value : kRegistryValues) {
       if (value.field != "/" + std::string(field_->option) ||
           (value.components & RegistryComponentsOf(row.mode)) == 0)
         continue;
-      const bool inVersionKey = value.place == product::RegistryPlace::VersionKey;
+      const bool inVersionKey = value.place == RegistryPlace::VersionKey;
       const RegValue shown =
           ReadRegValue(inVersionKey ? HKEY_LOCAL_MACHINE : HKEY_USERS,
-                       inVersionKey ? kProductKey : kDefaultEnvironmentKey, value.name);
+                       inVersionKey ? kProductKeyPath : kDefaultEnvironmentKey, value.name);
       const std::string expected = Readable(Written(value, kept));
       if (Readable(shown) != expected)
         differences += std::string("the registry value ") + value.name + " is " +

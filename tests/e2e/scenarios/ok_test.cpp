@@ -242,11 +242,11 @@ std::string CompareSettings(const OkRow& row, const Workspace& workspace) {
   if (DirectoryExists(stateDir) != row.stateDirMade)
     differences += stateDir + (row.stateDirMade ? " not made\n" : " made\n");
   const int limit = row.maxClients;
-  differences += CompareValue("WD", ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD"),
+  differences += CompareValue("WD", ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD"),
                               row.written & kWD, REG_SZ, stateDir + "\\" + '\0');
   differences += CompareValue(
       "KRRA_IPXSPX_MAX_CLIENTS",
-      ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"),
+      ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "KRRA_IPXSPX_MAX_CLIENTS"),
       row.written & kMaxClients, REG_DWORD, std::string(reinterpret_cast<const char*>(&limit), 4));
   differences += CompareValue("Temp", ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp"),
                               row.written & kTemp, REG_SZ, SystemTempPath() + '\0');

@@ -83,7 +83,7 @@ TEST_F(QuotedArgument, AnInteractiveRunShowsTheDialogOfTheFieldsInsideTheQuotes)
   EXPECT_EQ(CompareOpenedDialog(IDD_FULL_INSTALL, proposals, run.looks.front().state), "");
   EXPECT_EQ(CompareEnd(run.end, Exit::NotOne, "SUCCESS", true), "");
   EXPECT_TRUE(DirectoryExists(workspace.installDir + "\\Mbxstate"));
-  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD")),
+  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")),
             workspace.installDir + "\\Mbxstate\\");
 }
 
@@ -94,14 +94,14 @@ TEST_F(QuotedArgument, ARemovalTakesOffWhatTheInstallPutOn) {
   ScriptResult install =
       RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}), "/SILENT"), {});
   ASSERT_EQ(RegText(install.end.status), "SUCCESS") << Joined(install.problems);
-  ASSERT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present);
+  ASSERT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD").present);
 
   const std::string log = workspace.root + "\\krn-remove.log";
   ScriptResult removal = RunScript(QuotedLaunch(workspace, "/REMOVE /SILENT /LOG=" + log), {});
 
   EXPECT_EQ(CompareSilent(removal), "");
   EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
-  EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present);
+  EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD").present);
   const std::string mail = DumpDatabase(workspace.data + "\\MAIL4.VPL");
   ASSERT_FALSE(mail.empty());
   for (const std::string& element : DesignElements(mail))
@@ -135,7 +135,7 @@ TEST_F(QuotedArgument, AnUnclosedQuoteOrAQuoteElsewhereReadsAsItAlwaysDid) {
 
     EXPECT_FALSE(run.dialogSeen);
     EXPECT_EQ(CompareEnd(run.end, Exit::NotOne, nullptr, true), "");
-    EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present);
+    EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD").present);
     EXPECT_EQ(FileExists(log), row.optionsRead);
     if (row.optionsRead) {
       EXPECT_EQ(CompareSilent(run), "");

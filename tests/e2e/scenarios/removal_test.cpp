@@ -44,8 +44,8 @@ const char* const kTemplates[] = {"MAIL4.VPL", "MAILBOX.VPL", "PUBNAMES.VPL"};
 // The entries of the vendor's subtree: the product's key and what lies
 // beside it.
 std::map<std::string, std::string> VendorTree(const std::map<std::string, std::string>& registry) {
-  const std::string key = std::string("key HKEY_LOCAL_MACHINE\\") + kVendorKey;
-  const std::string value = std::string("value HKEY_LOCAL_MACHINE\\") + kVendorKey;
+  const std::string key = std::string("key HKEY_LOCAL_MACHINE\\") + kVendorKeyPath;
+  const std::string value = std::string("value HKEY_LOCAL_MACHINE\\") + kVendorKeyPath;
   std::map<std::string, std::string> tree;
   for (const auto& entry : registry)
     if (entry.first.rfind(key, 0) == 0 || entry.first.rfind(value, 0) == 0) tree.insert(entry);
@@ -80,13 +80,13 @@ Server ReadServer(const Workspace& workspace) {
   for (const char* name : kTemplates)
     server.templates[name] = TemplateDesign(workspace.data + "\\" + name);
   server.registry = ReadRunRegistry();
-  const std::string product = std::string("value HKEY_LOCAL_MACHINE\\") + kProductKey + " ";
+  const std::string product = std::string("value HKEY_LOCAL_MACHINE\\") + kProductKeyPath + " ";
   server.wd = Entry(server.registry, product + "WD");
   server.maxClients = Entry(server.registry, product + "KRRA_IPXSPX_MAX_CLIENTS");
   server.temp =
       Entry(server.registry, std::string("value HKEY_USERS\\") + kDefaultEnvironmentKey + " Temp");
   server.ostrelKey =
-      server.registry.count(std::string("key HKEY_LOCAL_MACHINE\\") + kVendorKey) != 0;
+      server.registry.count(std::string("key HKEY_LOCAL_MACHINE\\") + kVendorKeyPath) != 0;
   server.settingsFile = FileExists(workspace.settings);
   server.settings = ReadWholeFile(workspace.settings);
   for (const std::string& name : ListDirectory(workspace.data)) server.files.insert(Upper(name));
@@ -385,7 +385,7 @@ TEST_F(Removal, AnAddinListThatCannotBeReadIsLeftAndReported) {
   EXPECT_EQ(CompareBoxes(install.boxes, {ErrorBox(kNotRegistered, false)}), "");
   EXPECT_EQ(CompareEnd(install.end, Exit::NotOne, "SUCCESS", true), "");
   EXPECT_EQ(ReadWholeFile(workspace.settings), "EXTMGR_ADDINS=A.DLL\r\n");
-  EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present);
+  EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD").present);
 
   // A removal that cannot read the list refuses before it changes anything.
   ScriptResult removal = Remove(workspace, IDD_CORE_SERVER, false, {}, fail);
@@ -396,7 +396,7 @@ TEST_F(Removal, AnAddinListThatCannotBeReadIsLeftAndReported) {
                                    false)}),
             "");
   EXPECT_EQ(CompareEnd(removal.end, Exit::One, "ERROR", false), "");
-  EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, "WD").present);
+  EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD").present);
 }
 
 // ---------------------------------------------------------- idempotency

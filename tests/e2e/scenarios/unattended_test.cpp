@@ -148,10 +148,10 @@ std::string CompareLoggedSettings(const Lines& events, const Workspace& workspac
     DWORD type;
   } values[] = {
       {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 value WD REG_SZ ", HKEY_LOCAL_MACHINE,
-       kProductKey, "WD", REG_SZ},
+       kProductKeyPath, "WD", REG_SZ},
       {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 value KRRA_IPXSPX_MAX_CLIENTS "
        "REG_DWORD ",
-       HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS", REG_DWORD},
+       HKEY_LOCAL_MACHINE, kProductKeyPath, "KRRA_IPXSPX_MAX_CLIENTS", REG_DWORD},
       {"HKEY_USERS\\.DEFAULT\\Environment value Temp REG_SZ ", HKEY_USERS, kDefaultEnvironmentKey,
        "Temp", REG_SZ},
       {"\\Session Manager\\Environment\\KRN value KRN_Install REG_SZ ", HKEY_LOCAL_MACHINE,
@@ -747,13 +747,13 @@ TEST_P(OptionLine, RunsOrIsRefusedAsTheRowSays) {
     const std::string& what = fact.first;
     const std::string wanted = Expand(fact.second, workspace);
     if (what == "WD") {
-      EXPECT_EQ(ValueEntry(registry, HKEY_LOCAL_MACHINE, kProductKey, what), ShownText(wanted))
+      EXPECT_EQ(ValueEntry(registry, HKEY_LOCAL_MACHINE, kProductKeyPath, what), ShownText(wanted))
           << what << " \"" << wanted << "\"";
     } else if (what == "Temp") {
       EXPECT_EQ(ValueEntry(registry, HKEY_USERS, kDefaultEnvironmentKey, what), ShownText(wanted))
           << what << " \"" << wanted << "\"";
     } else if (what == "KRRA_IPXSPX_MAX_CLIENTS") {
-      EXPECT_EQ(ValueEntry(registry, HKEY_LOCAL_MACHINE, kProductKey, what),
+      EXPECT_EQ(ValueEntry(registry, HKEY_LOCAL_MACHINE, kProductKeyPath, what),
                 ShownNumber(static_cast<DWORD>(std::stol(wanted))))
           << what << " " << wanted;
     } else if (what == "dir") {
@@ -879,7 +879,7 @@ TEST_F(Unattended, AnswerFileKeysAreCheckedAndTheCommandLineWins) {
   EXPECT_EQ(CompareSilent(agent), "");
   EXPECT_EQ(RegText(agent.end.status), "SUCCESS");
   const std::map<std::string, std::string> registry = ReadRunRegistry();
-  EXPECT_EQ(ValueEntry(registry, HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"),
+  EXPECT_EQ(ValueEntry(registry, HKEY_LOCAL_MACHINE, kProductKeyPath, "KRRA_IPXSPX_MAX_CLIENTS"),
             ShownNumber(12));
   EXPECT_EQ(ValueEntry(registry, HKEY_USERS, kDefaultEnvironmentKey, "Temp"),
             ShownText(workspace.root + "\\FromFile\\"));
@@ -971,7 +971,7 @@ TEST_F(Unattended, AnswerFilesInEachEncodingAreReadAsSavedAndRefusedWhereAmbiguo
     ASSERT_FALSE(defaulted);
     EXPECT_EQ(CompareEnd(silent.end, Exit::NotOne, "SUCCESS", true), "") << Joined(events);
     EXPECT_TRUE(DirectoryExists(ansi)) << ansi;
-    EXPECT_EQ(ValueEntry(ReadRunRegistry(), HKEY_LOCAL_MACHINE, kProductKey, "WD"),
+    EXPECT_EQ(ValueEntry(ReadRunRegistry(), HKEY_LOCAL_MACHINE, kProductKeyPath, "WD"),
               ShownText(ansi + "\\"));
   }
 }
@@ -1060,7 +1060,7 @@ TEST_F(Unattended, TheAnswerFileIsWrittenInItsEncodingWithEveryOtherLineKept) {
     const std::map<std::string, std::string> registry = ReadRunRegistry();
     EXPECT_EQ(ValueEntry(registry, HKEY_USERS, kDefaultEnvironmentKey, "Temp"),
               ShownText(tempDir + "\\"));
-    EXPECT_EQ(ValueEntry(registry, HKEY_LOCAL_MACHINE, kProductKey, "KRRA_IPXSPX_MAX_CLIENTS"),
+    EXPECT_EQ(ValueEntry(registry, HKEY_LOCAL_MACHINE, kProductKeyPath, "KRRA_IPXSPX_MAX_CLIENTS"),
               ShownNumber(12));
   }
 }
@@ -1169,7 +1169,7 @@ TEST_F(Unattended, AnOptionGivenWideIsRefusedWhereTheCodePageCannotHoldIt) {
       const std::string directory = workspace.root + "\\" + row.ansi;
       EXPECT_EQ(CompareEnd(silent.end, Exit::NotOne, "SUCCESS", true), "") << Joined(events);
       EXPECT_TRUE(DirectoryExists(directory)) << directory;
-      EXPECT_EQ(ValueEntry(ReadRunRegistry(), HKEY_LOCAL_MACHINE, kProductKey, "WD"),
+      EXPECT_EQ(ValueEntry(ReadRunRegistry(), HKEY_LOCAL_MACHINE, kProductKeyPath, "WD"),
                 ShownText(directory + "\\"));
     }
   }
