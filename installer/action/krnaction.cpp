@@ -8,14 +8,15 @@
 //                the directories without a doubled or final separator (the
 //                utility adds its own to WD); in maintenance where no
 //                remembered values are found (a product an earlier package
-//                installed), the values in force on the server, said so in
-//                the installer's log.
+//                installed), the values in force on the server (each
+//                registry value a field's configuration writes, by its row
+//                in settings/product_registry.h), said so in the
+//                installer's log.
 //   Ask          immediate, in the UI sequence at full UI: the utility's
 //                dialog as a recording run (the utility from the Binary
 //                table, in a folder of its own); its answers come back as
-//                the properties STATEDIR, TEMPDIR, CONNECTIONS and
-//                ADMINDESIGN, checked again by CheckValues, and its files
-//                are deleted.
+//                the fields' properties, checked again by CheckValues, and
+//                its files are deleted.
 //   Run          deferred: runs the utility as its CustomActionData says
 //                ("program|log|arguments"), copies the lines the run added
 //                to its log into the installer's log, and maps its exit
@@ -56,6 +57,7 @@
 #include <vector>
 
 #include "configuration/fields.h"
+#include "settings/product_registry.h"
 
 #define KRN_ACTION extern "C" __declspec(dllexport) UINT __stdcall
 
@@ -63,7 +65,7 @@ namespace {
 
 const char kSetupKey[] = "SOFTWARE\\Ostrel\\Kestrune\\Setup";
 // The utility's own key, where the values in force are.
-const char kVersionKey[] = "SOFTWARE\\Ostrel\\Kestrune\\1.2";
+const char kVersionKeyPath[] = "SOFTWARE\\Ostrel\\Kestrune\\1.2";
 const char kDefaultEnvironment[] = ".DEFAULT\\Environment";
 // The value the default profile's Temp had before the first configuration,
 // with its type; "TempBeforeAbsent" when it had none.
@@ -442,35 +444,39 @@ KRN_ACTION TakeValues(MSIHANDLE install) {
   if (Maintenance(install) && Property(install, "KrnRemembered").empty()) {
     Log(install, "no remembered values were found: the values in force on the server are taken");
     HKEY product = nullptr;
-    RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVersionKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &product);
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVersionKeyPath, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
+                  &product);
     HKEY environment = nullptr;
     RegOpenKeyExA(HKEY_USERS, kDefaultEnvironment, 0, KEY_QUERY_VALUE, &environment);
-    const RawValue wd = ReadRaw(product, "WD");
-    const RawValue limit = ReadRaw(product, "KRRA_IPXSPX_MAX_CLIENTS");
-    const RawValue temp = ReadRaw(environment, "Temp");
-    std::string connections;
-    if (limit.present && limit.type == REG_DWORD && limit.data.size() == 4) {
-      DWORD number = 0;
-      memcpy(&number, limit.data.data(), 4);
-      connections = std::to_string(number);
-    }
-    const struct {
-      const char* property;
-      bool present;
+    // Each registry value a field's configuration writes, read back as the
+    // field's value: a directory's text (its final backslash is tidied
+    // below), a number's digits.
+    for (const RegistryValueRow& row : kRegistryValues) {
+      const Field* field = FindFieldByOption(row.field + 1);
+      if (field == nullptr) continue;
+      const bool inVersionKey = row.place == RegistryPlace::VersionKey;
+      const RawValue raw = ReadRaw(inVersionKey ? product : environment, row.name);
       std::string value;
-    } inForce[] = {{"STATEDIR", wd.present && wd.type == REG_SZ, TextOf(wd)},
-                   {"TEMPDIR", temp.present && temp.type == REG_SZ, TextOf(temp)},
-                   {"CONNECTIONS", !connections.empty(), connections}};
-    for (const auto& value : inForce) {
-      if (!value.present || value.value.empty()) continue;
-      if (!Property(install, value.property).empty()) continue;  // given: it wins
-      MsiSetPropertyA(install, value.property, value.value.c_str());
-      Log(install, std::string("in force: ") + value.property + "=" + value.value);
+      if (row.type == RegistryValueType::Directory && raw.present && raw.type == REG_SZ) {
+        value = TextOf(raw);
+      } else if (row.type == RegistryValueType::Number && raw.present && raw.type == REG_DWORD &&
+                 raw.data.size() == 4) {
+        DWORD number = 0;
+        memcpy(&number, raw.data.data(), 4);
+        value = std::to_string(number);
+      }
+      if (value.empty()) continue;
+      const char* property = PackageProperty(*field);
+      if (!Property(install, property).empty()) continue;  // given: it wins
+      MsiSetPropertyA(install, property, value.c_str());
+      Log(install, std::string("in force: ") + property + "=" + value);
     }
     if (product) RegCloseKey(product);
     if (environment) RegCloseKey(environment);
   }
-  for (const char* property : {"STATEDIR", "TEMPDIR"}) {
+  for (const Field& field : AllFields()) {
+    if (field.kind != FieldKind::Directory) continue;
+    const char* property = PackageProperty(field);
     const std::string value = Property(install, property);
     if (!value.empty() && TidyDirectory(value) != value)
       MsiSetPropertyA(install, property, TidyDirectory(value).c_str());
