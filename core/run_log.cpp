@@ -31,7 +31,7 @@ class LineLock {
  public:
   explicit LineLock(HANDLE file) : file_(file) {
     lock_.OffsetHigh = 0x40000000;
-    locked_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock_) != 0;
+    locked_ = sys.lockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock_) != 0;
   }
   ~LineLock() {
     if (locked_) UnlockFileEx(file_, 0, 1, 0, &lock_);

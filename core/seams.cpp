@@ -19,6 +19,7 @@ const SystemCalls realSystemCalls = {
     .regDeleteKey = RegDeleteKeyA,
     .regQueryInfoKey = RegQueryInfoKeyA,
     .writeFile = WriteFile,
+    .lockFileEx = LockFileEx,
 };
 
 SystemCalls sys = realSystemCalls;

@@ -1,5 +1,5 @@
 // The outside calls a test must be able to make fail or answer: message
-// boxes, the process exit, the registry and the log's writes. Production code calls them
+// boxes, the process exit, the registry and the log's writes and lock. Production code calls them
 // through this table; tests swap entries and put them back.
 #ifndef KRN_CORE_SEAMS_H
 #define KRN_CORE_SEAMS_H
@@ -21,8 +21,10 @@ struct SystemCalls {
   LONG(WINAPI* regDeleteKey)(HKEY, LPCSTR);
   LONG(WINAPI* regQueryInfoKey)(HKEY, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPDWORD,
                                 LPDWORD, LPDWORD, LPDWORD, LPDWORD, PFILETIME);
-  // A line of the log (a full disk, a share gone fail it).
+  // A line of the log (a full disk, a share gone fail it), and the lock
+  // that serialises the lines of every run that shares the log.
   BOOL(WINAPI* writeFile)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+  BOOL(WINAPI* lockFileEx)(HANDLE, DWORD, DWORD, DWORD, DWORD, LPOVERLAPPED);
 };
 
 extern SystemCalls sys;

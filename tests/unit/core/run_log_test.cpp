@@ -151,6 +151,7 @@ TEST(RunLog, ProcessesAppendingAtOnceLeaveEveryLineWhole) {
 
 const char kReady[] = "krn-run-log-test-half-written";
 const char kGo[] = "krn-run-log-test-go-on";
+const char kWaiting[] = "krn-run-log-test-opener-waits";
 
 // The log's first line goes to the file in two writes, the first only the
 // date of its stamp, with the line lock held between them until the test
@@ -179,9 +180,23 @@ TEST(RunLogChild, DISABLED_WritesItsFirstLineSlowly) {
   sys = realSystemCalls;
 }
 
+// The opener's line lock: tried at once first, which fails while the
+// writer holds it; the test is told the opener waits, and it waits.
+BOOL WINAPI LockAfterSayingItWaits(HANDLE file, DWORD flags, DWORD reserved, DWORD low,
+                                   DWORD high, LPOVERLAPPED overlapped) {
+  if (LockFileEx(file, flags | LOCKFILE_FAIL_IMMEDIATELY, reserved, low, high, overlapped))
+    return TRUE;  // nobody held it: the test is never told, and fails
+  HANDLE waiting = OpenEventA(EVENT_MODIFY_STATE, FALSE, kWaiting);
+  SetEvent(waiting);
+  CloseHandle(waiting);
+  return LockFileEx(file, flags, reserved, low, high, overlapped);
+}
+
 TEST(RunLogChild, DISABLED_OpensTheLog) {
   DWORD error = 0;
+  sys.lockFileEx = LockAfterSayingItWaits;
   EXPECT_EQ(OpenRunLog(Variable(kWriterPath), &error), LogOpening::Opened) << error;
+  sys = realSystemCalls;
 }
 
 TEST(RunLog, ARunThatOpensALogWhileAnotherWritesItsFirstLineWaitsForTheLine) {
@@ -189,22 +204,24 @@ TEST(RunLog, ARunThatOpensALogWhileAnotherWritesItsFirstLineWaitsForTheLine) {
   DeleteFileA(path.c_str());
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, kReady);
   HANDLE go = CreateEventA(nullptr, TRUE, FALSE, kGo);
+  HANDLE waiting = CreateEventA(nullptr, TRUE, FALSE, kWaiting);
   PROCESS_INFORMATION writer, opener;
   ASSERT_TRUE(StartChild("RunLogChild.DISABLED_WritesItsFirstLineSlowly", {{kWriterPath, path}},
                          &writer));
   ASSERT_EQ(WaitForSingleObject(ready, 60000), WAIT_OBJECT_0) << "the writer never wrote";
   ASSERT_TRUE(StartChild("RunLogChild.DISABLED_OpensTheLog", {{kWriterPath, path}}, &opener));
-  // Time for the opener to reach its check, which must wait for the line:
-  // one that read the part written would refuse the file as no log, and
-  // end within it. Time, not a condition: the opener waits inside the line
-  // lock's LockFileEx, which nothing outside it can see, and the utility's
-  // code gives the test no seam there.
-  WaitForSingleObject(opener.hProcess, 3000);
+  // The opener's check must wait for the line: one that read the part
+  // written would refuse the file as no log. It goes on once the opener
+  // has found the line's lock held and waits for it.
+  const HANDLE either[] = {waiting, opener.hProcess};
+  ASSERT_EQ(WaitForMultipleObjects(2, either, FALSE, 60000), WAIT_OBJECT_0)
+      << "the opener did not wait for the writer's line";
   SetEvent(go);
   EXPECT_EQ(EndChild(&writer), 0u);
   EXPECT_EQ(EndChild(&opener), 0u) << "the opener refused the log";
   CloseHandle(ready);
   CloseHandle(go);
+  CloseHandle(waiting);
   EXPECT_EQ(Events(FileText(path)),
             std::vector<std::string>{"the first line, written while another run opens the log"});
   DeleteFileA(path.c_str());
