@@ -92,7 +92,7 @@ std::wstring Wide(const std::string& text, UINT codePage) {
 bool StartSetupHost(SetupHost* host) {
   const UniqueObject ready(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   HostStart start = {ready.get(), nullptr};
-  host->thread = CreateThread(nullptr, 0, HostThread, &start, 0, nullptr);
+  host->thread = UniqueObject(CreateThread(nullptr, 0, HostThread, &start, 0, nullptr));
   if (host->thread) WaitForSingleObject(start.ready, INFINITE);
   host->window = start.window;
   return host->window != nullptr;
@@ -100,12 +100,9 @@ bool StartSetupHost(SetupHost* host) {
 
 void StopSetupHost(SetupHost* host) {
   if (host->window) PostMessageA(host->window, WM_CLOSE, 0, 0);
-  if (host->thread) {
-    WaitForSingleObject(host->thread, 10000);
-    CloseHandle(host->thread);
-  }
+  if (host->thread) WaitForSingleObject(host->thread.get(), 10000);
   host->window = nullptr;
-  host->thread = nullptr;
+  host->thread.reset();
 }
 
 bool StartProgram(const Launch& launch, PROCESS_INFORMATION* process) {

@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/unique_handle.h"
+
 struct SetupHost {
   HWND window = nullptr;
-  HANDLE thread = nullptr;
+  UniqueObject thread;  // the window's, ended and closed by StopSetupHost
 };
 
 // Creates the window, shown restored, and runs its message loop on a new
