@@ -17,6 +17,7 @@
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
+#include "machine_state.h"
 #include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
@@ -199,8 +200,10 @@ const DriftRow kDriftRows[] = {
       "expected <root>\\Kestrune\\Mbxstate\\, found D:\\Elsewhere\\"},
      {"value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 WD changed"},
      [](const Workspace& w) {
-       EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")),
-                 w.installDir + "\\Mbxstate\\");
+       EXPECT_EQ(CompareEntry("WD", ValueEntry(ReadRunRegistry(), HKEY_LOCAL_MACHINE,
+                                               kProductKeyPath, "WD"),
+                              ShownText(w.installDir + "\\Mbxstate\\")),
+                 "");
      }},
     {"LogDatabaseDeleted",
      [](const Workspace& w) { ASSERT_TRUE(DeleteFileA((w.data + "\\KRLOG.VDB").c_str())); },
@@ -515,16 +518,26 @@ TEST_F(Check, RepairWhatIfListsWhatItWouldMendAndChangesNothing) {
 TEST_F(Check, TheRecordIsWrittenByTheConfigurationAndTakenAwayByTheRemoval) {
   const Workspace workspace = Installed("CheckRecord");
   const std::string record = std::string(kProductKeyPath) + "\\Configured";
-  const auto text = [&](const char* name) {
-    return RegText(ReadRegValue(HKEY_LOCAL_MACHINE, record, name));
-  };
-  EXPECT_EQ(text("Components"), "1|1|1");
-  EXPECT_EQ(text("AdminDesign"), "PUBNAMES.VPL");
-  EXPECT_EQ(text("ViewsIn"), "MAIL4.VPL,MAILBOX.VPL");
-  EXPECT_EQ(text("StateDir"), workspace.installDir + "\\Mbxstate");
-  EXPECT_EQ(text("Version"), KRN_VERSION_TEXT);
-  const std::string when = text("When");  // 2026-12-31T18:40:00Z
-  EXPECT_TRUE(when.size() == 20 && when[10] == 'T' && when[19] == 'Z') << when;
+  // The record's subtree as it is: the run's snapshot masks its time.
+  const std::map<std::string, std::string> registry =
+      ReadRegistryTree(HKEY_LOCAL_MACHINE, record);
+  const struct {
+    const char* name;
+    std::string text;
+  } kept[] = {{"Components", "1|1|1"},
+              {"AdminDesign", "PUBNAMES.VPL"},
+              {"ViewsIn", "MAIL4.VPL,MAILBOX.VPL"},
+              {"StateDir", workspace.installDir + "\\Mbxstate"},
+              {"Version", KRN_VERSION_TEXT}};
+  for (const auto& entry : kept)
+    EXPECT_EQ(CompareEntry(entry.name, ValueEntry(registry, HKEY_LOCAL_MACHINE, record, entry.name),
+                           ShownText(entry.text)),
+              "");
+  // REG_SZ "2026-12-31T18:40:00Z", one terminator after the text.
+  const std::string when = Readable(ValueEntry(registry, HKEY_LOCAL_MACHINE, record, "When"));
+  EXPECT_TRUE(when.size() == 29 && when.rfind("REG_SZ \"", 0) == 0 && when[18] == 'T' &&
+              when[27] == 'Z' && when[28] == '"')
+      << when;
   const ScriptResult removal =
       RunScript(WithOptions(launch_, "/REMOVE /SILENT"), {});
   EXPECT_EQ(RegText(removal.end.status), "SUCCESS");
@@ -573,8 +586,10 @@ TEST_F(Check, ARepairWithoutTheMailDesignMendsTheRestAndExitsThree) {
       << repair.output;
   EXPECT_EQ(ReadWholeFile(workspace.data + "\\MAIL5.VPL"), mail5);
   EXPECT_FALSE(FileExists(workspace.data + "\\MAIL5.VPL.BAK"));
-  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")),
-            workspace.installDir + "\\Mbxstate\\");
+  EXPECT_EQ(CompareEntry("WD", ValueEntry(ReadRunRegistry(), HKEY_LOCAL_MACHINE, kProductKeyPath,
+                                          "WD"),
+                         ShownText(workspace.installDir + "\\Mbxstate\\")),
+            "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
+#include "machine_state.h"
 #include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
@@ -75,14 +77,6 @@ std::string WithFinalBackslash(const std::string& dir) {
   return !dir.empty() && dir.back() == '\\' ? dir : dir + "\\";
 }
 
-// A REG_SZ value against its expected text; `expected` null: none written.
-std::string CompareText(const char* what, const RegValue& value, const std::string* expected) {
-  if (!expected) return value.present ? std::string(what) + " written\n" : "";
-  if (!value.present || value.type != REG_SZ || value.data != *expected + '\0')
-    return std::string(what) + " is \"" + RegText(value) + "\", expected \"" + *expected + "\"\n";
-  return "";
-}
-
 class DirectoryEntryLimits : public ScenarioTest<testing::TestWithParam<EntryRow>> {};
 
 TEST_P(DirectoryEntryLimits, IsTakenOrRefusedAsWindowsAllows) {
@@ -123,10 +117,12 @@ TEST_P(DirectoryEntryLimits, IsTakenOrRefusedAsWindowsAllows) {
     if (DirectoryExists(top)) differences += top + " was created\n";
     if (DirectoryExists(workspace.installDir)) differences += workspace.installDir + " was created\n";
   }
-  differences += CompareText("WD", ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD"),
-                             row.accepted ? &wd : nullptr);
-  differences += CompareText("Temp", ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp"),
-                             row.accepted ? &temp : nullptr);
+  const std::map<std::string, std::string> registry = ReadRunRegistry();
+  differences += CompareEntry("WD", ValueEntry(registry, HKEY_LOCAL_MACHINE, kProductKeyPath, "WD"),
+                              row.accepted ? ShownText(wd) : "(absent)");
+  differences += CompareEntry("Temp",
+                              ValueEntry(registry, HKEY_USERS, kDefaultEnvironmentKey, "Temp"),
+                              row.accepted ? ShownText(temp) : "(absent)");
   const bool addIn = ReadWholeFile(workspace.settings).find("EXTMGR_ADDINS=") != std::string::npos;
   if (addIn != row.accepted)
     differences += addIn ? "EXTMGR_ADDINS written\n" : "EXTMGR_ADDINS not written\n";

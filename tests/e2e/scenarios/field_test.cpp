@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <iterator>
 #include <map>
 #include <ostream>
@@ -56,29 +55,13 @@ unsigned RegistryComponentsOf(const std::string& flags) {
          (flags.compare(2, 1, "1") == 0 ? kByRequestAgent : 0u);
 }
 
-RegValue TextValue(const std::string& text) { return {true, REG_SZ, text + '\0'}; }
-
-// A registry value as the configuration writes `kept`: a directory with
-// its final backslash, a number as a DWORD.
-RegValue Written(const RegistryValueRow& row, const std::string& kept) {
+// A registry value as the configuration writes `kept`, as the registry
+// snapshot shows it: a directory with its final backslash, a number as a
+// DWORD.
+std::string Written(const RegistryValueRow& row, const std::string& kept) {
   if (row.type == RegistryValueType::Directory)
-    return TextValue(kept + (kept.empty() || kept.back() != '\\' ? "\\" : ""));
-  const DWORD number = static_cast<DWORD>(std::stol(kept));
-  return {true, REG_DWORD, std::string(reinterpret_cast<const char*>(&number), sizeof number)};
-}
-
-// A value as a reader takes it (REG_SZ "C:\Dir\", REG_DWORD 120), which
-// tells its bytes exactly; any other value as its bytes.
-std::string Readable(const RegValue& value) {
-  if (value.present && value.type == REG_SZ && !value.data.empty() &&
-      value.data.find('\0') + 1 == value.data.size())
-    return "REG_SZ \"" + RegText(value) + "\"";
-  if (value.present && value.type == REG_DWORD && value.data.size() == sizeof(DWORD)) {
-    DWORD number = 0;
-    std::memcpy(&number, value.data.data(), sizeof number);
-    return "REG_DWORD " + std::to_string(number);
-  }
-  return RegShown(value);
+    return ShownText(kept + (kept.empty() || kept.back() != '\\' ? "\\" : ""));
+  return ShownNumber(static_cast<DWORD>(std::stol(kept)));
 }
 
 bool HasEvent(const Lines& events, const std::string& part) {
@@ -123,31 +106,27 @@ class FieldValue : public ScenarioTest<testing::TestWithParam<FieldCase>> {
     if (result.end.exitCode != 0)
       differences += "exit code " + std::to_string(result.end.exitCode) + ", expected 0\n";
     differences += CompareEnd(result.end, Exit::NotOne, "SUCCESS", true);
+    const std::map<std::string, std::string> registry = ReadRunRegistry();
     const std::string record = std::string(kProductKeyPath) + "\\" + kRecordKey;
     const std::string kept = Expand(row.kept, workspace);
     const struct {
       const char* name;
       std::string value;
     } entries[] = {{field_->key, kept}, {kRecordComponents, row.mode}};
-    for (const auto& entry : entries) {
-      const std::string shown = Readable(ReadRegValue(HKEY_LOCAL_MACHINE, record, entry.name));
-      const std::string expected = Readable(TextValue(entry.value));
-      if (shown != expected)
-        differences += std::string("the record's ") + entry.name + " is " + shown +
-                       ", expected " + expected + "\n";
-    }
+    for (const auto& entry : entries)
+      differences += CompareEntry(std::string("the record's ") + entry.name,
+                                  ValueEntry(registry, HKEY_LOCAL_MACHINE, record, entry.name),
+                                  ShownText(entry.value));
     for (const RegistryValueRow& value : kRegistryValues) {
       if (value.field != "/" + std::string(field_->option) ||
           (value.components & RegistryComponentsOf(row.mode)) == 0)
         continue;
       const bool inVersionKey = value.place == RegistryPlace::VersionKey;
-      const RegValue shown =
-          ReadRegValue(inVersionKey ? HKEY_LOCAL_MACHINE : HKEY_USERS,
-                       inVersionKey ? kProductKeyPath : kDefaultEnvironmentKey, value.name);
-      const std::string expected = Readable(Written(value, kept));
-      if (Readable(shown) != expected)
-        differences += std::string("the registry value ") + value.name + " is " +
-                       Readable(shown) + ", expected " + expected + "\n";
+      differences += CompareEntry(
+          std::string("the registry value ") + value.name,
+          ValueEntry(registry, inVersionKey ? HKEY_LOCAL_MACHINE : HKEY_USERS,
+                     inVersionKey ? kProductKeyPath : kDefaultEnvironmentKey, value.name),
+          Written(value, kept));
     }
     return differences;
   }

@@ -1,6 +1,7 @@
 // Reading back what a run leaves on the machine, and comparing two runs.
 #include "machine_state.h"
 
+#include <cstring>
 #include <set>
 
 #include "scenario_checks.h"
@@ -48,22 +49,53 @@ std::string Entry(const std::map<std::string, std::string>& registry, const std:
   return it == registry.end() ? "(absent)" : it->second;
 }
 
+std::string ValueEntryName(HKEY root, const std::string& key, const std::string& name) {
+  const std::string rootName = root == HKEY_USERS ? "HKEY_USERS" : "HKEY_LOCAL_MACHINE";
+  return "value " + rootName + "\\" + key + " " + name;
+}
+
 std::string ValueEntry(const std::map<std::string, std::string>& registry, HKEY root,
                        const std::string& key, const std::string& name) {
-  const std::string rootName = root == HKEY_USERS ? "HKEY_USERS" : "HKEY_LOCAL_MACHINE";
-  return Entry(registry, "value " + rootName + "\\" + key + " " + name);
+  return Entry(registry, ValueEntryName(root, key, name));
+}
+
+std::string Readable(const std::string& entry) {
+  const size_t blank = entry.find(' ');
+  if (blank == std::string::npos) return entry;
+  const std::string type = entry.substr(0, blank);
+  std::string data;
+  for (size_t at = blank + 1; at < entry.size();) {
+    const size_t dot = entry.find('.', at);
+    if (dot == std::string::npos || dot == at || dot - at > 3 ||
+        entry.find_first_not_of("0123456789", at) < dot)
+      return entry;
+    data += static_cast<char>(std::stoi(entry.substr(at, dot - at)));
+    at = dot + 1;
+  }
+  if (type == "REG_SZ" && !data.empty() && data.find('\0') + 1 == data.size())
+    return "REG_SZ \"" + data.substr(0, data.size() - 1) + "\"";
+  if (type == "REG_DWORD" && data.size() == sizeof(DWORD)) {
+    DWORD number = 0;
+    std::memcpy(&number, data.data(), sizeof number);
+    return "REG_DWORD " + std::to_string(number);
+  }
+  return entry;
+}
+
+std::string CompareEntry(const std::string& what, const std::string& shown,
+                         const std::string& expected) {
+  if (shown == expected) return "";
+  return what + " is " + Readable(shown) + ", expected " + Readable(expected) + "\n";
 }
 
 std::string CompareRegistry(const std::map<std::string, std::string>& shown,
                             const std::map<std::string, std::string>& expected) {
   std::string differences;
   for (const auto& entry : expected)
-    if (Entry(shown, entry.first) != entry.second)
-      differences += entry.first + " is " + Entry(shown, entry.first) + ", expected " +
-                     entry.second + "\n";
+    differences += CompareEntry(entry.first, Entry(shown, entry.first), entry.second);
   for (const auto& entry : shown)
     if (!expected.count(entry.first))
-      differences += entry.first + " is " + entry.second + ", expected (absent)\n";
+      differences += CompareEntry(entry.first, entry.second, "(absent)");
   return differences;
 }
 

@@ -31,10 +31,19 @@ std::string ShownText(const std::string& text);
 std::string ShownNumber(DWORD number);
 // The entry `name` of a registry snapshot; "(absent)" when it is not there.
 std::string Entry(const std::map<std::string, std::string>& registry, const std::string& name);
-// The entry of a registry snapshot for the value `name` of `key` below `root`
-// (HKEY_LOCAL_MACHINE or HKEY_USERS).
+// The name of the entry of a registry snapshot for the value `name` of `key`
+// below `root` (HKEY_LOCAL_MACHINE or HKEY_USERS), and that entry.
+std::string ValueEntryName(HKEY root, const std::string& key, const std::string& name);
 std::string ValueEntry(const std::map<std::string, std::string>& registry, HKEY root,
                        const std::string& key, const std::string& name);
+// An entry of a registry snapshot as a reader takes it: REG_SZ "C:\Dir\"
+// (one terminator, at the end), REG_DWORD 120; any other as it is. Either
+// way it tells the type and bytes exactly.
+std::string Readable(const std::string& entry);
+// "" when `shown`, an entry of a registry snapshot, is `expected`; else a
+// line naming `what`, what it shows and what was expected, both Readable.
+std::string CompareEntry(const std::string& what, const std::string& shown,
+                         const std::string& expected);
 // Every entry in which two registry snapshots differ, one a line; "" when
 // there is none.
 std::string CompareRegistry(const std::map<std::string, std::string>& shown,

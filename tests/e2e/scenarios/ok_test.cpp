@@ -19,6 +19,7 @@
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
+#include "machine_state.h"
 #include "res/resource.h"
 #include "scenario_checks.h"
 #include "workspace.h"
@@ -219,37 +220,26 @@ std::vector<OkRow> Rows() {
 
 // ------------------------------------------------------------ the machine
 
-std::string Bytes(const std::string& data) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string shown;
-  for (unsigned char c : data) shown += std::string(1, hex[c >> 4]) + hex[c & 15] + " ";
-  return shown;
-}
-
-std::string CompareValue(const char* what, const RegValue& value, bool wanted, DWORD type,
-                         const std::string& data) {
-  if (!wanted) return value.present ? std::string(what) + " written, expected none\n" : "";
-  if (!value.present) return std::string(what) + " not written\n";
-  if (value.type != type || value.data != data)
-    return std::string(what) + " is " + RegTypeName(value.type) + " " + Bytes(value.data) +
-           ", expected " + RegTypeName(type) + " " + Bytes(data) + "\n";
-  return "";
-}
-
 std::string CompareSettings(const OkRow& row, const Workspace& workspace) {
   std::string differences;
   const std::string stateDir = workspace.installDir + "\\Mbxstate";
   if (DirectoryExists(stateDir) != row.stateDirMade)
     differences += stateDir + (row.stateDirMade ? " not made\n" : " made\n");
-  const int limit = row.maxClients;
-  differences += CompareValue("WD", ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD"),
-                              row.written & kWD, REG_SZ, stateDir + "\\" + '\0');
-  differences += CompareValue(
+  // A value the row writes shows as the snapshot has it, type and bytes;
+  // one it does not write is absent.
+  const auto wanted = [&](unsigned written, const std::string& shown) {
+    return row.written & written ? shown : std::string("(absent)");
+  };
+  const std::map<std::string, std::string> registry = ReadRunRegistry();
+  differences += CompareEntry("WD", ValueEntry(registry, HKEY_LOCAL_MACHINE, kProductKeyPath, "WD"),
+                              wanted(kWD, ShownText(stateDir + "\\")));
+  differences += CompareEntry(
       "KRRA_IPXSPX_MAX_CLIENTS",
-      ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "KRRA_IPXSPX_MAX_CLIENTS"),
-      row.written & kMaxClients, REG_DWORD, std::string(reinterpret_cast<const char*>(&limit), 4));
-  differences += CompareValue("Temp", ReadRegValue(HKEY_USERS, kDefaultEnvironmentKey, "Temp"),
-                              row.written & kTemp, REG_SZ, SystemTempPath() + '\0');
+      ValueEntry(registry, HKEY_LOCAL_MACHINE, kProductKeyPath, "KRRA_IPXSPX_MAX_CLIENTS"),
+      wanted(kMaxClients, ShownNumber(static_cast<DWORD>(row.maxClients))));
+  differences += CompareEntry("Temp",
+                              ValueEntry(registry, HKEY_USERS, kDefaultEnvironmentKey, "Temp"),
+                              wanted(kTemp, ShownText(SystemTempPath())));
   const std::string settings = ReadWholeFile(workspace.settings);
   const bool addIn = settings.find("EXTMGR_ADDINS=KRVORNCO.DLL") != std::string::npos;
   if (addIn != bool(row.written & kAddIn))

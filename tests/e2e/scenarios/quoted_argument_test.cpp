@@ -6,6 +6,7 @@
 // after the sixth '|' is part of the argument, as it always was.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,10 @@ TEST_F(QuotedArgument, AnInteractiveRunShowsTheDialogOfTheFieldsInsideTheQuotes)
   EXPECT_EQ(CompareOpenedDialog(IDD_FULL_INSTALL, proposals, run.looks.front().state), "");
   EXPECT_EQ(CompareEnd(run.end, Exit::NotOne, "SUCCESS", true), "");
   EXPECT_TRUE(DirectoryExists(workspace.installDir + "\\Mbxstate"));
-  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")),
-            workspace.installDir + "\\Mbxstate\\");
+  EXPECT_EQ(CompareEntry("WD", ValueEntry(ReadRunRegistry(), HKEY_LOCAL_MACHINE, kProductKeyPath,
+                                          "WD"),
+                         ShownText(workspace.installDir + "\\Mbxstate\\")),
+            "");
 }
 
 TEST_F(QuotedArgument, ARemovalTakesOffWhatTheInstallPutOn) {
@@ -94,14 +97,17 @@ TEST_F(QuotedArgument, ARemovalTakesOffWhatTheInstallPutOn) {
   ScriptResult install =
       RunScript(WithOptions(MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {}), "/SILENT"), {});
   ASSERT_EQ(RegText(install.end.status), "SUCCESS") << Joined(install.problems);
-  ASSERT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD").present);
+  ASSERT_EQ(CompareEntry("WD", ValueEntry(ReadRunRegistry(), HKEY_LOCAL_MACHINE, kProductKeyPath,
+                                          "WD"),
+                         ShownText(workspace.installDir + "\\Mbxstate\\")),
+            "");
 
   const std::string log = workspace.root + "\\krn-remove.log";
   ScriptResult removal = RunScript(QuotedLaunch(workspace, "/REMOVE /SILENT /LOG=" + log), {});
 
   EXPECT_EQ(CompareSilent(removal), "");
   EXPECT_EQ(CompareEnd(removal.end, Exit::NotOne, "SUCCESS", true), "");
-  EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD").present);
+  EXPECT_EQ(ValueEntry(ReadRunRegistry(), HKEY_LOCAL_MACHINE, kProductKeyPath, "WD"), "(absent)");
   const std::string mail = DumpDatabase(workspace.data + "\\MAIL4.VPL");
   ASSERT_FALSE(mail.empty());
   for (const std::string& element : DesignElements(mail))
@@ -131,11 +137,12 @@ TEST_F(QuotedArgument, AnUnclosedQuoteOrAQuoteElsewhereReadsAsItAlwaysDid) {
     const std::string log = workspace.root + "\\krn.log";
     Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
     launch.argument = "\"" + launch.argument + row.closing + " /SILENT /LOG=" + log;
+    const std::map<std::string, std::string> registry = ReadRunRegistry();
     ScriptResult run = RunScript(launch, {});
 
     EXPECT_FALSE(run.dialogSeen);
     EXPECT_EQ(CompareEnd(run.end, Exit::NotOne, nullptr, true), "");
-    EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD").present);
+    EXPECT_EQ(CompareRegistry(ReadRunRegistry(), registry), "");
     EXPECT_EQ(FileExists(log), row.optionsRead);
     if (row.optionsRead) {
       EXPECT_EQ(CompareSilent(run), "");

@@ -80,11 +80,10 @@ Server ReadServer(const Workspace& workspace) {
   for (const char* name : kTemplates)
     server.templates[name] = TemplateDesign(workspace.data + "\\" + name);
   server.registry = ReadRunRegistry();
-  const std::string product = std::string("value HKEY_LOCAL_MACHINE\\") + kProductKeyPath + " ";
-  server.wd = Entry(server.registry, product + "WD");
-  server.maxClients = Entry(server.registry, product + "KRRA_IPXSPX_MAX_CLIENTS");
-  server.temp =
-      Entry(server.registry, std::string("value HKEY_USERS\\") + kDefaultEnvironmentKey + " Temp");
+  server.wd = ValueEntry(server.registry, HKEY_LOCAL_MACHINE, kProductKeyPath, "WD");
+  server.maxClients =
+      ValueEntry(server.registry, HKEY_LOCAL_MACHINE, kProductKeyPath, "KRRA_IPXSPX_MAX_CLIENTS");
+  server.temp = ValueEntry(server.registry, HKEY_USERS, kDefaultEnvironmentKey, "Temp");
   server.ostrelKey =
       server.registry.count(std::string("key HKEY_LOCAL_MACHINE\\") + kVendorKeyPath) != 0;
   server.settingsFile = FileExists(workspace.settings);
@@ -385,7 +384,10 @@ TEST_F(Removal, AnAddinListThatCannotBeReadIsLeftAndReported) {
   EXPECT_EQ(CompareBoxes(install.boxes, {ErrorBox(kNotRegistered, false)}), "");
   EXPECT_EQ(CompareEnd(install.end, Exit::NotOne, "SUCCESS", true), "");
   EXPECT_EQ(ReadWholeFile(workspace.settings), "EXTMGR_ADDINS=A.DLL\r\n");
-  EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD").present);
+  const std::map<std::string, std::string> installed = ReadRunRegistry();
+  EXPECT_EQ(CompareEntry("WD", ValueEntry(installed, HKEY_LOCAL_MACHINE, kProductKeyPath, "WD"),
+                         ShownText(workspace.installDir + "\\Mbxstate\\")),
+            "");
 
   // A removal that cannot read the list refuses before it changes anything.
   ScriptResult removal = Remove(workspace, IDD_CORE_SERVER, false, {}, fail);
@@ -396,7 +398,10 @@ TEST_F(Removal, AnAddinListThatCannotBeReadIsLeftAndReported) {
                                    false)}),
             "");
   EXPECT_EQ(CompareEnd(removal.end, Exit::One, "ERROR", false), "");
-  EXPECT_TRUE(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD").present);
+  // The registry as the install left it, but for the status word.
+  std::map<std::string, std::string> expected = installed;
+  expected[ValueEntryName(HKEY_LOCAL_MACHINE, kStatusKey, kStatusValue)] = ShownText("ERROR");
+  EXPECT_EQ(CompareRegistry(ReadRunRegistry(), expected), "");
 }
 
 // ---------------------------------------------------------- idempotency
