@@ -87,11 +87,11 @@ std::map<std::string, std::string> ReadTrees(const char* productTree) {
                {HKEY_USERS, kDefaultEnvironmentKey}};
   for (const auto& tree : trees) all.merge(ReadRegistryTree(tree.root, tree.key));
   // The record of a configuration holds the time it was made: two runs
-  // compare equal when every other entry does.
+  // compare equal when every other entry does, and the time's type.
   const std::string when = "\\Configured When";
   for (auto& [name, value] : all)
     if (name.size() > when.size() && name.compare(name.size() - when.size(), when.size(), when) == 0)
-      value = "REG_SZ (the time of the configuration)";
+      value = value.substr(0, value.find(' ')) + " (the time of the configuration)";
   return all;
 }
 }  // namespace
