@@ -10,6 +10,30 @@
 #include "design/design_files.h"
 #include "platform/platform_calls.h"
 
+namespace {
+
+// One view of the mail design copied into `target`: its note found in the
+// mail design, both replicas' information read, the note copied. The texts
+// name the target's replica information and the copy as each caller's
+// messages do.
+void CopyView(DBHANDLE source, VDBID* sourceId, DBHANDLE target, VDBID* targetId,
+              const DesignElement& view, const std::string& targetReplicaFailed,
+              const std::string& copyFailed) {
+  NOTEID noteId = 0;
+  if (platform::FindDesignNote(source, view.name, view.lookupClass, &noteId) != 0)
+    FatalExit("Error getting note ID from a view inside krmail.vpl.");
+  VREPLICAINFO sourceReplica = {};
+  VREPLICAINFO targetReplica = {};
+  if (platform::GetReplicaInfo(source, &sourceReplica) != 0)
+    FatalExit("Error getting the replica information for krmail.vpl.");
+  if (platform::GetReplicaInfo(target, &targetReplica) != 0) FatalExit(targetReplicaFailed);
+  if (platform::CopyNote(source, sourceId, &sourceReplica, noteId, target, targetId,
+                         &targetReplica, nullptr, nullptr) != 0)
+    FatalExit(copyFailed);
+}
+
+}  // namespace
+
 void InstallMailTemplateViews() {
   const DatabaseStep step;
   const std::string sourcePath = DataFilePath(kProductMailDesignFile);
@@ -51,21 +75,11 @@ void InstallMailTemplateViews() {
     if (platform::FindDesignNote(target, view.name, view.lookupClass, &noteId) == 0)
       platform::DeleteNote(target, noteId, 0);
 
-    if (platform::FindDesignNote(source, view.name, view.lookupClass, &noteId) != 0)
-      FatalExit("Error getting note ID from a view inside krmail.vpl.");
-
-    VREPLICAINFO sourceReplica = {};
-    VREPLICAINFO targetReplica = {};
-    if (platform::GetReplicaInfo(source, &sourceReplica) != 0)
-      FatalExit("Error getting the replica information for krmail.vpl.");
-    if (platform::GetReplicaInfo(target, &targetReplica) != 0)
-      FatalExit("Error getting the replica information for mailbox.vpl.");
-
-    if (platform::CopyNote(source, &sourceId, &sourceReplica, noteId, target, &targetId,
-                 &targetReplica, nullptr, nullptr) != 0)
-      FatalExit(view.into == DesignTemplate::mailboxTemplate
-                    ? "Error copying a view from krmail.vpl to mailbox.vpl."
-                    : "Error copying a view from krmail.vpl to mail.vpl.");
+    CopyView(source, &sourceId, target, &targetId, view,
+             "Error getting the replica information for mailbox.vpl.",
+             view.into == DesignTemplate::mailboxTemplate
+                 ? "Error copying a view from krmail.vpl to mailbox.vpl."
+                 : "Error copying a view from krmail.vpl to mail.vpl.");
   }
 
   if (platform::CloseDatabase(source) != 0)
@@ -98,20 +112,10 @@ void CopyMissingViews(const std::string& templateFile, const std::vector<const D
     FatalExit("Error getting ID from krmail.vpl database.");
   if (platform::GetDatabaseId(target, &targetId) != 0)
     FatalExit("Error getting ID from " + templateFile + " database.");
-  for (const DesignElement* view : views) {
-    NOTEID noteId = 0;
-    if (platform::FindDesignNote(source, view->name, view->lookupClass, &noteId) != 0)
-      FatalExit("Error getting note ID from a view inside krmail.vpl.");
-    VREPLICAINFO sourceReplica = {};
-    VREPLICAINFO targetReplica = {};
-    if (platform::GetReplicaInfo(source, &sourceReplica) != 0)
-      FatalExit("Error getting the replica information for krmail.vpl.");
-    if (platform::GetReplicaInfo(target, &targetReplica) != 0)
-      FatalExit("Error getting the replica information for " + templateFile + ".");
-    if (platform::CopyNote(source, &sourceId, &sourceReplica, noteId, target, &targetId,
-                           &targetReplica, nullptr, nullptr) != 0)
-      FatalExit("Error copying a view from krmail.vpl to " + templateFile + ".");
-  }
+  for (const DesignElement* view : views)
+    CopyView(source, &sourceId, target, &targetId, *view,
+             "Error getting the replica information for " + templateFile + ".",
+             "Error copying a view from krmail.vpl to " + templateFile + ".");
   if (platform::CloseDatabase(source) != 0) FatalExit("Error closing krmail.vpl database.");
   if (platform::CloseDatabase(target) != 0)
     FatalExit("Error closing " + templateFile + " database.");
