@@ -29,55 +29,21 @@ using State = std::map<std::string, std::string>;
 
 const char kIntact[] = "End of the check: every item is intact.";
 
-// Every file of the workspace but the logs, the reports and the trace, by
-// path: its bytes and its last write time; the registry subtrees a run may
-// change; the platform's settings file.
+// What a check must leave as it found it: every file of the workspace but
+// the logs, the reports and the trace, by its bytes and its last write
+// time; the registry subtrees a run may change; the platform's settings file.
+bool SkippedInCheck(const std::string& name) {
+  return name.find(".LOG") != std::string::npos || name.find(".JSON") != std::string::npos;
+}
 State Snapshot(const Workspace& workspace) {
-  State state;
-  const std::string trace = Upper(workspace.trace);
-  std::vector<std::string> folders = {workspace.root};
-  while (!folders.empty()) {
-    const std::string folder = folders.back();
-    folders.pop_back();
-    for (const std::string& name : ListDirectory(folder)) {
-      const std::string path = folder + "\\" + name;
-      const std::string upper = Upper(name);
-      if (Upper(path) == trace || upper.find(".LOG") != std::string::npos ||
-          upper.find(".JSON") != std::string::npos)
-        continue;
-      if (DirectoryExists(path)) {
-        state["dir " + path] = "";
-        folders.push_back(path);
-        continue;
-      }
-      WIN32_FILE_ATTRIBUTE_DATA data = {};
-      GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-      state["file " + path] = ReadWholeFile(path) + " @" +
-                              std::to_string(data.ftLastWriteTime.dwHighDateTime) + "." +
-                              std::to_string(data.ftLastWriteTime.dwLowDateTime);
-    }
-  }
-  state.merge(ReadRunRegistry());
-  state["settings"] = FileExists(workspace.settings) ? ReadWholeFile(workspace.settings) : "";
-  return state;
+  return ReadWorkspaceState(workspace, SkippedInCheck, true);
 }
 
-// Each entry that differs: "<entry> changed", "is new", "is gone".
-Lines Differences(const State& after, const State& before) {
-  Lines differences;
-  for (const auto& [name, value] : before) {
-    const auto it = after.find(name);
-    if (it == after.end()) differences.push_back(name + " is gone");
-    else if (it->second != value) differences.push_back(name + " changed");
-  }
-  for (const auto& [name, value] : after)
-    if (before.count(name) == 0) differences.push_back(name + " is new");
-  return differences;
-}
-
+// The differences of StateDifferences, each "<entry> changed", "is new" or
+// "is gone", a line each.
 std::string Listed(const Lines& lines) {
   std::string text;
-  for (const std::string& line : lines) text += "  " + line + "\n";
+  for (const std::string& line : lines) text += line + "\n";
   return text;
 }
 
@@ -133,7 +99,7 @@ TEST_F(Check, VerifyOfAnIntactServerChangesNothingAndExitsZero) {
                            "intact: administration design element PUBNAMES.VPL IMServers:",
                            "intact: log database "})
     EXPECT_TRUE(Names(verify.output, part)) << part << "\n" << verify.output;
-  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
 
   // The same in the log, whose last line says the exit code.
   const std::string log = workspace.root + "\\verify.log";
@@ -144,7 +110,7 @@ TEST_F(Check, VerifyOfAnIntactServerChangesNothingAndExitsZero) {
   ASSERT_FALSE(events.empty());
   EXPECT_NE(std::find(events.begin(), events.end(), kIntact), events.end());
   EXPECT_EQ(events.back().rfind("exit code 0", 0), 0u) << events.back();
-  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
 }
 
 // A drift after the install, what /VERIFY names, and what /REPAIR changes:
@@ -232,14 +198,14 @@ TEST_P(Drift, IsNamedWithNothingChangedThenRepairMendsExactlyIt) {
     part = InData(part, workspace);
     EXPECT_TRUE(Names(verify.output, part)) << part << "\n" << verify.output;
   }
-  EXPECT_EQ(Listed(Differences(Snapshot(workspace), drifted)), "") << "/VERIFY changed the server";
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), drifted), "") << "/VERIFY changed the server";
 
   const ToolRun repair = RunPrinting(WithOptions(launch, "/SILENT /REPAIR"));
   EXPECT_EQ(repair.exitCode, 0u) << repair.output;
   EXPECT_TRUE(Names(repair.output, "; mended")) << repair.output;
   Lines expected;
   for (const std::string& change : row.changes) expected.push_back(InData(change, workspace));
-  EXPECT_EQ(Listed(Differences(Snapshot(workspace), drifted)), Listed(expected));
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), drifted), Listed(expected));
   row.mended(workspace);
 
   const ToolRun again = RunPrinting(WithOptions(launch, "/SILENT /VERIFY"));
@@ -258,7 +224,7 @@ TEST_F(Check, RepairOfAnIntactServerChangesNothingAndSaysSo) {
   const Lines lines = TextLines(repair.output);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "End of the repair: every item is intact; nothing has been changed.");
-  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
 }
 
 TEST_F(Check, ADamagedTemplateEndsTheCheckWithExitCodeOneAndNothingChanged) {
@@ -276,7 +242,7 @@ TEST_F(Check, ADamagedTemplateEndsTheCheckWithExitCodeOneAndNothingChanged) {
     ASSERT_FALSE(events.empty());
     EXPECT_TRUE(Names(ReadWholeFile(log), "Error opening " + path)) << ReadWholeFile(log);
     EXPECT_EQ(events.back().rfind("exit code 1", 0), 0u) << events.back();
-    EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+    EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
   }
 }
 
@@ -471,7 +437,7 @@ TEST_F(Check, TheJsonReportIsOneDocumentOfTheDocumentedSchema) {
   EXPECT_TRUE(Names(changes, "MAIL5.VPL.BAK")) << changes;
   EXPECT_TRUE(Names(changes, "\"KRN CMC\"")) << changes;
   EXPECT_FALSE(Names(changes, "MAILVPL.BAK")) << changes;
-  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
 
   // The repair: in the desired state after it, with what it changed.
   const std::string log = workspace.root + "\\repair.log";
@@ -498,7 +464,7 @@ TEST_F(Check, TheJsonReportIsOneDocumentOfTheDocumentedSchema) {
   EXPECT_EQ(listed.members["run"].text, "whatIf");
   EXPECT_EQ(listed.members["items"].elements.size(), 0u);
   EXPECT_FALSE(listed.members["changes"].elements.empty());
-  EXPECT_EQ(Listed(Differences(Snapshot(fresh), untouched)), "");
+  EXPECT_EQ(StateDifferences(Snapshot(fresh), untouched), "");
 }
 
 TEST_F(Check, RepairWhatIfListsWhatItWouldMendAndChangesNothing) {
@@ -512,7 +478,7 @@ TEST_F(Check, RepairWhatIfListsWhatItWouldMendAndChangesNothing) {
   EXPECT_TRUE(Names(whatIf.output, "; would be mended")) << whatIf.output;
   EXPECT_TRUE(Names(whatIf.output, "would: created " + workspace.data + "\\KRLOG.VDB"))
       << whatIf.output;
-  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
 }
 
 TEST_F(Check, TheRecordIsWrittenByTheConfigurationAndTakenAwayByTheRemoval) {
@@ -554,13 +520,13 @@ TEST_F(Check, AnInteractiveVerifyCancelledExitsTwoAndShowsTheReportOtherwise) {
       RunScript(WithOptions(launch_, "/VERIFY"),
                 {Action(Step::Click, IDCANCEL), Action(Step::Answer, IDCANCEL)});
   EXPECT_EQ(cancelled.end.exitCode, 2u);
-  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
   // OK: the report in one box.
   const ScriptResult shown = RunScript(WithOptions(launch_, "/VERIFY"), {Action(Step::Click, IDOK)});
   EXPECT_EQ(shown.end.exitCode, 0u);
   ASSERT_EQ(shown.boxes.size(), 1u);
   EXPECT_TRUE(Names(shown.boxes[0].text, kIntact)) << shown.boxes[0].text;
-  EXPECT_EQ(Listed(Differences(Snapshot(workspace), before)), "");
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
 }
 
 }  // namespace

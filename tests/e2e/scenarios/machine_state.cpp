@@ -137,3 +137,45 @@ std::string Compare(const Machine& shown, const Machine& expected) {
     differences += "platform calls\n" + Joined(shown.calls) + "expected\n" + Joined(expected.calls);
   return differences;
 }
+
+WorkspaceState ReadWorkspaceState(const Workspace& workspace,
+                                  bool (*skipped)(const std::string& upperName), bool withTimes) {
+  WorkspaceState state;
+  const std::string trace = Upper(workspace.trace);
+  std::vector<std::string> folders = {workspace.root};
+  while (!folders.empty()) {
+    const std::string folder = folders.back();
+    folders.pop_back();
+    for (const std::string& name : ListDirectory(folder)) {
+      const std::string path = folder + "\\" + name;
+      if (Upper(path) == trace || skipped(Upper(name))) continue;
+      if (DirectoryExists(path)) {
+        state["dir " + path] = "";
+        folders.push_back(path);
+        continue;
+      }
+      std::string& entry = state["file " + path] = ReadWholeFile(path);
+      if (!withTimes) continue;
+      WIN32_FILE_ATTRIBUTE_DATA data = {};
+      GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+      entry += " @" + std::to_string(data.ftLastWriteTime.dwHighDateTime) + "." +
+               std::to_string(data.ftLastWriteTime.dwLowDateTime);
+    }
+  }
+  state.merge(ReadRunRegistry());
+  state["settings"] =
+      FileExists(workspace.settings) ? ReadWholeFile(workspace.settings) : "(no settings file)";
+  return state;
+}
+
+std::string StateDifferences(const WorkspaceState& after, const WorkspaceState& before) {
+  std::string differences;
+  for (const auto& [name, value] : before) {
+    const auto it = after.find(name);
+    if (it == after.end()) differences += name + " is gone\n";
+    else if (it->second != value) differences += name + " changed\n";
+  }
+  for (const auto& [name, value] : after)
+    if (before.count(name) == 0) differences += name + " is new\n";
+  return differences;
+}

@@ -52,4 +52,16 @@ Machine ReadMachine(const Workspace& workspace);
 // Every difference of `shown` from `expected`; "" when there is none.
 std::string Compare(const Machine& shown, const Machine& expected);
 
+// What a run that should change nothing must leave as it found it: every
+// directory and file under the workspace's root but the trace and those
+// `skipped` names (by a file's name in upper case), a file by its bytes and,
+// `withTimes`, its last write time; the registry's snapshot (ReadRunRegistry);
+// the platform's settings file.
+using WorkspaceState = std::map<std::string, std::string>;
+WorkspaceState ReadWorkspaceState(const Workspace& workspace,
+                                  bool (*skipped)(const std::string& upperName), bool withTimes);
+// Each entry that differs, a line each: "<entry> changed", "is new", "is
+// gone"; "" when none does.
+std::string StateDifferences(const WorkspaceState& after, const WorkspaceState& before);
+
 #endif

@@ -20,6 +20,7 @@
 #include "dialog_facts.h"
 #include "driver/machine.h"
 #include "driver/run.h"
+#include "machine_state.h"
 #include "platform/operations.h"
 #include "res/resource.h"
 #include "scenario_checks.h"
@@ -114,44 +115,13 @@ std::string Listed(const Lines& lines) {
 // may change (ReadRunRegistry: every key and value of the vendor's key, the
 // status key and the default profile's environment), and the platform's
 // settings file.
-std::map<std::string, std::string> Snapshot(const Workspace& workspace) {
-  std::map<std::string, std::string> state;
-  const std::string skipped[] = {"WHATIF.LOG", "REAL.LOG", "WHATIF.INI", "REAL.INI",
-                                 Upper(workspace.trace.substr(workspace.root.size() + 1))};
-  std::vector<std::string> folders = {workspace.root};
-  while (!folders.empty()) {
-    const std::string folder = folders.back();
-    folders.pop_back();
-    for (const std::string& name : ListDirectory(folder)) {
-      const std::string path = folder + "\\" + name;
-      bool skip = false;
-      for (const std::string& other : skipped) skip = skip || Upper(name) == other;
-      if (skip) continue;
-      if (DirectoryExists(path)) {
-        state["dir " + path] = "";
-        folders.push_back(path);
-      } else {
-        state["file " + path] = ReadWholeFile(path);
-      }
-    }
-  }
-  state.merge(ReadRunRegistry());
-  state["settings"] = FileExists(workspace.settings) ? ReadWholeFile(workspace.settings)
-                                                     : "(no settings file)";
-  return state;
+bool SkippedInWhatIf(const std::string& name) {
+  for (const char* other : {"WHATIF.LOG", "REAL.LOG", "WHATIF.INI", "REAL.INI"})
+    if (name == other) return true;
+  return false;
 }
-
-std::string CompareSnapshots(const std::map<std::string, std::string>& shown,
-                             const std::map<std::string, std::string>& before) {
-  std::string differences;
-  for (const auto& entry : before) {
-    auto it = shown.find(entry.first);
-    if (it == shown.end()) differences += entry.first + " is gone\n";
-    else if (it->second != entry.second) differences += entry.first + " changed\n";
-  }
-  for (const auto& entry : shown)
-    if (!before.count(entry.first)) differences += entry.first + " is new\n";
-  return differences;
+WorkspaceState Snapshot(const Workspace& workspace) {
+  return ReadWorkspaceState(workspace, SkippedInWhatIf, false);
 }
 
 // The writing operations of the trace (those platform/operations.h tags
@@ -243,7 +213,7 @@ TEST_P(WhatIfInstall, ChangesNothingAndListsWhatTheRealRunThenLogs) {
   EXPECT_EQ(RegText(whatIf.end.status), row.before ? "SUCCESS" : "")
       << "a what-if run wrote the status word";
   EXPECT_EQ(CompareSilent(whatIf), "");
-  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
   EXPECT_EQ(Listed(WritesIn(TraceCalls(workspace))), "");
 
   const Lines events = LogEvents(whatIfLog);
@@ -282,7 +252,7 @@ TEST_P(WhatIfInstall, ChangesNothingAndListsWhatTheRealRunThenLogs) {
   Lines shown = TextLines(printed.output);
   if (!shown.empty() && shown[0].rfind(kHeading, 0) == 0) shown[0] = kHeading;
   EXPECT_EQ(Listed(shown), Listed(expected));
-  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
 
   // The real run: its log's changes are the list.
   const std::string realLog = workspace.root + "\\real.log";
@@ -345,7 +315,7 @@ TEST_F(WhatIf, SilentRemovalAfterAnInstallChangesNothingAndListsWhatTheRealRemov
       RunScript(WithOptions(launch, Options("/REMOVE /SILENT /WHATIF", whatIfLog, "")), {});
   EXPECT_EQ(whatIf.end.exitCode, 0u);
   EXPECT_EQ(CompareSilent(whatIf), "");
-  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
   EXPECT_EQ(Listed(WritesIn(TraceCalls(workspace))), "");
 
   const Lines events = LogEvents(whatIfLog);
@@ -413,7 +383,7 @@ TEST_P(WhatIfInteractive, ShowsTheListInOneBoxWhereTheClosingNoticeWouldBe) {
   EXPECT_EQ(run.end.exitCode, 0u);
   EXPECT_EQ(RegText(run.end.status), removal ? "SUCCESS" : "");
   EXPECT_TRUE(run.end.hostMaximised);
-  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
 
   // One box of the list, the last: no closing notice.
   ASSERT_EQ(run.boxes.size(), row.boxesBefore + 1) << Joined(run.problems);
@@ -476,7 +446,7 @@ TEST_P(WhatIfCancel, WritesNothingAndEndsWithExitCodeTwo) {
   EXPECT_EQ(run.end.exitCode, 2u);
   // Untouched: none on a fresh server, the install's after it.
   EXPECT_EQ(RegText(run.end.status), row.options.empty() ? "" : "SUCCESS");
-  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
   EXPECT_FALSE(FileExists(inf));
   Lines answers;
   for (const BoxRecord& box : run.boxes) answers.push_back(std::to_string(box.answer));
@@ -510,7 +480,7 @@ TEST_F(WhatIf, RefusedWhereTheRealRunIsRefusedWithTheSameMessage) {
       RunScript(WithOptions(launch, Options("/SILENT /WHATIF", whatIfLog, "")), {});
   EXPECT_EQ(whatIf.end.exitCode, 1u);
   EXPECT_FALSE(whatIf.end.status.present);
-  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
 
   const std::string realLog = workspace.root + "\\real.log";
   ScriptResult real = RunScript(WithOptions(launch, Options("/SILENT", realLog, "")), {});
@@ -552,7 +522,7 @@ TEST_F(WhatIf, ARunThatWouldFailPartWayListsItsChangesUpToTheFailure) {
   EXPECT_EQ(whatIf.end.exitCode, 1u);
   EXPECT_EQ(RegText(whatIf.end.status), "SUCCESS") << "a what-if run wrote the status word";
   EXPECT_EQ(CompareSilent(whatIf), "");
-  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
   EXPECT_EQ(Listed(WritesIn(TraceCalls(workspace))), "");
   // Printed as well, for a script that keeps the list; without a log, the
   // temporary folder's trace has it too, as every silent run ending with 1.
@@ -561,7 +531,7 @@ TEST_F(WhatIf, ARunThatWouldFailPartWayListsItsChangesUpToTheFailure) {
   const ToolRun printed =
       RunPrinting(WithOptions(launch, Options("/SILENT /WHATIF " + failing, "", "")));
   EXPECT_EQ(printed.exitCode, 1u);
-  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
   const std::string traced = ReadWholeFile(trace);
   DeleteFileA(trace.c_str());
 
@@ -663,7 +633,7 @@ TEST_P(Record, WritesTheDialogsValuesAndChangesNothingWithoutTheProductsTemplate
   ScriptResult run = RunScript(WithOptions(launch, Options("/RECORD", log, inf)), script);
   EXPECT_EQ(run.end.exitCode, row.exitCode) << Joined(run.problems);
   EXPECT_FALSE(run.end.status.present);
-  EXPECT_EQ(CompareSnapshots(Snapshot(workspace), before), "");
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
   EXPECT_EQ(Listed(WritesIn(TraceCalls(workspace))), "");
   const Lines events = LogEvents(log);
   ASSERT_FALSE(events.empty());
