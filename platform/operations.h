@@ -17,6 +17,8 @@
   X(GetBuildVersion, Reads) \
   X(CopyDatabaseAcl, Writes) \
   X(CopyNoteClasses, Writes) \
+  X(GetAclEntry, Reads) \
+  X(SetAclEntry, Writes) \
   X(ReadDatabaseInfo, Reads) \
   X(WriteDatabaseInfo, Writes) \
   X(GetInfoField, Reads) \
@@ -26,7 +28,9 @@
   X(FindDesignNote, Reads) \
   X(DeleteNote, Writes) \
   X(CopyNote, Writes) \
+  X(NextNote, Reads) \
   X(OpenNote, Reads) \
+  X(GetNoteItem, Reads) \
   X(SetTextItem, Writes) \
   X(UpdateNote, Writes) \
   X(CloseNote, Reads) \

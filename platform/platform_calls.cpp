@@ -228,6 +228,24 @@ VSTATUS CopyNoteClasses(DBHANDLE source, DBHANDLE target, VTIMEDATE since, uint1
   return status;
 }
 
+VSTATUS GetAclEntry(DBHANDLE db, uint32_t index, std::string* name, uint16_t* level) {
+  char text[256] = {};
+  const VSTATUS status = Own(db) ? VERR_NOT_FOUND
+                                 : Operations().GetAclEntry(db, index, text, sizeof text, level);
+  name->assign(status == 0 ? text : "");
+  if (status != VERR_NOT_FOUND) Report(status, "GetAclEntry", PathOf(db), "");
+  return status;
+}
+
+VSTATUS SetAclEntry(DBHANDLE db, const std::string& name, uint16_t level) {
+  const std::string done = "gave " + Quoted(name) + " access level " + std::to_string(level) +
+                           " in the access control list of " + PathOf(db);
+  if (SimulatedWrite<Writes("SetAclEntry")>()) return Simulated(done);
+  const VSTATUS status = Operations().SetAclEntry(db, name.c_str(), level);
+  Report(status, "SetAclEntry", PathOf(db), done);
+  return status;
+}
+
 VSTATUS ReadDatabaseInfo(DBHANDLE db, char* info) {
   // A new database's info holds nothing.
   if (Own(db)) std::memset(info, 0, VINFO_SIZE);
@@ -301,6 +319,17 @@ VSTATUS CopyNote(DBHANDLE source, const VDBID* sourceId, const VREPLICAINFO* sou
   return status;
 }
 
+VSTATUS NextNote(DBHANDLE db, uint16_t classMask, NOTEID after, NOTEID* next, uint16_t* noteClass) {
+  // A new database holds nothing yet; what a what-if run deleted is gone.
+  VSTATUS status = VERR_NOT_FOUND;
+  if (!Own(db)) {
+    do status = Operations().NextNote(db, classMask, after, next, noteClass);
+    while (status == 0 && deleted.count({PathKey(PathOf(db)), after = *next}));
+  }
+  if (status != VERR_NOT_FOUND) Report(status, "NextNote", PathOf(db), "");
+  return status;
+}
+
 VSTATUS OpenNote(DBHANDLE db, NOTEID id, uint16_t flags, NOTEHANDLE* note) {
   if (Own(db)) *note = NewOwnHandle();
   const VSTATUS status = Own(db) ? 0 : Operations().OpenNote(db, id, flags, note);
@@ -319,6 +348,26 @@ VSTATUS SetTextItem(NOTEHANDLE note, const char* item, const char* text, uint16_
     return Simulated("set " + what + " to " + Quoted(value));
   const VSTATUS status = Operations().SetTextItem(note, item, text, length);
   Report(status, "SetTextItem", what, "set " + what + " to " + Quoted(value));
+  return status;
+}
+
+VSTATUS GetNoteItem(NOTEHANDLE note, uint32_t index, std::string* name, std::string* text) {
+  char itemName[256] = {};
+  uint32_t length = 0;
+  std::string buffer(256, '\0');
+  VSTATUS status = VERR_NOT_FOUND;
+  if (!Own(note)) {
+    status = Operations().GetNoteItem(note, index, itemName, sizeof itemName, &buffer[0],
+                                      static_cast<uint32_t>(buffer.size()), &length);
+    if (status == VERR_TOO_SMALL && length > buffer.size()) {
+      buffer.assign(length, '\0');
+      status = Operations().GetNoteItem(note, index, itemName, sizeof itemName, &buffer[0],
+                                        static_cast<uint32_t>(buffer.size()), &length);
+    }
+  }
+  name->assign(status == 0 ? itemName : "");
+  text->assign(status == 0 ? buffer.substr(0, length) : "");
+  if (status != VERR_NOT_FOUND) Report(status, "GetNoteItem", Hex(openNotes[note].second), "");
   return status;
 }
 

@@ -48,6 +48,9 @@ VSTATUS CreateDatabase(const std::string& path, uint16_t dbClass, int force);
 VSTATUS GetBuildVersion(DBHANDLE db, uint16_t* build);
 VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target);
 VSTATUS CopyNoteClasses(DBHANDLE source, DBHANDLE target, VTIMEDATE since, uint16_t classMask);
+// The access control list's entry `index`; VERR_NOT_FOUND past the last.
+VSTATUS GetAclEntry(DBHANDLE db, uint32_t index, std::string* name, uint16_t* level);
+VSTATUS SetAclEntry(DBHANDLE db, const std::string& name, uint16_t level);
 VSTATUS ReadDatabaseInfo(DBHANDLE db, char* info);
 VSTATUS WriteDatabaseInfo(DBHANDLE db, const char* info);
 // The info buffer's fields: no platform call of their own, nothing reported.
@@ -60,7 +63,10 @@ VSTATUS DeleteNote(DBHANDLE db, NOTEID id, uint16_t flags);
 VSTATUS CopyNote(DBHANDLE source, const VDBID* sourceId, const VREPLICAINFO* sourceReplica,
                  NOTEID id, DBHANDLE target, const VDBID* targetId,
                  const VREPLICAINFO* targetReplica, NOTEID* newId, void* reserved);
+VSTATUS NextNote(DBHANDLE db, uint16_t classMask, NOTEID after, NOTEID* next, uint16_t* noteClass);
 VSTATUS OpenNote(DBHANDLE db, NOTEID id, uint16_t flags, NOTEHANDLE* note);
+// The open note's item `index`, however long; VERR_NOT_FOUND past the last.
+VSTATUS GetNoteItem(NOTEHANDLE note, uint32_t index, std::string* name, std::string* text);
 VSTATUS SetTextItem(NOTEHANDLE note, const char* item, const char* text, uint16_t length);
 VSTATUS UpdateNote(NOTEHANDLE note, uint16_t flags);
 VSTATUS CloseNote(NOTEHANDLE note);

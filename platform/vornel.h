@@ -39,6 +39,16 @@ typedef struct { uint8_t bytes[20]; } VREPLICAINFO;   /* replica information */
 #define VNOTE_CLASS_FILTER 0x0200
 #define VNOTE_CLASS_ALL    0x7FFF
 
+/* Access levels of an access control list entry. */
+#define VACL_NO_ACCESS 0
+#define VACL_DEPOSITOR 1
+#define VACL_READER    2
+#define VACL_AUTHOR    3
+#define VACL_EDITOR    4
+#define VACL_DESIGNER  5
+#define VACL_MANAGER   6
+
+#define VNOTE_CLASS_DOCUMENT 0x0001  /* data, not design */
 #define VNOTE_ID_ICON      0xFFFF0010u  /* names the database's icon note */
 #define VDB_CLASS_DEFAULT  0xFF01       /* the class the utility creates */
 #define VTEXT_TO_NUL       0xFFFF       /* SetTextItem length: up to the NUL */
@@ -74,6 +84,17 @@ VORNEL_API VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target);
 VORNEL_API VSTATUS CopyNoteClasses(DBHANDLE source, DBHANDLE target,
                                    VTIMEDATE since, uint16_t classMask);
 
+/* Entry `index` (from 0) of the database's access control list: its name
+   (at most `nameSize` - 1 characters and a NUL) and its level (VACL_*).
+   VERR_NOT_FOUND past the last entry; VERR_TOO_SMALL when the name does
+   not fit. */
+VORNEL_API VSTATUS GetAclEntry(DBHANDLE db, uint32_t index, char *name, uint16_t nameSize,
+                               uint16_t *level);
+/* Gives `name` the access `level` in the database's access control list:
+   an entry of that name (ignoring case) takes the level, else one is added
+   at the end. Every other entry stays. */
+VORNEL_API VSTATUS SetAclEntry(DBHANDLE db, const char *name, uint16_t level);
+
 VORNEL_API VSTATUS ReadDatabaseInfo(DBHANDLE db, char *info /* VINFO_SIZE */);
 VORNEL_API VSTATUS WriteDatabaseInfo(DBHANDLE db, const char *info /* VINFO_SIZE */);
 /* Copies field `field` of the info text into `text` (at most `limit`
@@ -99,9 +120,22 @@ VORNEL_API VSTATUS CopyNote(DBHANDLE source, const VDBID *sourceId,
                             const VREPLICAINFO *targetReplica,
                             NOTEID *newId, void *reserved);
 
+/* The first note after note ID `after` (0: from the first) whose class is
+   in `classMask`, in ascending note IDs: its ID and its class (`noteClass`
+   may be null). VERR_NOT_FOUND after the last. */
+VORNEL_API VSTATUS NextNote(DBHANDLE db, uint16_t classMask, NOTEID after, NOTEID *next,
+                            uint16_t *noteClass);
+
 VORNEL_API VSTATUS OpenNote(DBHANDLE db, NOTEID id, uint16_t flags, NOTEHANDLE *note);
 VORNEL_API VSTATUS SetTextItem(NOTEHANDLE note, const char *item,
                                const char *text, uint16_t length);
+/* Item `index` (from 0) of an open note, as the note handle holds it: its
+   name (at most `nameSize` - 1 characters and a NUL) and its text (at most
+   `textSize` bytes, no NUL added); `*textLength` is the text's whole length.
+   VERR_NOT_FOUND past the last item; VERR_TOO_SMALL when the name or the
+   text does not fit (`*textLength` still tells the text's length). */
+VORNEL_API VSTATUS GetNoteItem(NOTEHANDLE note, uint32_t index, char *name, uint16_t nameSize,
+                               char *text, uint32_t textSize, uint32_t *textLength);
 VORNEL_API VSTATUS UpdateNote(NOTEHANDLE note, uint16_t flags);
 VORNEL_API VSTATUS CloseNote(NOTEHANDLE note);
 

@@ -169,6 +169,48 @@ extern "C" VSTATUS WriteDatabaseInfo(DBHANDLE db, const char *info) {
   });
 }
 
+extern "C" VSTATUS GetAclEntry(DBHANDLE db, uint32_t index, char *name, uint16_t nameSize,
+                               uint16_t *level) {
+  Call call("GetAclEntry");
+  return call.Run([&]() -> VSTATUS {
+    call.Database(db).Number(index).Number(nameSize);
+    if (call.Refused()) return call.Refusal();
+    DatabaseHandle *handle = FindDatabase(db);
+    if (!handle) return VERR_BAD_HANDLE;
+    if (!name || nameSize == 0 || !level) return VERR_BAD_ARGUMENT;
+    const std::vector<AclEntry> &acl = handle->db->contents.acl;
+    if (index >= acl.size()) return VERR_NOT_FOUND;
+    if (acl[index].name.size() >= nameSize) return VERR_TOO_SMALL;
+    memcpy(name, acl[index].name.data(), acl[index].name.size());
+    name[acl[index].name.size()] = '\0';
+    *level = acl[index].level;
+    return 0;
+  });
+}
+
+extern "C" VSTATUS SetAclEntry(DBHANDLE db, const char *name, uint16_t level) {
+  Call call("SetAclEntry");
+  return call.Run([&]() -> VSTATUS {
+    call.Database(db).Text(name).Number(level);
+    if (call.Refused()) return call.Refusal();
+    DatabaseHandle *handle = FindDatabase(db);
+    if (!handle) return VERR_BAD_HANDLE;
+    if (!name || !ValidName(name) || level > VACL_MANAGER) return VERR_BAD_ARGUMENT;
+    OpenedDatabase &opened = *handle->db;
+    for (AclEntry &entry : opened.contents.acl) {
+      if (!SameName(entry.name, name)) continue;
+      if (entry.level != level) {
+        entry.level = static_cast<uint8_t>(level);
+        opened.changed = true;
+      }
+      return 0;
+    }
+    opened.contents.acl.push_back(AclEntry{name, static_cast<uint8_t>(level)});
+    opened.changed = true;
+    return 0;
+  });
+}
+
 extern "C" VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target) {
   Call call("CopyDatabaseAcl");
   return call.Run([&]() -> VSTATUS {

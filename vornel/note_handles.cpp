@@ -54,6 +54,26 @@ extern "C" VSTATUS SetTextItem(NOTEHANDLE note, const char *item, const char *te
   });
 }
 
+extern "C" VSTATUS GetNoteItem(NOTEHANDLE note, uint32_t index, char *name, uint16_t nameSize,
+                               char *text, uint32_t textSize, uint32_t *textLength) {
+  Call call("GetNoteItem");
+  return call.Run([&]() -> VSTATUS {
+    call.Note(note).Number(index).Number(nameSize).Number(textSize);
+    if (call.Refused()) return call.Refusal();
+    NoteHandle *handle = FindNoteHandle(note);
+    if (!handle) return VERR_BAD_HANDLE;
+    if (!name || nameSize == 0 || (!text && textSize != 0) || !textLength) return VERR_BAD_ARGUMENT;
+    if (index >= handle->items.size()) return VERR_NOT_FOUND;
+    const Item &item = handle->items[index];
+    *textLength = static_cast<uint32_t>(item.text.size());
+    if (item.name.size() >= nameSize || item.text.size() > textSize) return VERR_TOO_SMALL;
+    memcpy(name, item.name.data(), item.name.size());
+    name[item.name.size()] = '\0';
+    if (!item.text.empty()) memcpy(text, item.text.data(), item.text.size());
+    return 0;
+  });
+}
+
 extern "C" VSTATUS UpdateNote(NOTEHANDLE note, uint16_t flags) {
   Call call("UpdateNote");
   return call.Run([&]() -> VSTATUS {

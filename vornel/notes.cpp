@@ -2,6 +2,8 @@
 // notes by name, deleting them.
 #include <string.h>
 
+#include <algorithm>
+
 #include "vornel/call.h"
 #include "vornel/state.h"
 
@@ -107,5 +109,27 @@ extern "C" VSTATUS CopyNote(DBHANDLE source, const VDBID *sourceId,
     const NoteRef *found = FindStoredNote(*from->db, id);
     if (!found) return VERR_NOT_FOUND;
     return CopyStoredNote(*from->db, *found, found->id, *to->db, newId);
+  });
+}
+
+extern "C" VSTATUS NextNote(DBHANDLE db, uint16_t classMask, NOTEID after, NOTEID *next,
+                            uint16_t *noteClass) {
+  Call call("NextNote");
+  return call.Run([&]() -> VSTATUS {
+    call.Database(db).Hex16(classMask).Hex32(after);
+    if (call.Refused()) return call.Refusal();
+    DatabaseHandle *handle = FindDatabase(db);
+    if (!handle) return VERR_BAD_HANDLE;
+    if (!next) return VERR_BAD_ARGUMENT;
+    const std::vector<NoteRef> &notes = handle->db->contents.notes;
+    auto it = std::upper_bound(notes.begin(), notes.end(), after,
+                               [](NOTEID id, const NoteRef &note) { return id < note.id; });
+    for (; it != notes.end(); ++it) {
+      if (!(it->noteClass & classMask)) continue;
+      *next = it->id;
+      if (noteClass) *noteClass = it->noteClass;
+      return 0;
+    }
+    return VERR_NOT_FOUND;
   });
 }

@@ -2,6 +2,10 @@
 // database header: IDs, info buffer, access list.
 #include <string.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "vornel_fixture.h"
 
 namespace {
@@ -185,6 +189,37 @@ TEST_F(DatabasesTest, AclCopyReplacesTheTargetsList) {
   EXPECT_EQ("-Default-", back.acl[0].name);
   EXPECT_EQ(6, back.acl[1].level);
   EXPECT_EQ("Anonymous", back.acl[2].name);
+}
+
+TEST_F(DatabasesTest, AclEntriesAreReadOneByOneAndSetWithoutTouchingTheOthers) {
+  Make("D.VDB", SampleDatabase());
+  Start();
+  DBHANDLE db = Open("D.VDB");
+  std::vector<std::pair<std::string, int>> read;
+  char name[256];
+  uint16_t level = 0;
+  for (uint32_t i = 0; GetAclEntry(db, i, name, sizeof name, &level) == 0; ++i)
+    read.emplace_back(name, level);
+  EXPECT_EQ(read, (std::vector<std::pair<std::string, int>>{
+                      {"-Default-", 2}, {"Administrators", 6}, {"Anonymous", 0}}));
+  EXPECT_EQ(VERR_NOT_FOUND, GetAclEntry(db, 3, name, sizeof name, &level));
+  char small[4];
+  EXPECT_EQ(VERR_TOO_SMALL, GetAclEntry(db, 1, small, sizeof small, &level));
+  // An entry of a name (in any case) takes the level; a new name is added.
+  ASSERT_EQ(0, SetAclEntry(db, "anonymous", VACL_READER));
+  ASSERT_EQ(0, SetAclEntry(db, "KRN Servers", VACL_MANAGER));
+  EXPECT_EQ(VERR_BAD_ARGUMENT, SetAclEntry(db, "Too High", 7));
+  EXPECT_EQ(VERR_BAD_ARGUMENT, SetAclEntry(db, "", VACL_READER));
+  ASSERT_EQ(0, CloseDatabase(db));
+  Stop();
+  vornel::Database back = Load("D.VDB");
+  ASSERT_EQ(4u, back.acl.size());
+  EXPECT_EQ("-Default-", back.acl[0].name);
+  EXPECT_EQ(2, back.acl[0].level);
+  EXPECT_EQ("Anonymous", back.acl[2].name);
+  EXPECT_EQ(2, back.acl[2].level);
+  EXPECT_EQ("KRN Servers", back.acl[3].name);
+  EXPECT_EQ(6, back.acl[3].level);
 }
 
 }  // namespace

@@ -264,4 +264,41 @@ TEST_F(NotesTest, NoteChangesWithoutUpdateAreDropped) {
   EXPECT_EQ(nullptr, NoteOf(Load("D.VDB"), 0x08));
 }
 
+TEST_F(NotesTest, NotesAreWalkedByClassAndTheirItemsRead) {
+  Start();
+  DBHANDLE db = Open("T.VPL");
+  // Every design note, skipping the document and in ascending IDs.
+  std::vector<std::pair<NOTEID, uint16_t>> walked;
+  NOTEID id = 0;
+  uint16_t noteClass = 0;
+  while (NextNote(db, 0x7FFF & ~VNOTE_CLASS_DOCUMENT, id, &id, &noteClass) == 0)
+    walked.emplace_back(id, noteClass);
+  EXPECT_EQ(walked, (std::vector<std::pair<NOTEID, uint16_t>>{
+                        {0x04, 0x0010}, {0x08, 0x0008}, {0x0C, 0x0008}, {0x10, 0x0004},
+                        {0x14, 0x0004}, {0x18, 0x0200}}));
+  EXPECT_EQ(0, NextNote(db, VNOTE_CLASS_FORM, 0x10, &id, nullptr));
+  EXPECT_EQ(0x14u, id);
+  EXPECT_EQ(VERR_NOT_FOUND, NextNote(db, VNOTE_CLASS_FORM, 0x14, &id, nullptr));
+
+  NOTEHANDLE note = 0;
+  ASSERT_EQ(0, OpenNote(db, 0x08, 0, &note));
+  char name[256], text[64];
+  uint32_t length = 0;
+  ASSERT_EQ(0, GetNoteItem(note, 1, name, sizeof name, text, sizeof text, &length));
+  EXPECT_EQ("$Formula", std::string(name));
+  EXPECT_EQ("SELECT Form = \"Call\"", std::string(text, length));
+  // A text that does not fit tells its length; past the last item, none.
+  char small[4];
+  EXPECT_EQ(VERR_TOO_SMALL, GetNoteItem(note, 1, name, sizeof name, small, sizeof small, &length));
+  EXPECT_EQ(20u, length);
+  EXPECT_EQ(VERR_NOT_FOUND, GetNoteItem(note, 2, name, sizeof name, text, sizeof text, &length));
+  // The items as the handle holds them: a change not yet written is read.
+  ASSERT_EQ(0, SetTextItem(note, "$Formula", "SELECT @All", VTEXT_TO_NUL));
+  ASSERT_EQ(0, GetNoteItem(note, 1, name, sizeof name, text, sizeof text, &length));
+  EXPECT_EQ("SELECT @All", std::string(text, length));
+  EXPECT_EQ(0, CloseNote(note));
+  EXPECT_EQ(VERR_BAD_HANDLE, GetNoteItem(note, 0, name, sizeof name, text, sizeof text, &length));
+  EXPECT_EQ(0, CloseDatabase(db));
+}
+
 }  // namespace
