@@ -67,15 +67,26 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
+// Why a drifted item is not (or would not be) mended; "" when it is.
+std::string NotMended(CheckKind kind, const CheckedItem& item) {
+  if (!Drifted(item)) return "";
+  if (kind == CheckKind::Repair) return item.mended ? "" : item.notMended.empty() ? "the repair did not mend it" : item.notMended;
+  if (kind != CheckKind::RepairWhatIf) return "";
+  if (item.mend == Mend::Unmendable) return item.notMended;
+  return item.wouldMend ? "" : "the repair would change nothing for it";
+}
+
 std::string ItemLine(CheckKind kind, const CheckedItem& item) {
   std::string line = std::string(StateName(item.state)) + ": " + item.what + " " + item.where +
                      ": expected " + item.expected + ", found " + item.found + " (" +
                      item.reason + ")";
-  if (!Drifted(item)) return line;
-  if (kind == CheckKind::Repair) return line + (item.mended ? "; mended" : "; not mended");
-  if (kind == CheckKind::RepairWhatIf)
-    return line + (item.mend == Mend::Unmendable ? "; would not be mended" : "; would be mended");
-  return line;
+  if (Drifted(item)) {
+    const std::string why = NotMended(kind, item);
+    if (kind == CheckKind::Repair) line += why.empty() ? "; mended" : "; not mended: " + why;
+    if (kind == CheckKind::RepairWhatIf)
+      line += why.empty() ? "; would be mended" : "; would not be mended: " + why;
+  }
+  return line + "; expected from " + item.expectedFrom;
 }
 
 std::vector<std::string> CheckLines(CheckKind kind, const std::vector<CheckedItem>& items,
@@ -95,7 +106,11 @@ std::vector<std::string> CheckLines(CheckKind kind, const std::vector<CheckedIte
   if (kind == CheckKind::RepairWhatIf)
     for (const std::string& change : WhatIfChanges()) lines.push_back("would: " + OneLine(change));
   std::string last;
-  if (exitCode == 0 && drifted == 0)
+  if (items.empty() && exitCode == 0)
+    last = "Nothing to check: the flags " + installParams.coreServerFlag + "|" +
+           installParams.requestAgentFlag + "|" + installParams.adminTemplatesFlag +
+           " install no component of the product, so the configuration makes nothing.";
+  else if (exitCode == 0 && drifted == 0)
     last = kind == CheckKind::Repair ? "End of the repair: every item is intact; nothing has been changed."
                                      : "End of the check: every item is intact.";
   else if (kind == CheckKind::Repair)
@@ -117,7 +132,7 @@ std::string CheckDocument(CheckKind kind, const std::vector<CheckedItem>& items,
                       : kind == CheckKind::Repair ? exitCode == 0
                                                   : DriftCount(items) == 0;
   std::string doc = "{\n";
-  doc += "  \"schema\": \"kestrune-check/1\",\n";
+  doc += "  \"schema\": \"kestrune-check/2\",\n";
   doc += "  \"product\": \"Kestrune\",\n";
   doc += "  \"version\": " + JsonString(KRN_VERSION_TEXT) + ",\n";
   doc += "  \"server\": " + JsonString(ServerName()) + ",\n";
@@ -134,9 +149,10 @@ std::string CheckDocument(CheckKind kind, const std::vector<CheckedItem>& items,
            ", \"where\": " + JsonString(item.where) + ", \"expected\": " +
            JsonString(item.expected) + ", \"found\": " + JsonString(item.found) +
            ", \"state\": \"" + StateName(item.state) + "\", \"reason\": " +
-           JsonString(item.reason);
+           JsonString(item.reason) + ", \"expectedFrom\": " + JsonString(item.expectedFrom);
     if (kind == CheckKind::Repair || kind == CheckKind::RepairWhatIf)
-      doc += std::string(", \"mended\": ") + (item.mended ? "true" : "false");
+      doc += std::string(", \"mended\": ") + (item.mended ? "true" : "false") +
+             ", \"notMended\": " + JsonString(NotMended(kind, item));
     doc += "}";
   }
   doc += items.empty() ? "],\n" : "\n  ],\n";

@@ -19,6 +19,8 @@
 #include "core/messages.h"
 #include "core/run_log.h"
 #include "core/what_if.h"
+#include "configuration/modes.h"
+#include "settings/install_status.h"
 #include "dialogs/install_dialogs.h"
 
 BEGIN_MESSAGE_MAP(CConfigApp, CWinApp)
@@ -29,18 +31,25 @@ namespace {
 
 // The check, and with /REPAIR the mend, once the dialog or the silent run
 // has given the values expected. 0: every item intact (after a repair:
-// mended); 3: something missing or different.
+// mended, or nothing to check); 3: something missing or different.
 int RunCheck(const InstallOptions& options) {
+  const CheckKind kind = options.verify ? CheckKind::Verify
+                         : options.whatIf ? CheckKind::RepairWhatIf
+                                          : CheckKind::Repair;
+  const Mode* mode = ModeOfFlags(installParams.coreServerFlag, installParams.requestAgentFlag,
+                                 installParams.adminTemplatesFlag);
+  if (mode == nullptr) {
+    // Flags 0|0|0: the configuration makes nothing, so nothing can differ.
+    ReportCheck(options, kind, {}, 0);
+    return 0;
+  }
   ConfigValues values;
-  if (!CheckValues(&values)) return 1;
+  if (!OkActionValues(&values)) return 1;
   std::vector<CheckedItem> items = CheckConfiguration(values);
   bool drifted = false;
   for (const CheckedItem& item : items) drifted = drifted || Drifted(item);
   if (options.verify || !drifted) {
-    ReportCheck(options, options.verify ? CheckKind::Verify
-                         : options.whatIf ? CheckKind::RepairWhatIf
-                                          : CheckKind::Repair,
-                items, drifted ? 3 : 0);
+    ReportCheck(options, kind, items, drifted ? 3 : 0);
     return drifted ? 3 : 0;
   }
   MendConfiguration(values, &items);
@@ -48,9 +57,14 @@ int RunCheck(const InstallOptions& options) {
     ReportCheck(options, CheckKind::RepairWhatIf, items, 3);
     return 3;
   }
-  // What the repair left is checked again: its exit code is the check's.
   bool intact = true;
-  for (const CheckedItem& item : CheckConfiguration(values)) intact = intact && !Drifted(item);
+  for (const CheckedItem& item : items) intact = intact && (!Drifted(item) || item.mended);
+  if (intact) {
+    // The record follows what the repair mended to; a configuration a run
+    // left unfinished is finished now.
+    RecordConfiguration(*mode, values);
+    FinishInstallStatus();
+  }
   const int code = intact ? 0 : 3;
   ReportCheck(options, CheckKind::Repair, items, code);
   return code;
@@ -85,9 +99,7 @@ BOOL CConfigApp::InitInstance() {
   if (!ParseInstallArguments(argument, installParams)) FatalExit(kArgumentRefused);
   const int dialog = ChooseModeDialog(installParams);
   if (options.given) presetValues = LogModeAndReadValues(options);
-  // What a check expects: the options and the answer file, else the record.
-  if (check) PresetFromRecord();
-  if (options.silent && !options.remove) CheckSilentValues();
+  if (options.silent && !options.remove && !check) CheckSilentValues();
   TakeConfigurationLock();
 
   // The client library is loaded here: after every refusal of the command
@@ -126,6 +138,12 @@ BOOL CConfigApp::InitInstance() {
     if (!platformGone) CheckPlatformVersion();
   }
 
+  if (check) {
+    // What a check expects: the options and the answer file, the record,
+    // else what is in force on the server (read once the platform runs).
+    PresetExpectedValues(options.values, needsPlatform);
+    if (options.silent) CheckSilentValues();
+  }
   if (options.remove) RunRemoval(dialog, options.silent, reach);
   else if (options.silent) RunSilentConfiguration(dialog);
   else RunModeDialog(dialog, &m_pMainWnd);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <map>
 
 #include "configuration/check.h"
 #include "configuration/create_directory.h"
@@ -14,6 +15,7 @@
 #include "core/run_log.h"
 #include "core/what_if.h"
 #include "design/design_files.h"
+#include "design/install_designs.h"
 #include "design/install_designs.h"
 #include "res/resource.h"
 #include "settings/configuration_record.h"
@@ -27,6 +29,7 @@ namespace {
 
 bool configured = false;
 PresetValues configuredFields;
+ConfigValues okValues;
 
 std::string UtcNow() {
   SYSTEMTIME now = {};
@@ -37,22 +40,36 @@ std::string UtcNow() {
   return text;
 }
 
-// What a successful configuration of `mode` configured, for /VERIFY and /REPAIR.
+}  // namespace
+
 void RecordConfiguration(const Mode& mode, const ConfigValues& values) {
   RecordEntries entries;
-  for (const Field* field : ModeFields())
-    entries[field->key] = field->text ? values.*field->text
-                          : field->kind == FieldKind::Choice
-                              ? field->choices[values.*field->number == 0 ? 0 : 1]
-                              : std::to_string(values.*field->number);
+  // What a repair did not make again stays as the record has it.
+  RecordEntries earlier;
+  ReadConfigurationRecord({kRecordAdminElements, kRecordAdminDigests}, &earlier);
+  for (const Field* field : ModeFields()) entries[field->key] = ValueText(*field, Selected({field}, values));
   entries[kRecordComponents] = installParams.coreServerFlag + "|" +
                                installParams.requestAgentFlag + "|" +
                                installParams.adminTemplatesFlag;
+  entries[kRecordInstallDir] = installParams.installDir;
+  entries[kRecordDataDir] = installParams.dataDir;
+  entries[kRecordAddressBook] = installParams.addressBookFile;
   entries[kRecordAdminDesign] = AdminDesignOf(mode, values);
   if (entries[kRecordAdminDesign] == kAddressBookTemplateFile) {
-    std::string names;
-    for (const std::string& name : CopiedAdminElements()) names += (names.empty() ? "" : ",") + name;
-    entries[kRecordAdminElements] = names;
+    std::vector<CopiedElement> copied;
+    if (CopiedAdminElements(&copied)) {
+      std::string names, digests;
+      for (const CopiedElement& element : copied) {
+        names += (names.empty() ? "" : ",") + element.name;
+        char noteClass[8];
+        std::snprintf(noteClass, sizeof noteClass, "%04X", element.noteClass);
+        digests += (digests.empty() ? "" : ",") + std::string(noteClass) + ":" + element.digest;
+      }
+      entries[kRecordAdminElements] = names;
+      entries[kRecordAdminDigests] = digests;
+    } else {
+      for (const auto& [name, text] : earlier) entries[name] = text;
+    }
   }
   entries[kRecordViewsIn] = mode.designs == Designs::None
                                 ? ""
@@ -61,6 +78,8 @@ void RecordConfiguration(const Mode& mode, const ConfigValues& values) {
   entries[kRecordWhen] = UtcNow();
   WriteConfigurationRecord(entries, RecordNames());
 }
+
+namespace {
 
 }  // namespace
 
@@ -71,27 +90,66 @@ std::string AdminDesignOf(const Mode& mode, const ConfigValues& values) {
 }
 
 std::vector<std::string> RecordNames() {
-  std::vector<std::string> names = {kRecordComponents, kRecordAdminDesign, kRecordAdminElements,
-                                    kRecordViewsIn,
-                                    kRecordVersion, kRecordWhen};
+  std::vector<std::string> names = {kRecordComponents,   kRecordInstallDir,  kRecordDataDir,
+                                    kRecordAddressBook,  kRecordAdminDesign, kRecordAdminElements,
+                                    kRecordAdminDigests, kRecordViewsIn,     kRecordVersion,
+                                    kRecordWhen};
   for (const Field& field : AllFields()) names.push_back(field.key);
   return names;
 }
 
-void PresetFromRecord() {
+namespace {
+std::map<std::string, std::string> expectedFrom;  // by the field's key
+}  // namespace
+
+std::string ExpectedFrom(const Field& field) {
+  const auto it = expectedFrom.find(field.key);
+  return it != expectedFrom.end() ? it->second : "the proposal";
+}
+
+void PresetExpectedValues(const PresetValues& commandLine, bool platformRunning) {
   RecordEntries record;
-  if (!ReadConfigurationRecord(RecordNames(), &record)) {
-    LogEvent("no record of an earlier configuration: the proposals are expected");
-    return;
-  }
-  LogEvent("the record " + RecordKeyPath() + " of the configuration of " + record[kRecordWhen] +
-           " by version " + record[kRecordVersion] + " gives the values not given here");
+  const bool recorded = ReadConfigurationRecord(RecordNames(), &record);
+  if (recorded)
+    LogEvent("the record " + RecordKeyPath() + " of the configuration of " + record[kRecordWhen] +
+             " by version " + record[kRecordVersion] + " gives the values not given here");
+  PresetValues inForce;
+  const bool anything = ValuesInForce(platformRunning, &inForce);
+  if (!recorded)
+    LogEvent(anything ? "no record of an earlier configuration: the values in force are expected"
+                      : "no record of an earlier configuration, and nothing of the configuration "
+                        "in force: the proposals are expected");
   for (const Field* field : ModeFields()) {
-    if (IsGiven(*field, presetValues)) continue;
+    std::string& from = expectedFrom[field->key];
+    if (IsGiven(*field, presetValues)) {
+      from = IsGiven(*field, commandLine) ? "the command line" : "the answer file";
+      continue;
+    }
     const auto entry = record.find(field->key);
-    if (entry == record.end()) continue;
-    const std::string refused = StoreFieldValue(*field, entry->second, &presetValues);
-    if (!refused.empty()) LogEvent("the record's " + std::string(field->key) + ": " + refused);
+    if (entry != record.end()) {
+      const std::string refused = StoreFieldValue(*field, entry->second, &presetValues);
+      if (refused.empty()) {
+        from = "the record";
+        continue;
+      }
+      LogEvent("the record's " + std::string(field->key) + ": " + refused);
+    }
+    if (IsGiven(*field, inForce)) {
+      const std::string value = ValueText(*field, inForce);
+      if (StoreFieldValue(*field, value, &presetValues).empty()) {
+        from = "the value in force";
+        continue;
+      }
+    }
+    if (!anything) {
+      from = "the proposal (nothing of the configuration is in force)";
+    } else if (field->kind == FieldKind::Directory) {
+      presetValues.*field->presetText = std::string();
+      from = "the value in force (none: an empty directory writes no value)";
+    } else {
+      from = "the proposal (no value in force)";
+    }
+    LogEvent("the expected " + std::string(field->logName) + " is " + from);
   }
 }
 
@@ -148,11 +206,8 @@ void ConfigureInstallation(int dialogId, const ConfigValues& values) {
     // /VERIFY and /REPAIR: the values are those expected; the check follows
     // the dialog or the silent run.
     LogEvent("expecting " + DescribeFields(given));
-    StoreCheckValues(values);
     SetCursor(savedCursor);
-    return;
-  }
-  if (Recording()) {
+  } else if (Recording()) {
     // The values are for the answer file; no step runs, so that nothing
     // beyond what the start-up read is read.
     LogEvent("recording " + DescribeFields(given));
@@ -175,6 +230,7 @@ void ConfigureInstallation(int dialogId, const ConfigValues& values) {
 
   configured = true;
   configuredFields = given;
+  okValues = values;
 }
 
 bool DialogAppliesSettings(int dialogId) {
@@ -189,6 +245,11 @@ bool DialogInstallsDesigns(int dialogId) {
 
 bool ConfiguredValues(PresetValues* values) {
   if (configured) *values = configuredFields;
+  return configured;
+}
+
+bool OkActionValues(ConfigValues* values) {
+  if (configured) *values = okValues;
   return configured;
 }
 

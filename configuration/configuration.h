@@ -35,6 +35,10 @@ bool DialogInstallsDesigns(int dialogId);
 // when none has completed.
 bool ConfiguredValues(PresetValues* values);
 
+// The values the OK action (or the silent run) ended with, all fields: for
+// a check run, the values it expects; false when no OK action has ended.
+bool OkActionValues(ConfigValues* values);
+
 // The first directory of `values` that the mode has and that Windows cannot
 // create and store; null when there is none.
 const Field* DirectoryTooLong(const ConfigValues& values);
@@ -68,8 +72,20 @@ std::string AdminDesignOf(const Mode& mode, const ConfigValues& values);
 // The names of the record's entries (settings/configuration_record.h).
 std::vector<std::string> RecordNames();
 
-// The mode's fields not given by an option or the answer file take the
-// values the record of the last configuration holds.
-void PresetFromRecord();
+// What a check expects of each of the mode's fields: the value given on
+// the command line or in the answer file; else the record's of the last
+// configuration; else the value in force on the server; else, where
+// nothing of the configuration is in force (a first configuration), the
+// proposal. Where something is in force but not this field's value, a
+// directory whose value is absent is expected empty (an empty state
+// directory writes no value), any other field its proposal. `commandLine`
+// tells the options from the answer file.
+void PresetExpectedValues(const PresetValues& commandLine, bool platformRunning);
+// Where the field's expected value came from, in words.
+std::string ExpectedFrom(const Field& field);
+
+// The record of what a successful configuration of `mode` with `values`
+// configured (a repair that mended writes it too).
+void RecordConfiguration(const Mode& mode, const ConfigValues& values);
 
 #endif

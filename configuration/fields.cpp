@@ -6,15 +6,14 @@
 #include "framework/whole_number.h"
 #include "res/resource.h"
 
-namespace {
-
-// A given value as the answer file and the log write it.
 std::string ValueText(const Field& field, const PresetValues& values) {
   if (field.kind == FieldKind::Directory) return *(values.*field.presetText);
   const int number = *(values.*field.presetNumber);
   if (field.kind == FieldKind::Number) return std::to_string(number);
   return field.choices[number == 0 ? 0 : 1];
 }
+
+namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 

@@ -115,6 +115,9 @@ const Field* FindFieldByKey(const std::string& key);
 // drive and its root, or a network share).
 std::string StoreFieldValue(const Field& field, const std::string& text, PresetValues* values);
 
+// A given value as the answer file, the record and the log write it.
+std::string ValueText(const Field& field, const PresetValues& values);
+
 // Whether `values` holds a value for `field`.
 bool IsGiven(const Field& field, const PresetValues& values);
 

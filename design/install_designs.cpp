@@ -8,7 +8,9 @@
 #include "core/install_params.h"
 #include "core/messages.h"
 #include "design/create_from_template.h"
+#include "core/text.h"
 #include "design/data_paths.h"
+#include "design/design_compare.h"
 #include "design/design_elements.h"
 #include "design/design_files.h"
 #include "design/log_database.h"
@@ -25,9 +27,10 @@ constexpr uint16_t kInheritedTemplateField = 3;
 constexpr uint16_t kInfoFieldLimit = 127;
 constexpr char kSavingFailed[] = "Error saving ";
 
-// The administration design's elements (rows of the table) the copy into
-// the address book brought: those the product's source held.
-std::vector<std::string> copiedAdminElements;
+// The administration design's elements the copy into the address book
+// brought, and whether a copy ran.
+std::vector<CopiedElement> copiedAdminElements;
+bool adminCopyRan = false;
 
 // True when the database at `path` opens; it is closed again at once.
 bool Opens(const std::string& path) {
@@ -62,8 +65,46 @@ void CheckStandardFiles(int adminChoice) {
             installParams.mailTemplateName + " and restart Install");
 }
 
-// The separate administration database; true when it was there already and
-// its design must be refreshed.
+}  // namespace
+
+void WriteSeparateDatabaseInfo() {
+  const DatabaseStep step;
+  const std::string databasePath = DataFilePath(kAdminDatabaseFile);
+  const std::string templatePath = DataFilePath(kAdminDatabaseTemplateFile);
+  DBHANDLE target = 0;
+  DBHANDLE templateDb = 0;
+  if (platform::OpenDatabase(databasePath, &target) != 0)
+    FatalExit("Error opening " + databasePath);
+  if (platform::OpenDatabase(templatePath, &templateDb) != 0)
+    FatalExit("Error opening " + templatePath);
+
+  // One byte more than the platform's buffer, so the text always ends.
+  char templateInfo[VINFO_SIZE + 1] = {};
+  char targetInfo[VINFO_SIZE + 1] = {};
+  if (platform::ReadDatabaseInfo(templateDb, templateInfo) != 0)
+    FatalExit("Error getting Source (template) info buffer.");
+  if (platform::ReadDatabaseInfo(target, targetInfo) != 0)
+    FatalExit("Error getting Target info buffer.");
+
+  char templateName[kInfoFieldLimit + 1] = {};
+  platform::GetInfoField(templateInfo, kTemplateNameField, templateName, kInfoFieldLimit);
+  platform::SetInfoField(targetInfo, kTemplateNameField, nullptr);
+  platform::SetInfoField(targetInfo, kInheritedTemplateField, templateName);
+  if (platform::WriteDatabaseInfo(target, targetInfo) != 0)
+    FatalExit("Error setting database info buffer.");
+
+  NOTEHANDLE iconNote = 0;
+  if (platform::OpenNote(target, VNOTE_ID_ICON, 0, &iconNote) != 0)
+    FatalExit("Error opening the Icon Note.");
+  platform::SetTextItem(iconNote, "$TITLE", targetInfo, VTEXT_TO_NUL);
+  platform::UpdateNote(iconNote, 0);
+  platform::CloseNote(iconNote);
+  // The close saves the info fields and the icon's title written above: a
+  // failed save is told, and the installation goes on.
+  if (platform::CloseDatabase(target) != 0) ShowInstallError(kSavingFailed + databasePath);
+  platform::CloseDatabase(templateDb);
+}
+
 bool InstallSeparateDatabase() {
   const DatabaseStep step;
   const std::string databasePath = DataFilePath(kAdminDatabaseFile);
@@ -80,42 +121,29 @@ bool InstallSeparateDatabase() {
     // would be replaced by the forced create, so the run ends and it stays.
     if (probe != VERR_NO_SUCH_FILE) FatalExit("Error opening " + databasePath);
     CreateDatabaseFromTemplate(templatePath, databasePath);
-
-    DBHANDLE templateDb = 0;
-    if (platform::OpenDatabase(databasePath, &target) != 0)
-      FatalExit("Error opening " + databasePath);
-    if (platform::OpenDatabase(templatePath, &templateDb) != 0)
-      FatalExit("Error opening " + templatePath);
-
-    // One byte more than the platform's buffer, so the text always ends.
-    char templateInfo[VINFO_SIZE + 1] = {};
-    char targetInfo[VINFO_SIZE + 1] = {};
-    if (platform::ReadDatabaseInfo(templateDb, templateInfo) != 0)
-      FatalExit("Error getting Source (template) info buffer.");
-    if (platform::ReadDatabaseInfo(target, targetInfo) != 0)
-      FatalExit("Error getting Target info buffer.");
-
-    char templateName[kInfoFieldLimit + 1] = {};
-    platform::GetInfoField(templateInfo, kTemplateNameField, templateName, kInfoFieldLimit);
-    platform::SetInfoField(targetInfo, kTemplateNameField, nullptr);
-    platform::SetInfoField(targetInfo, kInheritedTemplateField, templateName);
-    if (platform::WriteDatabaseInfo(target, targetInfo) != 0)
-      FatalExit("Error setting database info buffer.");
-
-    NOTEHANDLE iconNote = 0;
-    if (platform::OpenNote(target, VNOTE_ID_ICON, 0, &iconNote) != 0)
-      FatalExit("Error opening the Icon Note.");
-    platform::SetTextItem(iconNote, "$TITLE", targetInfo, VTEXT_TO_NUL);
-    platform::UpdateNote(iconNote, 0);
-    platform::CloseNote(iconNote);
-    // The close saves the info fields and the icon's title written above: a
-    // failed save is told, and the installation goes on.
-    if (platform::CloseDatabase(target) != 0) ShowInstallError(kSavingFailed + databasePath);
-    platform::CloseDatabase(templateDb);
+    WriteSeparateDatabaseInfo();
   }
 
   DeleteDataFile(DataFilePath(kAdminDesignSourceFile));
   return designRefreshNeeded;
+}
+
+bool AdminElementsOf(DBHANDLE source, std::vector<CopiedElement>* elements) {
+  std::vector<DesignNote> notes;
+  if (!ReadDesignNotes(source, kViewsAndForms, &notes)) return false;
+  for (const DesignNote& note : notes) {
+    bool kept = false;
+    for (const DesignElement& element : kDesignElements)
+      kept = kept || (element.into == DesignTemplate::addressBookTemplate &&
+                      element.install == InstallAction::keptInTemplate &&
+                      SameIgnoringCase(note.name, element.name) &&
+                      (note.noteClass & element.lookupClass) != 0);
+    if (kept) continue;
+    NoteItems items;
+    if (!ReadNoteItems(source, note.id, &items)) return false;
+    elements->push_back({note.name, note.noteClass, ItemsDigest(items), note.id});
+  }
+  return true;
 }
 
 // The address-book template branch; the design always needs a refresh after.
@@ -137,12 +165,8 @@ bool InstallIntoAddressBookTemplate() {
   // The template's elements that the copy below replaces go first; the
   // product's source gives up those the template keeps.
   NOTEID noteId = 0;
-  copiedAdminElements.clear();
   for (const DesignElement& element : kDesignElements) {
     if (element.into != DesignTemplate::addressBookTemplate) continue;
-    if (element.install != InstallAction::keptInTemplate &&
-        platform::FindDesignNote(source, element.name, element.lookupClass, &noteId) == 0)
-      copiedAdminElements.push_back(element.name);
     if (element.install == InstallAction::replacedByDesignCopy) {
       if (platform::FindDesignNote(target, element.name, element.lookupClass, &noteId) == 0)
         platform::DeleteNote(target, noteId, 0);
@@ -160,6 +184,10 @@ bool InstallIntoAddressBookTemplate() {
     }
   }
 
+  // What the copy brings, for the record: a check compares with it once
+  // the source is gone.
+  copiedAdminElements.clear();
+  adminCopyRan = AdminElementsOf(source, &copiedAdminElements);
   if (platform::CopyNoteClasses(source, target, SinceTheBeginning(), kViewsAndForms) != 0)
     FatalExit("Error copying views and forms to pubnames.vpl.");
 
@@ -170,6 +198,8 @@ bool InstallIntoAddressBookTemplate() {
   DeleteDataFile(sourcePath);
   return true;
 }
+
+namespace {
 
 const char* RefreshNotice(bool logDatabaseExisted, bool designRefreshNeeded) {
   if (logDatabaseExisted && designRefreshNeeded)
@@ -186,7 +216,10 @@ const char* RefreshNotice(bool logDatabaseExisted, bool designRefreshNeeded) {
 
 }  // namespace
 
-const std::vector<std::string>& CopiedAdminElements() { return copiedAdminElements; }
+bool CopiedAdminElements(std::vector<CopiedElement>* elements) {
+  if (adminCopyRan) *elements = copiedAdminElements;
+  return adminCopyRan;
+}
 
 void InstallDatabaseDesigns(int adminChoice) {
   CheckStandardFiles(adminChoice);

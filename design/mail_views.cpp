@@ -88,7 +88,7 @@ void InstallMailTemplateViews() {
     FatalExit("Error closing mailbox.vpl database.");
 }
 
-void CopyMissingViews(const std::string& templateFile, const std::vector<const DesignElement*>& views,
+void ReplaceViews(const std::string& templateFile, const std::vector<const DesignElement*>& views,
                       const std::string& backupFile) {
   const DatabaseStep step;
   // The mail design as the start-up's renames leave it, or as it is
@@ -112,10 +112,14 @@ void CopyMissingViews(const std::string& templateFile, const std::vector<const D
     FatalExit("Error getting ID from krmail.vpl database.");
   if (platform::GetDatabaseId(target, &targetId) != 0)
     FatalExit("Error getting ID from " + templateFile + " database.");
-  for (const DesignElement* view : views)
+  for (const DesignElement* view : views) {
+    NOTEID noteId = 0;
+    if (platform::FindDesignNote(target, view->name, view->lookupClass, &noteId) == 0)
+      platform::DeleteNote(target, noteId, 0);
     CopyView(source, &sourceId, target, &targetId, *view,
              "Error getting the replica information for " + templateFile + ".",
              "Error copying a view from krmail.vpl to " + templateFile + ".");
+  }
   if (platform::CloseDatabase(source) != 0) FatalExit("Error closing krmail.vpl database.");
   if (platform::CloseDatabase(target) != 0)
     FatalExit("Error closing " + templateFile + " database.");

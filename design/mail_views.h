@@ -13,9 +13,10 @@
 void InstallMailTemplateViews();
 
 // The repair's part in one mail template (or MAILBOX.VPL): `templateFile`
-// backed up to `backupFile`, then each of `views` (missing there) copied
-// from the mail design. Every failure ends the run.
-void CopyMissingViews(const std::string& templateFile, const std::vector<const DesignElement*>& views,
+// backed up to `backupFile`, then each of `views` put in place of the
+// template's element of its name (deleted first, as the install does) by
+// the mail design's. Every failure ends the run.
+void ReplaceViews(const std::string& templateFile, const std::vector<const DesignElement*>& views,
                       const std::string& backupFile);
 
 #endif

@@ -14,11 +14,19 @@
 #include <vector>
 
 inline constexpr char kRecordKey[] = "Configured";
-// The entries beside the fields' values.
+// The entries beside the fields' values: the setup program's six fields
+// (so that a script can build the argument of a check from the record)...
 inline constexpr char kRecordComponents[] = "Components";   // the three flags, as "1|1|0"
+inline constexpr char kRecordInstallDir[] = "InstallDir";
+inline constexpr char kRecordDataDir[] = "DataDir";
+inline constexpr char kRecordAddressBook[] = "AddressBook";
+// ... and what the configuration made.
 inline constexpr char kRecordAdminDesign[] = "AdminDesign";  // PUBNAMES.VPL, KRNAMES.VDB or ""
 // The administration design's elements the copy into PUBNAMES.VPL brought, by commas.
 inline constexpr char kRecordAdminElements[] = "AdminElements";
+// A digest of each of those elements' items (design/design_compare.h), by
+// commas in the same order: what a check compares with once the source is gone.
+inline constexpr char kRecordAdminDigests[] = "AdminDigests";
 inline constexpr char kRecordViewsIn[] = "ViewsIn";  // the templates given views, by commas
 inline constexpr char kRecordVersion[] = "Version";  // the utility's version
 inline constexpr char kRecordWhen[] = "When";        // UTC, as 2026-12-31T18:40:00Z

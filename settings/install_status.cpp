@@ -2,6 +2,7 @@
 #include "settings/install_status.h"
 
 #include "core/what_if.h"
+#include "settings/configuration_record.h"
 #include "settings/registry_keys.h"
 
 namespace {
@@ -56,5 +57,18 @@ void WriteInstallStatus(std::string status) {
   if (CheckRun()) return;
   WithKeyChain(HKEY_LOCAL_MACHINE, kStatusKeyChain, [&](HKEY krn) {
     SetStringValue(krn, "KRN_Install", status, kSetStatusFailed);
+  });
+}
+
+void FinishInstallStatus() {
+  DWORD type = 0;
+  std::string word;
+  if (!ReadMachineValue(HKEY_LOCAL_MACHINE,
+                        "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment\\KRN",
+                        "KRN_Install", &type, &word) ||
+      word != kStatusError)
+    return;
+  WithKeyChain(HKEY_LOCAL_MACHINE, kStatusKeyChain, [&](HKEY krn) {
+    SetStringValue(krn, "KRN_Install", kStatusSuccess, kSetStatusFailed);
   });
 }

@@ -114,13 +114,23 @@ TEST_F(Check, VerifyOfAnIntactServerChangesNothingAndExitsZero) {
 }
 
 // A drift after the install, what /VERIFY names, and what /REPAIR changes:
-// every other entry of the machine stays as it was, bytes and times.
+// every other entry of the machine stays as it was, bytes and times. Each
+// row names only what differs from the common case: the full mode with
+// the administration design copied into the address book, /VERIFY exit 3,
+// /REPAIR exit 0 with an item mended, /VERIFY 0 after.
 struct DriftRow {
   const char* name;
   void (*drift)(const Workspace&);
   Lines named;    // in /VERIFY's output; "<data>" is the data directory
   Lines changes;  // the differences /REPAIR makes, exactly
-  void (*mended)(const Workspace&);  // further checks after the repair
+  void (*mended)(const Workspace&) = nullptr;  // further checks after the repair
+  const char* install = "/ADMIN=copy";         // the configuration before the drift
+  const char* options = "";                    // given to /VERIFY and /REPAIR alike
+  void (*beforeRepair)(const Workspace&) = nullptr;  // as the package does before its repair
+  DWORD verifyCode = 3;
+  DWORD repairCode = 0;
+  DWORD afterCode = 0;  // a plain /VERIFY after the repair
+  bool anyMended = true;
 };
 
 void PrintTo(const DriftRow& row, std::ostream* out) { *out << row.name; }
@@ -133,49 +143,229 @@ void SetWd(const std::string& text) {
   RegCloseKey(key);
 }
 
+// A database of the data directory made again from its dump with `from`
+// replaced by `to` (once): a change made by hand, as an administrator's
+// tool would make it.
+void EditDatabase(const Workspace& w, const std::string& file, const std::string& from,
+                  const std::string& to) {
+  std::string dump = DumpDatabase(w.data + "\\" + file);
+  const size_t at = dump.find(from);
+  ASSERT_NE(at, std::string::npos) << from << " not in\n" << dump;
+  dump.replace(at, from.size(), to);
+  std::string error;
+  ASSERT_TRUE(MakeDataFile(w, file, dump, &error)) << error;
+}
+
+std::string ElementsOf(const Workspace& w, const std::string& file) {
+  std::string all;
+  for (const std::string& element : DesignElements(DumpDatabase(w.data + "\\" + file)))
+    all += element + "\n";
+  return all;
+}
+
+// The product's templates as the package puts them back before its repair.
+void ShippedAdminTemplates(const Workspace& w) {
+  std::string error;
+  ASSERT_TRUE(MakeDataFile(w, "krnamesi4.vpl", FixtureText("krnamesi4.txt"), &error)) << error;
+}
+
 const DriftRow kDriftRows[] = {
-    {"NewerMailTemplate",
-     [](const Workspace& w) {
+    {.name = "NewerMailTemplate",
+     .drift = [](const Workspace& w) {
        std::string error;
        ASSERT_TRUE(MakeDataFile(w, "MAIL5.VPL", FixtureText("MAIL4.txt"), &error)) << error;
      },
-     {"missing: view MAIL5.VPL KRN CMC:", "missing: view MAIL5.VPL KRN User Filter:",
-      "information: view MAIL4.VPL KRN CMC: expected there, found there"},
-     {"file <data>\\MAIL5.VPL changed", "file <data>\\MAIL5.VPL.BAK is new"},
-     [](const Workspace& w) {
-       const Lines elements = DesignElements(DumpDatabase(w.data + "\\MAIL5.VPL"));
-       std::string all;
-       for (const std::string& element : elements) all += element + "\n";
+     .named = {"missing: view MAIL5.VPL KRN CMC:", "missing: view MAIL5.VPL KRN User Filter:",
+               "information: view MAIL4.VPL KRN CMC: expected there, as in KRMAIL.VPL, found "
+               "there, as in KRMAIL.VPL"},
+     // The record follows the repair: the views are in the newer template now.
+     .changes = {"file <data>\\MAIL5.VPL changed",
+                 "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2\\Configured ViewsIn changed",
+                 "file <data>\\MAIL5.VPL.BAK is new"},
+     .mended = [](const Workspace& w) {
+       const std::string all = ElementsOf(w, "MAIL5.VPL");
        EXPECT_TRUE(Names(all, " KRN CMC\n")) << all;
        EXPECT_TRUE(Names(all, " KRN User Filter\n")) << all;
      }},
-    {"AddinListRewritten",
-     [](const Workspace& w) {
+    {.name = "AddinListRewritten",
+     .drift = [](const Workspace& w) {
        ASSERT_TRUE(WriteWholeFile(w.settings, "EXTMGR_ADDINS=OTHER.DLL\r\nKeep=1\r\n"));
      },
-     {"missing: add-in entry the platform's setting EXTMGR_ADDINS: expected an entry "
-      "KRVORNCO.DLL, found \"OTHER.DLL\""},
-     {"file <settings> changed", "settings changed"},
-     [](const Workspace& w) {
+     .named = {"missing: add-in entry the platform's setting EXTMGR_ADDINS: expected an entry "
+               "KRVORNCO.DLL, found \"OTHER.DLL\""},
+     .changes = {"file <settings> changed", "settings changed"},
+     .mended = [](const Workspace& w) {
        EXPECT_TRUE(Names(ReadWholeFile(w.settings), "EXTMGR_ADDINS=OTHER.DLL,KRVORNCO.DLL"))
            << ReadWholeFile(w.settings);
        EXPECT_TRUE(Names(ReadWholeFile(w.settings), "Keep=1"));
      }},
-    {"WdChangedByHand", [](const Workspace&) { SetWd("D:\\Elsewhere\\"); },
-     {"different: registry value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2\\WD: "
-      "expected <root>\\Kestrune\\Mbxstate\\, found D:\\Elsewhere\\"},
-     {"value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 WD changed"},
-     [](const Workspace& w) {
+    {.name = "WdChangedByHand",
+     .drift = [](const Workspace&) { SetWd("D:\\Elsewhere\\"); },
+     .named = {"different: registry value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2\\WD: "
+               "expected <root>\\Kestrune\\Mbxstate\\, found D:\\Elsewhere\\",
+               "; expected from the record"},
+     .changes = {"value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 WD changed"},
+     .mended = [](const Workspace& w) {
        EXPECT_EQ(CompareEntry("WD", ValueEntry(ReadRunRegistry(), HKEY_LOCAL_MACHINE,
                                                kProductKeyPath, "WD"),
                               ShownText(w.installDir + "\\Mbxstate\\")),
                  "");
      }},
-    {"LogDatabaseDeleted",
-     [](const Workspace& w) { ASSERT_TRUE(DeleteFileA((w.data + "\\KRLOG.VDB").c_str())); },
-     {"missing: log database <data>\\KRLOG.VDB: expected there, and opening, found not there"},
-     {"file <data>\\KRLOG.VDB is new"},
-     [](const Workspace& w) { EXPECT_NE(DumpDatabase(w.data + "\\KRLOG.VDB"), ""); }},
+    {.name = "LogDatabaseDeleted",
+     .drift = [](const Workspace& w) { ASSERT_TRUE(DeleteFileA((w.data + "\\KRLOG.VDB").c_str())); },
+     .named = {"missing: log database <data>\\KRLOG.VDB: expected there, and opening, found not there"},
+     .changes = {"file <data>\\KRLOG.VDB is new"},
+     .mended = [](const Workspace& w) { EXPECT_NE(DumpDatabase(w.data + "\\KRLOG.VDB"), ""); }},
+    {.name = "ViewFormulaEdited",
+     .drift = [](const Workspace& w) {
+       EditDatabase(w, "MAIL4.VPL", "SELECT Form = \\\"KRN Message\\\"", "SELECT @All");
+     },
+     .named = {"different: view MAIL4.VPL KRN CMC: expected there, as in KRMAIL.VPL, found "
+               "there, but its item $formula differs",
+               "intact: view MAIL4.VPL KRN User Filter:"},
+     .changes = {"file <data>\\MAIL4.VPL changed", "file <data>\\MAIL4.VPL.BAK is new"},
+     .mended = [](const Workspace& w) {
+       const std::string dump = DumpDatabase(w.data + "\\MAIL4.VPL");
+       EXPECT_TRUE(Names(dump, "SELECT Form = \\\"KRN Message\\\"")) << dump;
+       EXPECT_FALSE(Names(dump, "SELECT @All")) << dump;
+       // The backup holds the template as the repair found it.
+       EXPECT_TRUE(Names(DumpDatabase(w.data + "\\MAIL4.VPL.BAK"), "SELECT @All"));
+     }},
+    {.name = "LogViewDeleted",
+     .drift = [](const Workspace& w) {
+       EditDatabase(w, "KRLOG.VDB", "  item \"$TITLE\" \"Events\"", "  item \"$TITLE\" \"Events (old)\"");
+     },
+     .named = {"missing: log database design element <data>\\KRLOG.VDB Events: expected there, "
+               "as in KRLOG.VPL, found not there"},
+     .changes = {"file <data>\\KRLOG.VDB changed"},
+     .mended = [](const Workspace& w) {
+       const std::string all = ElementsOf(w, "KRLOG.VDB");
+       // Added beside what the database holds: nothing of its own is taken away.
+       EXPECT_TRUE(Names(all, " Events\n")) << all;
+       EXPECT_TRUE(Names(all, " Events (old)\n")) << all;
+     }},
+    {.name = "LogAccessEntryRemoved",
+     .drift = [](const Workspace& w) {
+       EditDatabase(w, "KRLOG.VDB", "acl \"KRN Servers\" manager", "acl \"Site Admins\" manager");
+     },
+     .named = {"missing: log database access entry <data>\\KRLOG.VDB KRN Servers: expected at "
+               "least manager, found not there"},
+     .changes = {"file <data>\\KRLOG.VDB changed"},
+     .mended = [](const Workspace& w) {
+       const Lines acl = DumpAcl(DumpDatabase(w.data + "\\KRLOG.VDB"));
+       std::string all;
+       for (const std::string& line : acl) all += line + "\n";
+       EXPECT_TRUE(Names(all, "\"KRN Servers\" manager")) << all;
+       EXPECT_TRUE(Names(all, "\"Site Admins\" manager")) << all;
+     }},
+    {.name = "LogTitleChanged",
+     .drift = [](const Workspace& w) {
+       EditDatabase(w, "KRLOG.VDB", "\"Kestrune Log File\"", "\"Old Log\"");
+     },
+     .named = {"different: log database information <data>\\KRLOG.VDB: expected \"Kestrune Log "
+               "File\", found \"Old Log\""},
+     .changes = {"file <data>\\KRLOG.VDB changed"},
+     .mended = [](const Workspace& w) {
+       EXPECT_EQ(DumpInfoText(DumpDatabase(w.data + "\\KRLOG.VDB")), "Kestrune Log File");
+     }},
+    {.name = "AdministrationElementChanged",
+     .drift = [](const Workspace& w) {
+       EditDatabase(w, "PUBNAMES.VPL", "\"$Body\" \"new\"", "\"$Body\" \"edited\"");
+     },
+     // Its source gone, the element is compared with the record's digest.
+     .named = {"different: administration design element PUBNAMES.VPL IMServers: expected there, "
+               "as the product's, found there, but its items are not those the configuration "
+               "copied",
+               "; expected from the record's digests"},
+     // The package's repair puts the source back: the branch runs whole.
+     .changes = {"file <data>\\PUBNAMES.VPL changed", "file <data>\\PUBVPL.BAK changed",
+                 "file <data>\\krnamesi4.vpl is gone"},
+     .mended = [](const Workspace& w) {
+       EXPECT_TRUE(Names(DumpDatabase(w.data + "\\PUBNAMES.VPL"), "\"$Body\" \"new\""));
+     },
+     .beforeRepair = ShippedAdminTemplates},
+    {.name = "TempRewrittenAsAnotherType",
+     .drift = [](const Workspace&) {
+       HKEY key = nullptr;
+       ASSERT_EQ(RegOpenKeyExA(HKEY_USERS, ".DEFAULT\\Environment", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key),
+                 ERROR_SUCCESS);
+       char text[MAX_PATH] = {};
+       DWORD size = sizeof text;
+       RegQueryValueExA(key, "Temp", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+       RegSetValueExA(key, "Temp", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(text), size);
+       RegCloseKey(key);
+     },
+     .named = {"different: registry value HKEY_USERS\\.DEFAULT\\Environment\\Temp:",
+               "found a value of type REG_EXPAND_SZ"},
+     .changes = {"value HKEY_USERS\\.DEFAULT\\Environment Temp changed"},
+     .mended = [](const Workspace&) {
+       const std::string temp = Readable(ValueEntry(ReadRunRegistry(), HKEY_USERS,
+                                                    ".DEFAULT\\Environment", "Temp"));
+       EXPECT_EQ(temp.rfind("REG_SZ ", 0), 0u) << temp;
+     }},
+    {.name = "NoRecord",
+     // Configured before the record existed: nothing guessed, nothing changed.
+     .drift = [](const Workspace&) {
+       ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(kProductKeyPath) + "\\Configured").c_str()),
+                 ERROR_SUCCESS);
+     },
+     .named = {"intact: registry value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2\\WD: "
+               "expected <root>\\Kestrune\\Mbxstate\\",
+               "; expected from the value in force"},
+     .changes = {},
+     .verifyCode = 0,
+     .anyMended = false},
+    {.name = "NewerShippedMailDesign",
+     // The setup program's upgrade: a newer mail design beside the older
+     // plain-named one, which the start-up's rename does not replace.
+     .drift = [](const Workspace& w) {
+       std::string text = FixtureText("krmail4.txt");
+       const std::string from = "SELECT Form = \\\"KRN Message\\\"";
+       text.replace(text.find(from), from.size(), "SELECT Form = \\\"KRN Message 2\\\"");
+       std::string error;
+       ASSERT_TRUE(MakeDataFile(w, "krmail4.vpl", text, &error)) << error;
+     },
+     .named = {"different: product template <data>\\KRMAIL.VPL: expected the design of "
+               "<data>\\krmail4.vpl, found another design (the design in use is not the one shipped",
+               "different: view MAIL4.VPL KRN CMC: expected there, as in krmail4.vpl"},
+     // The older kept as its backup.
+     .changes = {"file <data>\\MAIL4.VPL changed", "file <data>\\krmail.vpl changed",
+                 "file <data>\\krmail4.vpl is gone", "file <data>\\MAIL4.VPL.BAK is new",
+                 "file <data>\\krmail.vpl.BAK is new"},
+     .mended = [](const Workspace& w) {
+       EXPECT_TRUE(Names(DumpDatabase(w.data + "\\krmail.vpl"), "KRN Message 2"));
+       EXPECT_TRUE(Names(DumpDatabase(w.data + "\\MAIL4.VPL"), "KRN Message 2"));
+       EXPECT_FALSE(Names(DumpDatabase(w.data + "\\krmail.vpl.BAK"), "KRN Message 2"));
+     }},
+    {.name = "AdministrationDatabaseMissing",
+     .drift = [](const Workspace& w) { ASSERT_TRUE(DeleteFileA((w.data + "\\KRNAMES.VDB").c_str())); },
+     .named = {"missing: administration database <data>\\KRNAMES.VDB: expected there, and opening, "
+               "found not there"},
+     .changes = {"file <data>\\KRNAMES.VDB is new"},
+     .mended = [](const Workspace& w) {
+       const std::string dump = DumpDatabase(w.data + "\\KRNAMES.VDB");
+       EXPECT_EQ(DumpInfoField(dump, 3), "StdKRNAdmin") << dump;
+     },
+     .install = "/ADMIN=separate"},
+    {.name = "FileWhereTheStateDirectoryBelongs",
+     .drift = [](const Workspace& w) {
+       const std::string dir = w.installDir + "\\Mbxstate";
+       ASSERT_TRUE(RemoveDirectoryA(dir.c_str()));
+       ASSERT_TRUE(WriteWholeFile(dir, "a file"));
+     },
+     .named = {"different: directory <root>\\Kestrune\\Mbxstate: expected a directory, found a file"},
+     .changes = {},
+     .repairCode = 3,
+     .afterCode = 3,
+     .anyMended = false},
+    {.name = "RepairWithANewValue",
+     .drift = [](const Workspace&) {},
+     .named = {"different: registry value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2\\"
+               "KRRA_IPXSPX_MAX_CLIENTS: expected 200, found 50",
+               "; expected from the command line"},
+     .changes = {"value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 KRRA_IPXSPX_MAX_CLIENTS changed",
+                 "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2\\Configured MaxConnections changed"},
+     .options = "/CONNECTIONS=200"},
 };
 
 class Drift : public ScenarioTest<testing::TestWithParam<DriftRow>> {};
@@ -185,31 +375,39 @@ TEST_P(Drift, IsNamedWithNothingChangedThenRepairMendsExactlyIt) {
   Workspace workspace = Prepared(std::string("Drift") + row.name);
   ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=OTHER.DLL\r\nKeep=1\r\n"));
   const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
-  ASSERT_EQ(RegText(RunScript(WithOptions(launch, "/SILENT /ADMIN=copy"), {}).end.status),
+  ASSERT_EQ(RegText(RunScript(WithOptions(launch, std::string("/SILENT ") + row.install), {}).end.status),
             "SUCCESS");
   row.drift(workspace);
   DeleteFileA(workspace.trace.c_str());
   const State drifted = Snapshot(workspace);
+  const std::string options = std::string(" ") + row.options;
 
-  const ToolRun verify = RunPrinting(WithOptions(launch, "/SILENT /VERIFY"));
+  const ToolRun verify = RunPrinting(WithOptions(launch, "/SILENT /VERIFY" + options));
   ASSERT_TRUE(verify.started);
-  EXPECT_EQ(verify.exitCode, 3u) << verify.output;
+  EXPECT_EQ(verify.exitCode, row.verifyCode) << verify.output;
   for (std::string part : row.named) {
     part = InData(part, workspace);
     EXPECT_TRUE(Names(verify.output, part)) << part << "\n" << verify.output;
   }
   EXPECT_EQ(StateDifferences(Snapshot(workspace), drifted), "") << "/VERIFY changed the server";
 
-  const ToolRun repair = RunPrinting(WithOptions(launch, "/SILENT /REPAIR"));
-  EXPECT_EQ(repair.exitCode, 0u) << repair.output;
-  EXPECT_TRUE(Names(repair.output, "; mended")) << repair.output;
+  State before = drifted;
+  if (row.beforeRepair) {
+    row.beforeRepair(workspace);
+    before = Snapshot(workspace);
+  }
+  const ToolRun repair = RunPrinting(WithOptions(launch, "/SILENT /REPAIR" + options));
+  EXPECT_EQ(repair.exitCode, row.repairCode) << repair.output;
+  EXPECT_EQ(Names(repair.output, "; mended"), row.anyMended) << repair.output;
+  // Every item marked mended is intact now; none that is not.
+  EXPECT_EQ(Names(repair.output, "; not mended"), row.repairCode != 0) << repair.output;
   Lines expected;
   for (const std::string& change : row.changes) expected.push_back(InData(change, workspace));
-  EXPECT_EQ(StateDifferences(Snapshot(workspace), drifted), Listed(expected));
-  row.mended(workspace);
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), Listed(expected));
+  if (row.mended) row.mended(workspace);
 
   const ToolRun again = RunPrinting(WithOptions(launch, "/SILENT /VERIFY"));
-  EXPECT_EQ(again.exitCode, 0u) << again.output;
+  EXPECT_EQ(again.exitCode, row.afterCode) << again.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Drift, testing::ValuesIn(kDriftRows),
@@ -391,8 +589,12 @@ std::string SchemaFaults(const Json& doc, bool changes) {
   if (!faults.empty()) return faults;
   std::map<std::string, Json::Kind> item = {
       {"what", Json::String}, {"where", Json::String}, {"expected", Json::String},
-      {"found", Json::String}, {"state", Json::String}, {"reason", Json::String}};
-  if (changes) item["mended"] = Json::Bool;
+      {"found", Json::String}, {"state", Json::String}, {"reason", Json::String},
+      {"expectedFrom", Json::String}};
+  if (changes) {
+    item["mended"] = Json::Bool;
+    item["notMended"] = Json::String;
+  }
   for (const Json& element : doc.members.at("items").elements) {
     check(element, item, "an item");
     const std::string state = element.members.count("state") ? element.members.at("state").text : "";
@@ -417,6 +619,7 @@ TEST_F(Check, TheJsonReportIsOneDocumentOfTheDocumentedSchema) {
   EXPECT_EQ(SchemaFaults(doc, false), "") << verify.output;
   EXPECT_FALSE(doc.members["inDesiredState"].truth);
   EXPECT_EQ(doc.members["run"].text, "verify");
+  EXPECT_EQ(doc.members["schema"].text, "kestrune-check/2");
   EXPECT_EQ(doc.members["exitCode"].text, "3");
   EXPECT_EQ(doc.members["product"].text, "Kestrune");
   bool named = false;
