@@ -344,6 +344,25 @@ void CheckDatabaseDesign(const char* what, DBHANDLE db, const std::string& file,
   const DBHANDLE source = OpenOrEnd(templatePath);
   const std::vector<DesignNote> wanted = DesignNotesOrEnd(source, templatePath);
   const std::string from = "the product's template " + templateFile;
+  // The icon note, whose title the database's info gives (checked with the
+  // info): there or not. A database made but not yet given its design has none.
+  NOTEID icon = 0;
+  uint16_t iconClass = 0;
+  if (platform::NextNote(source, VNOTE_CLASS_ICON, 0, &icon, &iconClass) == 0) {
+    CheckedItem item = Item(std::string(what) + " design element", path + " icon", "there",
+                            Mend::DatabaseNote, from);
+    item.database = file;
+    item.templateFile = templateFile;
+    item.note = icon;
+    NOTEHANDLE note = 0;
+    if (platform::OpenNote(db, VNOTE_ID_ICON, 0, &note) == 0) {
+      platform::CloseNote(note);
+      Found(&item, ItemState::Intact, "there", "the database has its icon");
+    } else {
+      Found(&item, ItemState::Missing, "not there", "the database has no icon note");
+    }
+    items->push_back(item);
+  }
   for (const DesignNote& note : wanted) {
     CheckedItem item = Item(std::string(what) + " design element", path + " " + note.name,
                             "there, as in " + templateFile, Mend::DatabaseNote, from);
@@ -482,6 +501,13 @@ struct ExpectedAdmin {
 
 ExpectedAdmin AdminDesignExpected() {
   ExpectedAdmin expected;
+  // A repair that has just run the copy knows what it brought.
+  bool known = false;
+  if (CopiedAdminElements(&expected.elements, &known) && known) {
+    expected.known = true;
+    return expected;
+  }
+  expected.elements.clear();
   expected.source = NewestProductTemplate(kAdminDesignSource.opened, kAdminDesignSource.shipped);
   if (!expected.source.empty()) {
     const std::string path = DataFilePath(expected.source);

@@ -57,7 +57,10 @@ void RecordConfiguration(const Mode& mode, const ConfigValues& values) {
   entries[kRecordAdminDesign] = AdminDesignOf(mode, values);
   if (entries[kRecordAdminDesign] == kAddressBookTemplateFile) {
     std::vector<CopiedElement> copied;
-    if (CopiedAdminElements(&copied)) {
+    bool known = false;
+    if (!CopiedAdminElements(&copied, &known)) {
+      for (const auto& [name, text] : earlier) entries[name] = text;
+    } else if (known) {
       std::string names, digests;
       for (const CopiedElement& element : copied) {
         names += (names.empty() ? "" : ",") + element.name;
@@ -67,8 +70,6 @@ void RecordConfiguration(const Mode& mode, const ConfigValues& values) {
       }
       entries[kRecordAdminElements] = names;
       entries[kRecordAdminDigests] = digests;
-    } else {
-      for (const auto& [name, text] : earlier) entries[name] = text;
     }
   }
   entries[kRecordViewsIn] = mode.designs == Designs::None

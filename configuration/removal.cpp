@@ -21,6 +21,7 @@
 #include "design/data_paths.h"
 #include "design/design_elements.h"
 #include "design/design_files.h"
+#include "design/template_backups.h"
 #include "platform/platform_calls.h"
 #include "platform/vornel.h"
 #include "settings/addin_list.h"
@@ -121,18 +122,19 @@ Plan ReadPlan(int dialogId, const PlatformReach& reach) {
     // The one the start-up found first, then every other one, old or new.
     plan.templates.push_back(TemplatePlanOf(DesignTemplate::mailTemplate,
                                             installParams.mailTemplateName,
-                                            kMailTemplateBackupFile));
+                                            RunBackupFile(installParams.mailTemplateName)));
     // A mail template the start-up did not choose, newer or older: the
     // product's views may be there from an install before a platform upgrade.
     for (const std::string& name : installParams.mailTemplates)
       if (name != installParams.mailTemplateName)
         plan.templates.push_back(
-            TemplatePlanOf(DesignTemplate::mailTemplate, name, OtherTemplateBackupFile(name)));
+            TemplatePlanOf(DesignTemplate::mailTemplate, name, RunBackupFile(name)));
     plan.templates.push_back(TemplatePlanOf(DesignTemplate::mailboxTemplate,
-                                            kMailboxTemplateFile, kMailboxBackupFile));
+                                            kMailboxTemplateFile, RunBackupFile(kMailboxTemplateFile)));
     if (scope.admin)
       plan.templates.push_back(TemplatePlanOf(DesignTemplate::addressBookTemplate,
-                                              kAddressBookTemplateFile, kAddressBookBackupFile));
+                                              kAddressBookTemplateFile,
+                                              RunBackupFile(kAddressBookTemplateFile)));
   }
   for (TemplatePlan& target : plan.templates) {
     SurveyTemplate(&target);

@@ -31,6 +31,7 @@ constexpr char kSavingFailed[] = "Error saving ";
 // brought, and whether a copy ran.
 std::vector<CopiedElement> copiedAdminElements;
 bool adminCopyRan = false;
+bool adminCopyKnown = false;
 
 // True when the database at `path` opens; it is closed again at once.
 bool Opens(const std::string& path) {
@@ -187,7 +188,8 @@ bool InstallIntoAddressBookTemplate() {
   // What the copy brings, for the record: a check compares with it once
   // the source is gone.
   copiedAdminElements.clear();
-  adminCopyRan = AdminElementsOf(source, &copiedAdminElements);
+  adminCopyRan = true;
+  adminCopyKnown = AdminElementsOf(source, &copiedAdminElements);
   if (platform::CopyNoteClasses(source, target, SinceTheBeginning(), kViewsAndForms) != 0)
     FatalExit("Error copying views and forms to pubnames.vpl.");
 
@@ -216,8 +218,9 @@ const char* RefreshNotice(bool logDatabaseExisted, bool designRefreshNeeded) {
 
 }  // namespace
 
-bool CopiedAdminElements(std::vector<CopiedElement>* elements) {
-  if (adminCopyRan) *elements = copiedAdminElements;
+bool CopiedAdminElements(std::vector<CopiedElement>* elements, bool* known) {
+  *elements = copiedAdminElements;
+  *known = adminCopyKnown;
   return adminCopyRan;
 }
 

@@ -29,8 +29,9 @@ struct CopiedElement {
 bool AdminElementsOf(DBHANDLE source, std::vector<CopiedElement>* elements);
 
 // The elements the copy into the address-book template brought in this
-// run, for the record; false when no copy ran.
-bool CopiedAdminElements(std::vector<CopiedElement>* elements);
+// run, for the record; false when no copy ran. `*known` is false when
+// they could not be read (the copy went on without).
+bool CopiedAdminElements(std::vector<CopiedElement>* elements, bool* known);
 
 // The two branches of the administration design, each whole as the
 // configuration runs it (a repair runs them too): the separate database,

@@ -63,10 +63,10 @@ void WriteInstallStatus(std::string status) {
 void FinishInstallStatus() {
   DWORD type = 0;
   std::string word;
-  if (!ReadMachineValue(HKEY_LOCAL_MACHINE,
+  if (ReadMachineValue(HKEY_LOCAL_MACHINE,
                         "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment\\KRN",
-                        "KRN_Install", &type, &word) ||
-      word != kStatusError)
+                       "KRN_Install", &type, &word) &&
+      word == kStatusSuccess)
     return;
   WithKeyChain(HKEY_LOCAL_MACHINE, kStatusKeyChain, [&](HKEY krn) {
     SetStringValue(krn, "KRN_Install", kStatusSuccess, kSetStatusFailed);

@@ -17,10 +17,11 @@ inline constexpr char kStatusCancel[] = "CANCEL";
 // marks the run cancelled instead.
 void WriteInstallStatus(std::string status);
 
-// A repair that has finished a configuration a run left unfinished (the
-// word reads "ERROR": a run that failed or was killed part-way) writes
-// "SUCCESS", as that run would have; any other word stays. Through the
-// door: a what-if run lists it.
+// A repair that has mended a configuration, which is whole now, writes
+// "SUCCESS" where the word reads otherwise (or is not there): a run that
+// failed or was killed part-way left "ERROR" or nothing, and the
+// configuration it began is finished. Through the door: a what-if run
+// lists it.
 void FinishInstallStatus();
 
 #endif

@@ -16,6 +16,7 @@ const char *const kOperations[] = {
     "GetDatabaseId", "GetReplicaInfo",    "FindDesignNote",   "DeleteNote",
     "CopyNote",      "OpenNote",          "SetTextItem",      "UpdateNote",
     "CloseNote",     "GetEnvironmentValue", "SetEnvironmentValue",
+    "NextNote",      "GetNoteItem",       "GetAclEntry",      "SetAclEntry",
     "ReplaceFile",  // the rename that ends every save
 };
 

@@ -396,6 +396,14 @@ TEST_P(Drift, IsNamedWithNothingChangedThenRepairMendsExactlyIt) {
     row.beforeRepair(workspace);
     before = Snapshot(workspace);
   }
+  // The what-if of the repair: what it would mend, each with its changes,
+  // and nothing changed.
+  const ToolRun whatIf = RunPrinting(WithOptions(launch, "/SILENT /REPAIR /WHATIF" + options));
+  EXPECT_EQ(whatIf.exitCode, row.verifyCode) << whatIf.output;
+  EXPECT_EQ(Names(whatIf.output, "; would be mended"), row.anyMended) << whatIf.output;
+  EXPECT_EQ(Names(whatIf.output, "; would not be mended"), row.repairCode != 0) << whatIf.output;
+  EXPECT_EQ(Names(whatIf.output, "\nwould: "), row.anyMended) << whatIf.output;
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "") << "/REPAIR /WHATIF changed the server";
   const ToolRun repair = RunPrinting(WithOptions(launch, "/SILENT /REPAIR" + options));
   EXPECT_EQ(repair.exitCode, row.repairCode) << repair.output;
   EXPECT_EQ(Names(repair.output, "; mended"), row.anyMended) << repair.output;
@@ -759,6 +767,113 @@ TEST_F(Check, ARepairWithoutTheMailDesignMendsTheRestAndExitsThree) {
                                           "WD"),
                          ShownText(workspace.installDir + "\\Mbxstate\\")),
             "");
+}
+
+}  // namespace
+
+namespace {
+
+// A first configuration killed part-way (a stopped service, a power cut)
+// leaves a half-done server and the status word "ERROR": a repair given
+// the run's own values finishes it (exit 0, the word "SUCCESS"), and a
+// plain check then finds every item intact.
+TEST(CheckKilled, AFirstConfigurationKilledAtSpreadMomentsIsFinishedByARepair) {
+  const struct {
+    const char* admin;
+    const char* moment;  // the log line after which the run is killed
+  } moments[] = {
+      {"copy", "renamed %D\\krmail4.vpl"},
+      {"copy", "created %D\\MAILVPL.BAK"},
+      {"copy", "made %D\\MAILVPL.BAK"},
+      {"copy", "created %D\\KRLOG.VDB"},
+      {"copy", "created %D\\PUBVPL.BAK"},
+      {"separate", "created %D\\KRLOG.VDB"},
+      {"separate", "created %D\\KRNAMES.VDB"},
+  };
+  int landed = 0;
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(std::string(moment.admin) + ": " + moment.moment);
+    Workspace workspace = Prepared("CheckKilled");
+    // Large templates, so that the work after each moment takes a while.
+    std::string error;
+    const std::string body(1000, 'b');
+    for (const char* file : {"MAIL4", "PUBNAMES", "krnames5"}) {
+      std::string description = FixtureText((std::string(file) + ".txt").c_str());
+      char line[96];
+      for (int i = 1; i <= 10000; ++i) {
+        snprintf(line, sizeof line, "note 0x%08X class 0x0001\n  item \"Body\" \"", 0x1000 + i);
+        description += line + body + "\"\n";
+      }
+      const std::string name = std::string(file) == "krnames5" ? "krnames5.vpl" : std::string(file) + ".VPL";
+      DeleteFileA((workspace.data + "\\" + name).c_str());
+      ASSERT_TRUE(MakeDataFile(workspace, name, description, &error)) << error;
+    }
+    const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
+    const std::string log = workspace.root + "\\configure.log";
+    std::string trigger = moment.moment;
+    for (size_t at; (at = trigger.find("%D")) != std::string::npos;)
+      trigger.replace(at, 2, workspace.data);
+    const std::string admin = std::string(" /ADMIN=") + moment.admin;
+    const KilledRun run = RunKilledAtLogLine(
+        WithOptions(launch, "/SILENT" + admin + " /LOG=\"" + log + "\""), log, trigger);
+    ASSERT_TRUE(run.started);
+    if (run.killed && run.exitCode == 9u) ++landed;
+
+    const std::string repairLog = workspace.root + "\\repair.log";
+    const ToolRun repair =
+        RunPrinting(WithOptions(launch, "/SILENT /REPAIR" + admin + " /LOG=\"" + repairLog + "\""));
+    EXPECT_EQ(repair.exitCode, 0u) << repair.output << "\n" << ReadWholeFile(repairLog);
+    EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+    const ToolRun verify = RunPrinting(WithOptions(launch, "/SILENT /VERIFY"));
+    EXPECT_EQ(verify.exitCode, 0u) << verify.output;
+    ResetRegistry();
+  }
+  // Most moments are followed by a large copy: the kill lands inside the run.
+  EXPECT_GE(landed, 5) << "the configurations ended before their moments came";
+}
+
+}  // namespace
+
+namespace {
+
+// A repair never overwrites the copy of a template from before the
+// product: the first repair of a newer template backs it up as it came
+// from the platform, and later repairs keep only their latest backup
+// beside that copy.
+TEST_F(Check, RepairsKeepTheCopyFromBeforeTheProductAndTheirLatestBackup) {
+  const Workspace workspace = Installed("CheckBackups");
+  const std::string installBackup = ReadWholeFile(workspace.data + "\\MAILVPL.BAK");
+  std::string error;
+  ASSERT_TRUE(MakeDataFile(workspace, "MAIL5.VPL", FixtureText("MAIL4.txt"), &error)) << error;
+  ASSERT_EQ(Silent("/REPAIR").exitCode, 0u);
+  const std::string original = ReadWholeFile(workspace.data + "\\MAIL5.VPL.BAK");
+  ASSERT_NE(original, "");
+  EXPECT_FALSE(Names(DumpDatabase(workspace.data + "\\MAIL5.VPL.BAK"), "KRN CMC"));
+  for (const char* formula : {"SELECT @All", "SELECT @None"}) {
+    SCOPED_TRACE(formula);
+    EditDatabase(workspace, "MAIL5.VPL", "SELECT Form = \\\"KRN Message\\\"", formula);
+    const ToolRun repair = Silent("/REPAIR");
+    EXPECT_EQ(repair.exitCode, 0u) << repair.output;
+    EXPECT_EQ(ReadWholeFile(workspace.data + "\\MAIL5.VPL.BAK"), original);
+    EXPECT_TRUE(Names(DumpDatabase(workspace.data + "\\MAIL5.VPL.LAST.BAK"), formula));
+  }
+  // The installation's own backup is the installation's.
+  EXPECT_EQ(ReadWholeFile(workspace.data + "\\MAILVPL.BAK"), installBackup);
+}
+
+// Flags that install nothing: nothing to check, said in words, exit 0.
+TEST(CheckNothing, FlagsThatInstallNoComponentHaveNothingToCheck) {
+  const Workspace workspace = Prepared("CheckNothing");
+  for (const char* option : {"/VERIFY", "/REPAIR"}) {
+    SCOPED_TRACE(option);
+    const ToolRun run = RunPrinting(
+        WithOptions(MakeLaunch(workspace, "0|0|0", {}), std::string("/SILENT ") + option));
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_TRUE(Names(run.output, "Nothing to check: the flags 0|0|0 install no component of the "
+                                  "product, so the configuration makes nothing."))
+        << run.output;
+  }
+  ResetRegistry();
 }
 
 }  // namespace

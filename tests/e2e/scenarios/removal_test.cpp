@@ -292,7 +292,7 @@ TEST_P(RemovalPerMode, GivesBackWhatTheInstallChangedAndKeepsTheData) {
         << notice.text;
     for (const BoxRecord* box : {&question, &notice}) {
       const bool mail = HasLine(box->text, "- from MAIL4.VPL: KRN CMC, KRN User Filter (backup "
-                                           "first in MAILVPL.BAK)\n");
+                                           "first in MAIL4.VPL.BAK)\n");
       const bool addin =
           HasLine(box->text, "- KRVORNCO.DLL from the platform setting EXTMGR_ADDINS\n");
       const bool admin = HasLine(box->text, workspace.data + "\\KRNAMES.VDB, the KRN "
@@ -451,7 +451,7 @@ TEST_F(Removal, ASecondRemovalAndOneOnACleanServerChangeNothing) {
       for (const char* change : {"CreateDatabase ", "DeleteNote ", "SetEnvironmentValue "})
         EXPECT_NE(call.rfind(change, 0), 0u) << call;
   }
-  EXPECT_EQ(DataBytes(workspace).count("MAILVPL.BAK"), 0u);
+  EXPECT_EQ(DataBytes(workspace).count("MAIL4.VPL.BAK"), 0u);
 }
 
 // The product's template files as the setup program copies them again.
@@ -551,7 +551,7 @@ TEST_F(Removal, AFaultAtEachDeleteAndSaveIsFatalAndASecondRemovalCompletes) {
   // Every change the removal of 104 with the address-book design makes.
   const char* const rules[] = {
       "DeleteNote#1", "DeleteNote#2", "DeleteNote#3", "DeleteNote#4", "DeleteNote#5",
-      "DeleteNote#6", "CreateDatabase#1", "CopyNoteClasses#3", "ReplaceFile@%D\\MAILVPL.BAK",
+      "DeleteNote#6", "CreateDatabase#1", "CopyNoteClasses#3", "ReplaceFile@%D\\MAIL4.VPL.BAK",
       "ReplaceFile@%D\\MAIL4.VPL", "ReplaceFile@%D\\MAILBOX.VPL", "ReplaceFile@%D\\PUBNAMES.VPL",
       "SetEnvironmentValue", "ReplaceFile@%S",
   };
@@ -617,20 +617,18 @@ TEST_F(Removal, EveryMailTemplateLosesTheViewsEachBackedUpUnderItsOwnName) {
     EXPECT_EQ(TemplateDesign(mail5), mail5Before);
     // Each backed up under a name of its own, its design and access list as
     // they were before the removal (a backup is made from the template and
-    // has no title): the template the start-up finds (MAIL5.VPL) as in an
-    // install.
+    // has no title); the installation's own backup, which after a first
+    // installation is the only copy from before the product, as it was.
     const auto design = [](const std::string& text) { return text.substr(text.find('\n')); };
     EXPECT_EQ(design(TemplateDesign(workspace.data + "\\MAIL4.VPL.BAK")), design(mail4Installed));
-    if (row.installedAgain) {
-      EXPECT_EQ(design(TemplateDesign(workspace.data + "\\MAILVPL.BAK")), design(mail5Installed));
-    } else {
-      EXPECT_EQ(ReadWholeFile(workspace.data + "\\MAILVPL.BAK"), firstBackup);
-    }
+    if (row.installedAgain)
+      EXPECT_EQ(design(TemplateDesign(workspace.data + "\\MAIL5.VPL.BAK")), design(mail5Installed));
+    EXPECT_EQ(ReadWholeFile(workspace.data + "\\MAILVPL.BAK"), firstBackup);
 
     const std::string mail4Line =
         "- from MAIL4.VPL: KRN CMC, KRN User Filter (backup first in MAIL4.VPL.BAK)";
     const std::string mail5Line =
-        "- from MAIL5.VPL: KRN CMC, KRN User Filter (backup first in MAILVPL.BAK)";
+        "- from MAIL5.VPL: KRN CMC, KRN User Filter (backup first in MAIL5.VPL.BAK)";
     if (row.silent) {
       EXPECT_EQ(CompareSilent(removal), "");
     } else {
@@ -650,7 +648,7 @@ TEST_F(Removal, EveryMailTemplateLosesTheViewsEachBackedUpUnderItsOwnName) {
     if (row.installedAgain) {
       EXPECT_TRUE(HasLine(text, d + "MAIL5.VPL holds \"KRN CMC\", \"KRN User Filter\""))
           << text;
-      EXPECT_TRUE(HasLine(text, "made " + d + "MAILVPL.BAK from template " + d + "MAIL5.VPL"))
+      EXPECT_TRUE(HasLine(text, "made " + d + "MAIL5.VPL.BAK from template " + d + "MAIL5.VPL"))
           << text;
     } else {
       EXPECT_TRUE(HasLine(text, d + "MAIL5.VPL holds nothing of KRN")) << text;
@@ -896,9 +894,9 @@ TEST_F(Removal, ARemovalKilledAtSpreadMomentsIsCompletedByTheNextOne) {
     const char* moment;  // the log line after which the run is killed
     bool lands;  // the large template's work follows: the kill lands inside the run
   } moments[] = {
-      {"created %D\\MAILVPL.BAK", true},
+      {"created %D\\MAIL4.VPL.BAK", true},
       {"deleted design element \"KRN User Filter\"", true},
-      {"made %D\\MAILBVPL.BAK", false},
+      {"made %D\\MAILBOX.VPL.BAK", false},
       {"deleted design element \"KRN Upgrade\"", false},
   };
   for (const auto& moment : moments) {
@@ -1020,13 +1018,13 @@ TEST_F(Removal, TheLogNamesEveryReadAndEveryChange) {
       "platform setting EXTMGR_ADDINS read: \"A.DLL,KRVORNCO.DLL\"",
       "silent run: Install will remove the KRN configuration from this server:",
       // The changes.
-      "made " + d + "MAILVPL.BAK from template " + d + "MAIL4.VPL",
+      "made " + d + "MAIL4.VPL.BAK from template " + d + "MAIL4.VPL",
       "deleted design element \"KRN CMC\"",
       "deleted design element \"KRN User Filter\"",
       "closed " + d + "MAIL4.VPL",
-      "made " + d + "MAILBVPL.BAK from template " + d + "MAILBOX.VPL",
+      "made " + d + "MAILBOX.VPL.BAK from template " + d + "MAILBOX.VPL",
       "deleted design element \"KRN CMC Gateway\"",
-      "made " + d + "PUBVPL.BAK from template " + d + "PUBNAMES.VPL",
+      "made " + d + "PUBNAMES.VPL.BAK from template " + d + "PUBNAMES.VPL",
       "deleted design element \"IMServers\"",
       "deleted design element \"KRN Upgrade\"",
       "deleted design element \"KRN Configuration Group\" (note ID",

@@ -325,10 +325,10 @@ TEST_F(WhatIf, SilentRemovalAfterAnInstallChangesNothingAndListsWhatTheRealRemov
                            "\"KRN CMC Gateway\" (note ID", "\"IMServers\" (note ID",
                            "from " + data + "\\MAIL4.VPL", "from " + data + "\\MAILBOX.VPL",
                            "from " + data + "\\PUBNAMES.VPL",
-                           "made " + data + "\\MAILVPL.BAK from template " + data + "\\MAIL4.VPL",
-                           "made " + data + "\\MAILBVPL.BAK from template " + data +
+                           "made " + data + "\\MAIL4.VPL.BAK from template " + data + "\\MAIL4.VPL",
+                           "made " + data + "\\MAILBOX.VPL.BAK from template " + data +
                                "\\MAILBOX.VPL",
-                           "made " + data + "\\PUBVPL.BAK from template " + data +
+                           "made " + data + "\\PUBNAMES.VPL.BAK from template " + data +
                                "\\PUBNAMES.VPL",
                            "EXTMGR_ADDINS was \"KRVORNCO.DLL\"; it becomes \"\"",
                            "registry value HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Kestrune\\1.2 WD "

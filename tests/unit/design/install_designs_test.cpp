@@ -333,9 +333,8 @@ TEST_F(InstallDesignsTest, DeletionThatNeverTakesEffectStopsAt10000Lookups) {
   std::size_t groupLookups = 0;
   for (const std::string& call : CallsOf(run, "FindDesignNote"))
     if (call.find("\"KRN Configuration Group\", 0x0004") != std::string::npos) ++groupLookups;
-  // The bound's lookups in the address book, after the one in the product's
-  // source that tells the configuration's record what the copy brings.
-  EXPECT_EQ(groupLookups, 10000u + 1u);
+  // The bound's lookups in the address book.
+  EXPECT_EQ(groupLookups, 10000u);
 }
 
 // ------------------------------------------------------------ neither branch

@@ -16,12 +16,18 @@ const std::set<std::string> kNeverFatal = {"DeleteNote",  "GetInfoField", "SetIn
 
 // True when a failure of `call` may leave the run going: the calls above,
 // the closes and lookups whose results are not looked at in some places,
-// the address-book template that only the address-book branch needs, and a
-// save whose close is one of those closes.
+// the address-book template that only the address-book branch needs, a
+// save whose close is one of those closes, and the reads for the record.
 bool MayBePassedOver(const TracedCall& call, int adminChoice) {
   if (kNeverFatal.count(call.operation)) return true;
   if (call.operation == "CloseDatabase" || call.operation == "FindDesignNote") return true;
   if (call.operation == "ReplaceFile") return true;
+  // The reads of the administration design's source for the record: a
+  // failure leaves the record without what the copy brought, and the copy
+  // goes on.
+  if (call.operation == "NextNote" || call.operation == "GetNoteItem") return true;
+  if (call.operation == "OpenNote" && call.args.find("\\KRNAMESI.VPL]") != std::string::npos)
+    return true;
   return call.operation == "OpenDatabase" && adminChoice != 0 &&
          call.args.find("\\PUBNAMES.VPL\"") != std::string::npos;
 }
