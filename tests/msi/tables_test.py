@@ -149,7 +149,26 @@ def field_order(fields, actions, search):
         for action in formed_by(actions, "KrnHadOptions", option):
             order.append((EXECUTE, action, "KrnHadAdminFlag", "KrnUndoChangeData"))
             order.append((EXECUTE, action, "KrnCheckValues", "KrnUndoChangeData"))
+        # The repair's option: once the values are checked, before the
+        # repair's command line is formed; the mark of a property the
+        # command line gave, before anything sets it.
+        for action in formed_by(actions, "KrnRepairOptions", option):
+            for flag in flags:
+                order.append((EXECUTE, action, f"Krn{FLAGS[flag]}Flag", "KrnRepairData"))
+            order.append((EXECUTE, action, "KrnCheckValues", "KrnRepairData"))
+        for action in given_marks(actions, prop):
+            order.append((EXECUTE, action, "FindRelatedProducts", "AppSearch"))
+            for recall in recalls(actions, search, prop):
+                order.append((EXECUTE, action, "FindRelatedProducts", recall))
     return order, dialog
+
+
+def given_marks(actions, prop):
+    """The actions that mark that the command line gave `prop`:
+    KrnGiven<Name> set to 1."""
+    return sorted(name for name, (kind, src, target) in actions.items()
+                  if kind & 0x3F == 51 and name.startswith("KrnGiven") and src == name
+                  and target == "1" and name[len("KrnGiven"):].upper() == prop)
 
 
 def formed_by(actions, source, option):
@@ -323,6 +342,25 @@ def check_fields(fields, actions, sequences, search, check):
                       f"{seq_name}: {name} runs when {condition}: its features are {wanted}")
                 check(condition.endswith(f"AND {given}"),
                       f"{seq_name}: {name} runs when {condition}, not only when {given} is set")
+        # A repair passes the option only where the command line gave the
+        # property: KrnGiven<Name>, set before the recall when it is set.
+        marks = given_marks(actions, prop)
+        check(len(marks) == 1, f"{prop} is marked given by {marks}")
+        repair = formed_by(actions, "KrnRepairOptions", option)
+        check(len(repair) == 1, f"/{option} is formed by {repair} into KrnRepairOptions")
+        if len(marks) == 1 and len(repair) == 1:
+            mark = marks[0]
+            check(sequences[EXECUTE].get(mark) == prop,
+                  f"{mark} runs when {sequences[EXECUTE].get(mark)}, not when {prop} is given")
+            check(mark not in sequences[UI], f"the UI sequence runs {mark}")
+            value = actions[repair[0]][2][len(f"[KrnRepairOptions] /{option}="):]
+            check(value.strip('"') == f"[{prop}]", f"{repair[0]} passes {value}")
+            condition = sequences[EXECUTE].get(repair[0], "")
+            named = set(re.findall(r'Krn(?:Core|Agent|Admin)="1"', condition))
+            check(named == {f'Krn{FLAGS[flag]}="1"' for flag in flags},
+                  f"{repair[0]} runs when {condition}: not for its features")
+            check(condition.endswith(f"AND {prop} AND {mark}"),
+                  f"{repair[0]} runs when {condition}, not only when the command line gave {prop}")
     # What is remembered once the configuration succeeded, and what its
     # rollback puts back: every field's value.
     for action, data in (("KrnRememberData", remember + "Remembered=1|ChangeRemoving="),
@@ -403,7 +441,7 @@ def main(package, fields_path):
               f"{action} passes an answer file: {target!r}")
     # The runs: the installed program, its log, and the command line.
     for action, argument in (("KrnConfigureData", "[KrnArgument] /SILENT[KrnOptions]"),
-                             ("KrnRepairData", "[KrnArgument] /SILENT /REPAIR[KrnOptions]"),
+                             ("KrnRepairData", "[KrnArgument] /SILENT /REPAIR[KrnRepairOptions]"),
                              ("KrnCheckChangeData", "[KrnArgument] /SILENT /WHATIF[KrnOptions]"),
                              ("KrnUndoChangeData", "[KrnRemovalArgument] /SILENT[KrnHadOptions]"),
                              ("KrnRemoveData", "[KrnRemovalArgument][KrnRemoveOptions]")):
