@@ -1159,12 +1159,10 @@ TEST_F(Package, ARepairPutsTheFilesBackAndMendsWithTheStoredValues) {
       RunMsiexec(RepairArguments(kPackage, workspace), workspace);
   ASSERT_TRUE(repair.exited);
   EXPECT_EQ(repair.exitCode, 0u);
+  // No option the command line did not give: the utility's record of the
+  // configuration gives the values expected.
   EXPECT_EQ(StartedCommandLines(KrnLog(workspace)),
-            (Lines{first[0],
-                   CommandLine(workspace, "1|1|1",
-                               " /SILENT /REPAIR /STATEDIR=" + Quoted(workspace.root + "\\State") +
-                                   " /TEMPDIR=" + Quoted(SystemTempDir()) + " /CONNECTIONS=120",
-                               KrnLog(workspace))}));
+            (Lines{first[0], CommandLine(workspace, "1|1|1", " /SILENT /REPAIR", KrnLog(workspace))}));
   EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
   EXPECT_TRUE(FileExists(workspace.data + "\\" KRN_TEMPLATE_LOG_SHIPPED));
   // The mail template's copy, put back under its shipped name: a repair
@@ -1197,6 +1195,55 @@ std::map<std::string, std::string> Backups(const Workspace& workspace) {
                            std::to_string(data.ftLastWriteTime.dwLowDateTime);
   }
   return backups;
+}
+
+// A value a direct repair changed stands through the next repair of the
+// package; a repair of the package given a value changes it, and the
+// record follows, so that a check after finds the server whole.
+TEST_F(Package, ARepairKeepsWhatTheRecordHoldsAndTakesAValueItIsGiven) {
+  const Workspace workspace = Prepare("RepairRecord");
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, "CONNECTIONS=120"), workspace).exitCode,
+            0u);
+  const std::string program = workspace.installDir + "\\krnconfig.exe";
+  const std::string argument =
+      "1|1|1|" + workspace.installDir + "|" + workspace.data + "|" + kAddressBook + "|";
+  const ToolRun direct = RunTool(program, argument + " /SILENT /REPAIR /CONNECTIONS=200");
+  ASSERT_EQ(direct.exitCode, 0u) << direct.output;
+  ASSERT_EQ(ConnectionLimit(), 200u);
+
+  MsiRun repair = RunMsiexec(RepairArguments(kPackage, workspace), workspace);
+  ASSERT_TRUE(repair.exited);
+  EXPECT_EQ(repair.exitCode, 0u);
+  EXPECT_EQ(ConnectionLimit(), 200u) << "the package's repair put its remembered value back";
+  EXPECT_EQ(RunTool(program, argument + " /SILENT /VERIFY").exitCode, 0u);
+
+  repair = RunMsiexec(RepairArguments(kPackage, workspace) + " CONNECTIONS=300", workspace);
+  ASSERT_TRUE(repair.exited);
+  EXPECT_EQ(repair.exitCode, 0u);
+  EXPECT_EQ(ConnectionLimit(), 300u);
+  EXPECT_EQ(RunTool(program, argument + " /SILENT /VERIFY").exitCode, 0u)
+      << "the record did not follow the repair";
+}
+
+// What a configuration killed part-way leaves undone (here the separate
+// administration database, the last thing it makes) a repair of the
+// package makes from the templates the package puts back.
+TEST_F(Package, ARepairMakesTheAdministrationDatabaseAHalfDoneConfigurationLacks) {
+  const Workspace workspace = Prepare("RepairHalfDone");
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, "ADMINDESIGN=separate"), workspace)
+                .exitCode,
+            0u);
+  const std::string database = workspace.data + "\\KRNAMES.VDB";
+  ASSERT_TRUE(DeleteFileA(database.c_str()));
+  for (const char* file : {KRN_TEMPLATE_ADMIN_DATABASE_RENAMED, KRN_TEMPLATE_ADMIN_DATABASE_SHIPPED})
+    DeleteFileA((workspace.data + "\\" + file).c_str());
+  const MsiRun repair = RunMsiexec(RepairArguments(kPackage, workspace), workspace);
+  ASSERT_TRUE(repair.exited);
+  EXPECT_EQ(repair.exitCode, 0u) << ReadWholeFile(KrnLog(workspace));
+  EXPECT_TRUE(FileExists(database));
+  EXPECT_TRUE(Contains(ReadWholeFile(KrnLog(workspace)),
+                       "missing: administration database " + database))
+      << ReadWholeFile(KrnLog(workspace));
 }
 
 // A repair of an intact installation rewrites no backup and no template;
