@@ -8,9 +8,10 @@
 //                the directories without a doubled or final separator (the
 //                utility adds its own to WD); in maintenance where no
 //                remembered values are found (a product an earlier package
-//                installed), the values in force on the server (each
-//                registry value a field's configuration writes, by its row
-//                in settings/product_registry.h), said so in the
+//                installed), the values of the utility's record of the
+//                configuration, else the values in force on the server
+//                (each registry value a field's configuration writes, by
+//                its row in settings/product_registry.h), said so in the
 //                installer's log.
 //   Ask          immediate, in the UI sequence at full UI: the utility's
 //                dialog as a recording run (the utility from the Binary
@@ -442,36 +443,50 @@ KRN_ACTION CheckValues(MSIHANDLE install) {
 
 KRN_ACTION TakeValues(MSIHANDLE install) {
   if (Maintenance(install) && Property(install, "KrnRemembered").empty()) {
-    Log(install, "no remembered values were found: the values in force on the server are taken");
+    // The utility's record of the configuration owns the configured
+    // values; where it has none of a field's, the value in force.
+    Log(install, "no remembered values were found: the values of the utility's record of the "
+                 "configuration are taken, else the values in force on the server");
     HKEY product = nullptr;
     RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVersionKeyPath, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
                   &product);
+    HKEY record = nullptr;
+    RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kVersionKeyPath) + "\\Configured").c_str(), 0,
+                  KEY_QUERY_VALUE | KEY_WOW64_32KEY, &record);
     HKEY environment = nullptr;
     RegOpenKeyExA(HKEY_USERS, kDefaultEnvironment, 0, KEY_QUERY_VALUE, &environment);
-    // Each registry value a field's configuration writes, read back as the
-    // field's value: a directory's text (its final backslash is tidied
-    // below), a number's digits.
-    for (const RegistryValueRow& row : kRegistryValues) {
-      const Field* field = FindFieldByOption(row.field + 1);
-      if (field == nullptr) continue;
-      const bool inVersionKey = row.place == RegistryPlace::VersionKey;
-      const RawValue raw = ReadRaw(inVersionKey ? product : environment, row.name);
-      std::string value;
-      if (row.type == RegistryValueType::Directory && raw.present && raw.type == REG_SZ) {
-        value = TextOf(raw);
-      } else if (row.type == RegistryValueType::Number && raw.present && raw.type == REG_DWORD &&
-                 raw.data.size() == 4) {
-        DWORD number = 0;
-        memcpy(&number, raw.data.data(), 4);
-        value = std::to_string(number);
-      }
-      if (value.empty()) continue;
-      const char* property = PackageProperty(*field);
+    for (const Field& field : AllFields()) {
+      const char* property = PackageProperty(field);
       if (!Property(install, property).empty()) continue;  // given: it wins
-      MsiSetPropertyA(install, property, value.c_str());
-      Log(install, std::string("in force: ") + property + "=" + value);
+      const RawValue recorded = record ? ReadRaw(record, field.key) : RawValue{};
+      if (recorded.present && recorded.type == REG_SZ && !TextOf(recorded).empty()) {
+        MsiSetPropertyA(install, property, TextOf(recorded).c_str());
+        Log(install, std::string("recorded: ") + property + "=" + TextOf(recorded));
+        continue;
+      }
+      // The registry value the field's configuration writes, read back as
+      // the field's value: a directory's text (its final backslash is
+      // tidied below), a number's digits.
+      for (const RegistryValueRow& row : kRegistryValues) {
+        if (FindFieldByOption(row.field + 1) != &field) continue;
+        const bool inVersionKey = row.place == RegistryPlace::VersionKey;
+        const RawValue raw = ReadRaw(inVersionKey ? product : environment, row.name);
+        std::string value;
+        if (row.type == RegistryValueType::Directory && raw.present && raw.type == REG_SZ) {
+          value = TextOf(raw);
+        } else if (row.type == RegistryValueType::Number && raw.present && raw.type == REG_DWORD &&
+                   raw.data.size() == 4) {
+          DWORD number = 0;
+          memcpy(&number, raw.data.data(), 4);
+          value = std::to_string(number);
+        }
+        if (value.empty()) continue;
+        MsiSetPropertyA(install, property, value.c_str());
+        Log(install, std::string("in force: ") + property + "=" + value);
+      }
     }
     if (product) RegCloseKey(product);
+    if (record) RegCloseKey(record);
     if (environment) RegCloseKey(environment);
   }
   for (const Field& field : AllFields()) {

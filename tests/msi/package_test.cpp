@@ -1004,38 +1004,47 @@ void ExpectNothingLeft(const Workspace& workspace);
 // proposals: the state directory of WD (without the separator WD ends
 // with, so that none is doubled), the default profile's Temp, the
 // connection limit; and remembers them.
-TEST_F(Package, AMaintenanceRunWithNothingRememberedTakesTheValuesInForce) {
-  const Workspace workspace = Prepare("InForce");
-  const std::string stateDir = workspace.root + "\\State";
-  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace,
-                                        "CONNECTIONS=120 STATEDIR=" + Quoted(stateDir)),
-                       workspace)
-                .exitCode,
-            0u);
-  {
-    UniquePlainKey key;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStoredKey, 0, KEY_SET_VALUE, key.put()),
-              ERROR_SUCCESS);
-    for (const std::string& name : RememberedNames()) RegDeleteValueA(key.get(), name.c_str());
-  }
-  DeleteFileA((MachineFolder() + "\\krnconfig.ini").c_str());
-  ASSERT_TRUE(SetConnectionLimit(7));
+TEST_F(Package, AMaintenanceRunWithNothingRememberedTakesTheRecordElseTheValuesInForce) {
+  for (const bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded ? "the utility's record there" : "no record");
+    const Workspace workspace = Prepare("InForce");
+    const std::string stateDir = workspace.root + "\\State";
+    ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace,
+                                          "CONNECTIONS=120 STATEDIR=" + Quoted(stateDir)),
+                         workspace)
+                  .exitCode,
+              0u);
+    {
+      UniquePlainKey key;
+      ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStoredKey, 0, KEY_SET_VALUE, key.put()),
+                ERROR_SUCCESS);
+      for (const std::string& name : RememberedNames()) RegDeleteValueA(key.get(), name.c_str());
+    }
+    if (!recorded) RegDeleteKeyA(HKEY_LOCAL_MACHINE, (std::string(kProductKeyPath) + "\\Configured").c_str());
+    DeleteFileA((MachineFolder() + "\\krnconfig.ini").c_str());
+    ASSERT_TRUE(SetConnectionLimit(7));
 
-  const MsiRun repair = RunMsiexec(RepairArguments(kPackage, workspace), workspace);
-  ASSERT_TRUE(repair.exited);
-  EXPECT_EQ(repair.exitCode, 0u);
-  EXPECT_TRUE(Contains(ReadWholeFile(MsiLog(workspace)),
-                       "no remembered values were found: the values in force on the server are "
-                       "taken"));
-  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).back(),
-            CommandLine(workspace, "1|1|1",
-                        " /SILENT /REPAIR /STATEDIR=" + Quoted(stateDir) + " /TEMPDIR=" +
-                            Quoted(SystemTempDir()) + " /CONNECTIONS=7",
-                        KrnLog(workspace)));
-  EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")), stateDir + "\\");
-  EXPECT_EQ(ConnectionLimit(), 7u);
-  EXPECT_EQ(RememberedValues(), (Lines{"STATEDIR=" + stateDir, "TEMPDIR=" + SystemTempDir(),
-                                       "CONNECTIONS=7", "Remembered=1"}));
+    const MsiRun repair = RunMsiexec(RepairArguments(kPackage, workspace), workspace);
+    ASSERT_TRUE(repair.exited);
+    EXPECT_EQ(repair.exitCode, 0u);
+    EXPECT_TRUE(Contains(ReadWholeFile(MsiLog(workspace)),
+                         "no remembered values were found: the values of the utility's record of "
+                         "the configuration are taken, else the values in force on the server"));
+    // Nothing given on the command line: the utility expects its record,
+    // else what is in force, as the package takes them.
+    EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).back(),
+              CommandLine(workspace, "1|1|1", " /SILENT /REPAIR", KrnLog(workspace)));
+    EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")), stateDir + "\\");
+    const DWORD connections = recorded ? 120 : 7;
+    EXPECT_EQ(ConnectionLimit(), connections);
+    // The record holds the administration design's place too.
+    Lines remembered = {"STATEDIR=" + stateDir, "TEMPDIR=" + SystemTempDir(),
+                        "CONNECTIONS=" + std::to_string(connections)};
+    if (recorded) remembered.push_back("ADMINDESIGN=separate");
+    remembered.push_back("Remembered=1");
+    EXPECT_EQ(RememberedValues(), remembered);
+    RemoveEveryVersion();
+  }
 }
 
 // The default profile's Temp that the installation replaces (an expandable
