@@ -207,6 +207,10 @@ void ConfigureInstallation(int dialogId, const ConfigValues& values) {
     // /VERIFY and /REPAIR: the values are those expected; the check follows
     // the dialog or the silent run.
     LogEvent("expecting " + DescribeFields(given));
+    // A value the administrator changed in the dialog is the dialog's.
+    const PresetValues initial = Selected(fields, InitialValues());
+    for (const Field* field : fields)
+      if (ValueText(*field, initial) != ValueText(*field, given)) expectedFrom[field->key] = "the dialog";
     SetCursor(savedCursor);
   } else if (Recording()) {
     // The values are for the answer file; no step runs, so that nothing

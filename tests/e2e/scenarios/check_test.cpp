@@ -737,6 +737,18 @@ TEST_F(Check, AnInteractiveVerifyCancelledExitsTwoAndShowsTheReportOtherwise) {
   EXPECT_EQ(shown.end.exitCode, 0u);
   ASSERT_EQ(shown.boxes.size(), 1u);
   EXPECT_TRUE(Names(shown.boxes[0].text, kIntact)) << shown.boxes[0].text;
+  EXPECT_TRUE(Names(shown.boxes[0].text, "; expected from the record")) << shown.boxes[0].text;
+  EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
+  // A value changed in the dialog is the one expected, and said to be the dialog's.
+  const ScriptResult changed =
+      RunScript(WithOptions(launch_, "/VERIFY"),
+                {Action(Step::Type, IDC_MAX_CONNECTIONS, "77"), Action(Step::Click, IDOK)});
+  EXPECT_EQ(changed.end.exitCode, 3u);
+  ASSERT_EQ(changed.boxes.size(), 1u);
+  EXPECT_TRUE(Names(changed.boxes[0].text,
+                    "KRRA_IPXSPX_MAX_CLIENTS: expected 77, found 50 (the value is not the one "
+                    "configured); expected from the dialog"))
+      << changed.boxes[0].text;
   EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "");
 }
 
