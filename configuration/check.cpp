@@ -36,9 +36,6 @@
 
 namespace {
 
-const char kLogTitle[] = "Kestrune Log File";
-constexpr uint16_t kTemplateNameField = 2;
-constexpr uint16_t kInheritedTemplateField = 3;
 
 const Mode* RunMode() {
   return ModeOfFlags(installParams.coreServerFlag, installParams.requestAgentFlag,
@@ -420,7 +417,7 @@ void CheckDatabaseInfo(const char* what, DBHANDLE db, const std::string& file,
   const bool log = file == kLogDatabaseFile;
   std::string expected, found, wantedTitle;
   if (log) {
-    expected = Quoted(kLogTitle);
+    expected = Quoted(kLogDatabaseTitle);
     found = Quoted(info);
   } else {
     const std::string templatePath = DataFilePath(templateFile);
@@ -444,7 +441,7 @@ void CheckDatabaseInfo(const char* what, DBHANDLE db, const std::string& file,
                               : "the product's template " + templateFile);
   item.database = file;
   item.templateFile = templateFile;
-  if (log ? info == kLogTitle : found == expected)
+  if (log ? info == kLogDatabaseTitle : found == expected)
     Found(&item, ItemState::Intact, found, "as the configuration writes it");
   else
     Found(&item, ItemState::Different, found,

@@ -30,6 +30,13 @@ inline constexpr char kLogDatabaseTemplateFile[] = KRN_TEMPLATE_LOG_OPENED;
 inline constexpr char kLogDatabaseFile[] = "KRLOG.VDB";
 inline constexpr char kAdminDatabaseFile[] = "KRNAMES.VDB";
 
+// The log database's info: its title alone.
+inline constexpr char kLogDatabaseTitle[] = "Kestrune Log File";
+// The info fields of a template's name (field 2), which the separate
+// database takes as the template it inherits from (its field 3).
+inline constexpr unsigned short kTemplateNameField = 2;
+inline constexpr unsigned short kInheritedTemplateField = 3;
+
 // The backup of a mail template other than the one the start-up found: its
 // own file name and ".BAK" (MAIL4.VPL.BAK), so that no backup takes the
 // place of another's, nor of the backups of fixed names.

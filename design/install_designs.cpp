@@ -22,8 +22,6 @@
 namespace {
 
 constexpr uint16_t kViewsAndForms = 0x020C;
-constexpr uint16_t kTemplateNameField = 2;
-constexpr uint16_t kInheritedTemplateField = 3;
 constexpr uint16_t kInfoFieldLimit = 127;
 constexpr char kSavingFailed[] = "Error saving ";
 

@@ -7,10 +7,6 @@
 #include "design/design_files.h"
 #include "platform/platform_calls.h"
 
-namespace {
-const char kLogTitle[] = "Kestrune Log File";
-}  // namespace
-
 void CreateLogDatabase(int* logDatabaseExisted) {
   const DatabaseStep step;
   *logDatabaseExisted = 0;
@@ -41,7 +37,7 @@ void CreateLogDatabase(int* logDatabaseExisted) {
 
   // The info written holds the title alone, for a new and an old database.
   char info[VINFO_SIZE + 1] = {};
-  platform::SetInfoField(info, VINFO_TITLE, kLogTitle);
+  platform::SetInfoField(info, VINFO_TITLE, kLogDatabaseTitle);
   if (platform::WriteDatabaseInfo(logDb, info) != 0)
     FatalExit("Error setting info buffer in krlog.vdb.");
 
