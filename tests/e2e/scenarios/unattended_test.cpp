@@ -1496,7 +1496,7 @@ TEST_F(Unattended, RunsAppendingToOneLogAtOnceLeaveEveryLineWhole) {
     failures += event == "exit code 1";
   }
   EXPECT_EQ(starts, static_cast<size_t>(kRuns));
-  EXPECT_EQ(successes, codes.count(0));
+  EXPECT_EQ(successes, codes.count(0)) << text;
   EXPECT_EQ(failures, codes.count(1));
   EXPECT_EQ(refusals, failures);
 }
