@@ -13,6 +13,7 @@
 #include "configuration/check.h"
 #include "configuration/configuration.h"
 #include "configuration/removal.h"
+#include "core/before_image.h"
 #include "core/data_files.h"
 #include "core/fatal.h"
 #include "core/install_params.h"
@@ -22,6 +23,7 @@
 #include "configuration/modes.h"
 #include "settings/install_status.h"
 #include "dialogs/install_dialogs.h"
+#include "platform/platform_calls.h"
 
 BEGIN_MESSAGE_MAP(CConfigApp, CWinApp)
 ON_COMMAND(ID_HELP, OnHelp)
@@ -52,8 +54,13 @@ int RunCheck(const InstallOptions& options) {
     ReportCheck(options, kind, items, drifted ? 3 : 0);
     return drifted ? 3 : 0;
   }
-  MendConfiguration(values, &items);
+  const bool changed = MendConfiguration(values, &items);
   if (options.whatIf) {
+    // As the repair would: the record follows, the status word is finished.
+    if (changed) {
+      RecordConfiguration(*mode, values);
+      FinishInstallStatus();
+    }
     ReportCheck(options, CheckKind::RepairWhatIf, items, 3);
     return 3;
   }
@@ -80,6 +87,8 @@ BOOL CConfigApp::InitInstance() {
   // read is refused. Without options the argument is the whole command line.
   InstallOptions options;
   const std::string argument = ReadOptionsAndOpenLog(m_lpCmdLine ? m_lpCmdLine : "", &options);
+  // A before-image is kept by a what-if run of what the real run would do.
+  if (!options.keepPath.empty()) options.whatIf = true;
   const bool check = options.verify || options.repair;
   // A verification changes nothing at all: the door every write goes
   // through is shut, as in a what-if run.
@@ -97,6 +106,19 @@ BOOL CConfigApp::InitInstance() {
     return FALSE;
   }
   if (!ParseInstallArguments(argument, installParams)) FatalExit(kArgumentRefused);
+  if (!options.restorePath.empty()) {
+    // The rollback of a failed installation: the files and the registry
+    // alone, no platform; one run at a time, as any that changes the server.
+    TakeConfigurationLock();
+    exitCode_ = RestoreBeforeImage(FullPath(options.restorePath)) ? 0 : 1;
+    LogExitCode(exitCode_);
+    return FALSE;
+  }
+  if (!options.keepPath.empty()) {
+    std::string error;
+    if (!StartBeforeImage(FullPath(options.keepPath), &error)) FatalExit(error);
+    platform::SetWriteTargetSink(KeepFile);
+  }
   const int dialog = ChooseModeDialog(installParams);
   if (options.given) presetValues = LogModeAndReadValues(options);
   if (options.silent && !options.remove && !check) CheckSilentValues();
@@ -158,6 +180,8 @@ BOOL CConfigApp::InitInstance() {
   }
   if (check) {
     exitCode_ = RunCheck(options);
+    // A repair's before-image: kept whole, whatever the repair would mend.
+    if (KeepingBeforeImage()) exitCode_ = BeforeImageWhole() ? 0 : 1;
     if (needsPlatform) StopPlatformRuntime();
     MaximizeSetupWindow();
     LogExitCode(exitCode_);
@@ -170,6 +194,11 @@ BOOL CConfigApp::InitInstance() {
   if (needsPlatform) StopPlatformRuntime();
   if (options.whatIf) ReportWhatIf(options);
   MaximizeSetupWindow();
+  if (KeepingBeforeImage() && !BeforeImageWhole()) {
+    LogExitCode(1);
+    exitCode_ = 1;
+    return FALSE;
+  }
   LogNormalExit();
   return FALSE;
 }

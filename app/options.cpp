@@ -25,6 +25,8 @@ const RunOption kRunOptions[] = {
     {"LOG", "the log file", nullptr, &InstallOptions::logPath},
     {"LOADINF", "the answer file to read", nullptr, &InstallOptions::loadInfPath},
     {"SAVEINF", "the answer file to write", nullptr, &InstallOptions::saveInfPath},
+    {"KEEP", "the folder of the before-image", nullptr, &InstallOptions::keepPath},
+    {"RESTORE", "the folder of the before-image", nullptr, &InstallOptions::restorePath},
     {"?", nullptr, &InstallOptions::help, nullptr},
     {"HELP", nullptr, &InstallOptions::help, nullptr},
 };
@@ -182,6 +184,27 @@ std::string CheckMisfit(const InstallOptions& options) {
   return "";
 }
 
+// Why /KEEP or /RESTORE does not fit the other options; "" when they fit.
+std::string ImageMisfit(const InstallOptions& options) {
+  const std::string refused = "Install cannot use the option ";
+  if (!options.keepPath.empty()) {
+    if (!options.restorePath.empty()) return refused + "/KEEP with /RESTORE.";
+    if (options.whatIf) return refused + "/KEEP with /WHATIF: a run that keeps a before-image is a what-if run.";
+    if (options.verify) return refused + "/KEEP with /VERIFY: a verification changes nothing.";
+    if (options.record) return refused + "/KEEP with /RECORD.";
+    if (!options.saveInfPath.empty()) return refused + "/KEEP with /SAVEINF.";
+  }
+  if (!options.restorePath.empty()) {
+    const bool only = !options.remove && !options.whatIf && !options.record && !options.verify &&
+                      !options.repair && options.format.empty() && options.loadInfPath.empty() &&
+                      options.saveInfPath.empty() && ConfiguringOption(options).empty();
+    if (!only)
+      return refused + "/RESTORE with another option than /SILENT and /LOG: it puts a "
+                       "before-image back, and does nothing else.";
+  }
+  return "";
+}
+
 // An option begins at `at`: a '/', or a quotation mark and a '/'.
 bool OptionBegins(const std::string& line, std::size_t at) {
   if (at < line.size() && line[at] == '"') ++at;
@@ -209,7 +232,10 @@ std::string UsageText() {
       "(exit code 0: intact, 3: missing or different, 1: the check cannot be made)\n"
       "/REPAIR\tmend what /VERIFY finds missing or different, and nothing else (with "
       "/WHATIF: list what it would mend)\n"
-      "/FORMAT=JSON\twith /VERIFY, /REPAIR or /WHATIF: the report as one JSON document\n";
+      "/FORMAT=JSON\twith /VERIFY, /REPAIR or /WHATIF: the report as one JSON document\n"
+      "/KEEP=\"folder\"\ta what-if run that keeps, in the folder, everything the run would "
+      "change as it is now\n"
+      "/RESTORE=\"folder\"\tput what /KEEP kept back, without the platform\n";
   std::string keys;
   for (const Field& field : AllFields()) {
     text += "/" + std::string(field.option) + "=" + field.usage + "\n";
@@ -313,5 +339,6 @@ bool ParseOptions(const std::string& optionText, InstallOptions* options, std::s
              "that the server's platform may be gone.";
   if (error->empty()) *error = RecordMisfit(*options);
   if (error->empty()) *error = CheckMisfit(*options);
+  if (error->empty()) *error = ImageMisfit(*options);
   return error->empty();
 }

@@ -21,6 +21,10 @@ struct InstallOptions {
   bool verify = false;  // /VERIFY: check every item the configuration makes, change nothing
   bool repair = false;  // /REPAIR: mend what /VERIFY finds missing or different
   std::string format;   // /FORMAT=JSON: the report as one JSON document; empty: text
+  // /KEEP=folder: a what-if run that keeps a before-image of what it would
+  // change there; /RESTORE=folder: put such an image back (core/before_image.h).
+  std::string keepPath;
+  std::string restorePath;
   std::string logPath;      // empty: no log
   std::string loadInfPath;  // empty: no answer file
   std::string saveInfPath;
@@ -51,6 +55,9 @@ void SplitCommandLine(const std::string& commandLine, std::string* argument,
 // install. /VERIFY and /REPAIR are refused together, beside /REMOVE,
 // /RECORD or /SAVEINF, and /VERIFY beside /WHATIF (it changes nothing
 // anyway); /FORMAT takes JSON or TEXT, with /VERIFY, /REPAIR or /WHATIF.
+// /KEEP (a what-if run with its before-image) goes with a configuration,
+// /REPAIR or /REMOVE, not beside /WHATIF, /VERIFY, /RECORD or /SAVEINF;
+// /RESTORE beside /SILENT and /LOG alone.
 bool ParseOptions(const std::string& optionText, InstallOptions* options, std::string* error);
 
 // The first option of `options` that configures (a field's value, an answer

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/before_image.h"
 #include "core/handles.h"
 #include "core/seams.h"
 #include "core/what_if.h"
@@ -44,6 +45,21 @@ struct Deleted {
 std::map<HKEY, Deleted> deletedFrom;
 std::map<std::string, std::pair<DWORD, std::string>> valuesSet;
 
+// Each open key's path, for the before-image.
+std::map<HKEY, std::string> keyPaths = {{HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
+                                        {HKEY_USERS, "HKEY_USERS"},
+                                        {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"}};
+
+std::string KeyPathOf(HKEY key) {
+  const auto it = keyPaths.find(key);
+  return it != keyPaths.end() ? it->second : std::string();
+}
+
+void Opened(HKEY parent, const char* subkey, HKEY key) {
+  const std::string above = KeyPathOf(parent);
+  if (!above.empty()) keyPaths[key] = subkey && *subkey ? above + "\\" + subkey : above;
+}
+
 }  // namespace
 
 bool SamePath(const std::string& a, const std::string& b) {
@@ -55,7 +71,11 @@ bool RenameFileOnMachine(const std::string& from, const std::string& to, unsigne
     *error = !WhatIfFileThere(from) ? ERROR_FILE_NOT_FOUND
              : WhatIfFileThere(to)  ? ERROR_ALREADY_EXISTS
                                     : ERROR_SUCCESS;
-    if (*error == ERROR_SUCCESS) renamed.emplace_back(WhatIfFile(from), to);
+    if (*error == ERROR_SUCCESS) {
+      KeepFile(WhatIfFile(from));
+      KeepFile(to);
+      renamed.emplace_back(WhatIfFile(from), to);
+    }
     return *error == ERROR_SUCCESS;
   }
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
@@ -70,6 +90,8 @@ bool DeleteFileOnMachine(const std::string& path, unsigned long* error) {
       *error = ERROR_FILE_NOT_FOUND;
       return false;
     }
+    KeepFile(WhatIfFile(path));
+    KeepFile(path);
     deletedFiles.push_back(path);
     return true;
   }
@@ -121,6 +143,7 @@ bool MakeDirectoryOnMachine(const char* path, unsigned long* error) {
     *error = ERROR_PATH_NOT_FOUND;
     return false;
   }
+  KeepDirectory(bare);
   madeDirectories.push_back(bare);
   return true;
 }
@@ -129,14 +152,18 @@ bool RegistryKeyAbsent(HKEY key) { return absentKeys.count(key) != 0; }
 
 LONG OpenRegistryKey(HKEY parent, const char* subkey, REGSAM access, HKEY* key) {
   if (RegistryKeyAbsent(parent)) return ERROR_FILE_NOT_FOUND;
-  return sys.regOpenKeyEx(parent, subkey, 0, access, key);
+  const LONG result = sys.regOpenKeyEx(parent, subkey, 0, access, key);
+  if (result == ERROR_SUCCESS) Opened(parent, subkey, *key);
+  return result;
 }
 
 LONG CreateRegistryKey(HKEY parent, const char* subkey, REGSAM access, HKEY* key) {
   if (!WhatIf()) {
     if (RegistryKeyAbsent(parent)) return ERROR_FILE_NOT_FOUND;
-    return sys.regCreateKeyEx(parent, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, access,
-                              nullptr, key, nullptr);
+    const LONG result = sys.regCreateKeyEx(parent, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                           access, nullptr, key, nullptr);
+    if (result == ERROR_SUCCESS) Opened(parent, subkey, *key);
+    return result;
   }
   // Opened as the create would open it; one that is not there would be
   // made, and so would those below it.
@@ -144,10 +171,13 @@ LONG CreateRegistryKey(HKEY parent, const char* subkey, REGSAM access, HKEY* key
   if (result != ERROR_FILE_NOT_FOUND) return result;
   *key = reinterpret_cast<HKEY>(nextAbsentKey++);
   absentKeys.insert(*key);
+  Opened(parent, subkey, *key);
+  KeepKey(KeyPathOf(*key), false);
   return ERROR_SUCCESS;
 }
 
 LONG CloseRegistryKey(HKEY key) {
+  keyPaths.erase(key);
   if (absentKeys.erase(key) != 0) return ERROR_SUCCESS;
   return sys.regCloseKey(key);
 }
@@ -155,6 +185,7 @@ LONG CloseRegistryKey(HKEY key) {
 LONG SetRegistryValueOnMachine(HKEY key, const std::string& where, const char* name, DWORD type,
                                const BYTE* data, DWORD size) {
   if (!WhatIf()) return sys.regSetValueEx(key, name, 0, type, data, size);
+  KeepValue(KeyPathOf(key), name);
   valuesSet[where] = {type, std::string(reinterpret_cast<const char*>(data), size)};
   return ERROR_SUCCESS;
 }
@@ -171,7 +202,10 @@ LONG DeleteRegistryValue(HKEY key, const char* name) {
   if (!WhatIf()) return sys.regDeleteValue(key, name);
   DWORD size = 0;
   const LONG result = sys.regQueryValueEx(key, name, nullptr, nullptr, nullptr, &size);
-  if (result == ERROR_SUCCESS) ++deletedFrom[key].values;
+  if (result == ERROR_SUCCESS) {
+    KeepValue(KeyPathOf(key), name);
+    ++deletedFrom[key].values;
+  }
   return result;
 }
 
@@ -179,7 +213,10 @@ LONG DeleteRegistryKey(HKEY parent, const char* subkey) {
   if (!WhatIf()) return sys.regDeleteKey(parent, subkey);
   UniqueKey key;
   const LONG result = sys.regOpenKeyEx(parent, subkey, 0, KEY_READ, key.put());
-  if (result == ERROR_SUCCESS) ++deletedFrom[parent].subkeys;
+  if (result == ERROR_SUCCESS) {
+    KeepKey(KeyPathOf(parent) + "\\" + subkey, true);
+    ++deletedFrom[parent].subkeys;
+  }
   return result;
 }
 

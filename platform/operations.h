@@ -35,7 +35,8 @@
   X(UpdateNote, Writes) \
   X(CloseNote, Reads) \
   X(GetEnvironmentValue, Reads) \
-  X(SetEnvironmentValue, Writes)
+  X(SetEnvironmentValue, Writes) \
+  X(GetEnvironmentFile, Reads)
 
 #ifdef __cplusplus
 namespace platform {

@@ -100,8 +100,12 @@ uint32_t NewOwnHandle() {
   return nextOwnHandle++;
 }
 
-// A write of a what-if run: its line goes to the changes, nothing else.
-VSTATUS Simulated(const std::string& done) {
+EventSink writeTargets = nullptr;
+
+// A write of a what-if run to the file `target`: its line goes to the
+// changes, nothing else.
+VSTATUS Simulated(const std::string& target, const std::string& done) {
+  if (writeTargets != nullptr && !target.empty()) writeTargets(target);
   changes(done);
   return 0;
 }
@@ -197,7 +201,7 @@ VSTATUS CloseDatabase(DBHANDLE db) {
 VSTATUS CreateDatabase(const std::string& path, uint16_t dbClass, int force) {
   if (SimulatedWrite<Writes("CreateDatabase")>()) {
     created.insert(PathKey(path));
-    return Simulated("created " + path);
+    return Simulated(path, "created " + path);
   }
   const VSTATUS status = Operations().CreateDatabase(path.c_str(), dbClass, force);
   Report(status, "CreateDatabase", path, "created " + path);
@@ -213,7 +217,7 @@ VSTATUS GetBuildVersion(DBHANDLE db, uint16_t* build) {
 VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target) {
   const std::string what =
       "the access control list of " + PathOf(source) + " to " + PathOf(target);
-  if (SimulatedWrite<Writes("CopyDatabaseAcl")>()) return Simulated("copied " + what);
+  if (SimulatedWrite<Writes("CopyDatabaseAcl")>()) return Simulated(PathOf(target), "copied " + what);
   const VSTATUS status = Operations().CopyDatabaseAcl(source, target);
   Report(status, "CopyDatabaseAcl", what, "copied " + what);
   return status;
@@ -222,7 +226,7 @@ VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target) {
 VSTATUS CopyNoteClasses(DBHANDLE source, DBHANDLE target, VTIMEDATE since, uint16_t classMask) {
   const std::string what = "every design element of class mask " + Hex(classMask, 4) +
                            " from " + PathOf(source) + " to " + PathOf(target);
-  if (SimulatedWrite<Writes("CopyNoteClasses")>()) return Simulated("copied " + what);
+  if (SimulatedWrite<Writes("CopyNoteClasses")>()) return Simulated(PathOf(target), "copied " + what);
   const VSTATUS status = Operations().CopyNoteClasses(source, target, since, classMask);
   Report(status, "CopyNoteClasses", what, "copied " + what);
   return status;
@@ -240,7 +244,7 @@ VSTATUS GetAclEntry(DBHANDLE db, uint32_t index, std::string* name, uint16_t* le
 VSTATUS SetAclEntry(DBHANDLE db, const std::string& name, uint16_t level) {
   const std::string done = "gave " + Quoted(name) + " access level " + std::to_string(level) +
                            " in the access control list of " + PathOf(db);
-  if (SimulatedWrite<Writes("SetAclEntry")>()) return Simulated(done);
+  if (SimulatedWrite<Writes("SetAclEntry")>()) return Simulated(PathOf(db), done);
   const VSTATUS status = Operations().SetAclEntry(db, name.c_str(), level);
   Report(status, "SetAclEntry", PathOf(db), done);
   return status;
@@ -257,7 +261,7 @@ VSTATUS ReadDatabaseInfo(DBHANDLE db, char* info) {
 VSTATUS WriteDatabaseInfo(DBHANDLE db, const char* info) {
   const std::string done = "wrote the database information of " + PathOf(db) + ": " +
                            Quoted(std::string(info, strnlen(info, VINFO_SIZE)));
-  if (SimulatedWrite<Writes("WriteDatabaseInfo")>()) return Simulated(done);
+  if (SimulatedWrite<Writes("WriteDatabaseInfo")>()) return Simulated(PathOf(db), done);
   const VSTATUS status = Operations().WriteDatabaseInfo(db, info);
   Report(status, "WriteDatabaseInfo", PathOf(db), done);
   return status;
@@ -300,7 +304,7 @@ VSTATUS DeleteNote(DBHANDLE db, NOTEID id, uint16_t flags) {
   const std::string what = Element(db, id) + " from " + PathOf(db);
   if (SimulatedWrite<Writes("DeleteNote")>()) {
     deleted.insert({PathKey(PathOf(db)), id});
-    return Simulated("deleted " + what);
+    return Simulated(PathOf(db), "deleted " + what);
   }
   const VSTATUS status = Operations().DeleteNote(db, id, flags);
   Report(status, "DeleteNote", what, "deleted " + what);
@@ -312,7 +316,7 @@ VSTATUS CopyNote(DBHANDLE source, const VDBID* sourceId, const VREPLICAINFO* sou
                  const VREPLICAINFO* targetReplica, NOTEID* newId, void* reserved) {
   const std::string what =
       Element(source, id) + " from " + PathOf(source) + " to " + PathOf(target);
-  if (SimulatedWrite<Writes("CopyNote")>()) return Simulated("copied " + what);
+  if (SimulatedWrite<Writes("CopyNote")>()) return Simulated(PathOf(target), "copied " + what);
   const VSTATUS status = Operations().CopyNote(source, sourceId, sourceReplica, id, target, targetId,
                                     targetReplica, newId, reserved);
   Report(status, "CopyNote", what, "copied " + what);
@@ -345,7 +349,7 @@ VSTATUS SetTextItem(NOTEHANDLE note, const char* item, const char* text, uint16_
   const std::string value =
       length == VTEXT_TO_NUL ? std::string(text) : std::string(text, length);
   if (SimulatedWrite<Writes("SetTextItem")>())
-    return Simulated("set " + what + " to " + Quoted(value));
+    return Simulated(PathOf(owner.first), "set " + what + " to " + Quoted(value));
   const VSTATUS status = Operations().SetTextItem(note, item, text, length);
   Report(status, "SetTextItem", what, "set " + what + " to " + Quoted(value));
   return status;
@@ -374,7 +378,7 @@ VSTATUS GetNoteItem(NOTEHANDLE note, uint32_t index, std::string* name, std::str
 VSTATUS UpdateNote(NOTEHANDLE note, uint16_t flags) {
   const auto owner = openNotes[note];
   const std::string what = "note " + Hex(owner.second) + " in " + PathOf(owner.first);
-  if (SimulatedWrite<Writes("UpdateNote")>()) return Simulated("saved " + what);
+  if (SimulatedWrite<Writes("UpdateNote")>()) return Simulated(PathOf(owner.first), "saved " + what);
   const VSTATUS status = Operations().UpdateNote(note, flags);
   Report(status, "UpdateNote", what, "saved " + what);
   return status;
@@ -409,11 +413,24 @@ VSTATUS GetEnvironmentValue(const char* name, std::string* value) {
 
 VSTATUS SetEnvironmentValue(const char* name, const char* value) {
   const std::string what = std::string(name) + "=" + value;
-  if (SimulatedWrite<Writes("SetEnvironmentValue")>())
-    return Simulated("platform setting " + what);
+  if (SimulatedWrite<Writes("SetEnvironmentValue")>()) {
+    std::string file;
+    if (writeTargets != nullptr) GetEnvironmentFile(&file);
+    return Simulated(file, "platform setting " + what);
+  }
   const VSTATUS status = Operations().SetEnvironmentValue(name, value);
   Report(status, "SetEnvironmentValue", what, "platform setting " + what);
   return status;
 }
+
+VSTATUS GetEnvironmentFile(std::string* path) {
+  char buffer[1024] = {};
+  const VSTATUS status = Operations().GetEnvironmentFile(buffer, sizeof buffer);
+  path->assign(status == 0 ? buffer : "");
+  Report(status, "GetEnvironmentFile", "", "");
+  return status;
+}
+
+void SetWriteTargetSink(EventSink sink) { writeTargets = sink; }
 
 }  // namespace platform

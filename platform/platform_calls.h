@@ -75,6 +75,12 @@ VSTATUS CloseNote(NOTEHANDLE note);
 // failure to read it.
 VSTATUS GetEnvironmentValue(const char* name, std::string* value);
 VSTATUS SetEnvironmentValue(const char* name, const char* value);
+VSTATUS GetEnvironmentFile(std::string* path);
+
+// In a what-if run, each file a writing operation would change (a
+// database's path as it was opened or created, the settings file) goes to
+// `sink` before the write is listed: what a before-image keeps a copy of.
+void SetWriteTargetSink(EventSink sink);
 
 }  // namespace platform
 

@@ -147,6 +147,10 @@ VORNEL_API VSTATUS CloseNote(NOTEHANDLE note);
 VORNEL_API VSTATUS GetEnvironmentValue(const char *name, char *value, uint32_t size,
                                        uint32_t *length);
 VORNEL_API VSTATUS SetEnvironmentValue(const char *name, const char *value);
+/* The full path of the file the environment settings are kept in (at most
+   `size` - 1 characters and a NUL): what a caller keeps a copy of before
+   it changes a setting, to put it back without the platform. */
+VORNEL_API VSTATUS GetEnvironmentFile(char *path, uint32_t size);
 
 #ifdef __cplusplus
 }

@@ -116,3 +116,16 @@ extern "C" VSTATUS SetEnvironmentValue(const char *name, const char *value) {
     return out.Replace() ? 0 : VERR_IO;
   });
 }
+
+extern "C" VSTATUS GetEnvironmentFile(char *path, uint32_t size) {
+  Call call("GetEnvironmentFile");
+  return call.Run([&]() -> VSTATUS {
+    call.Number(size);
+    if (call.Refused()) return call.Refusal();
+    if (!path || size == 0) return VERR_BAD_ARGUMENT;
+    const std::string &settings = TheRuntime().settingsPath;
+    if (settings.size() >= size) return VERR_TOO_SMALL;
+    memcpy(path, settings.c_str(), settings.size() + 1);
+    return 0;
+  });
+}

@@ -17,6 +17,7 @@ const char *const kOperations[] = {
     "CopyNote",      "OpenNote",          "SetTextItem",      "UpdateNote",
     "CloseNote",     "GetEnvironmentValue", "SetEnvironmentValue",
     "NextNote",      "GetNoteItem",       "GetAclEntry",      "SetAclEntry",
+    "GetEnvironmentFile",
     "ReplaceFile",  // the rename that ends every save
 };
 
