@@ -103,14 +103,30 @@ bool StartBeforeImage(const std::string& path, std::string* error) {
   for (std::size_t at = folder.find_first_of("\\/", 3); at != std::string::npos;
        at = folder.find_first_of("\\/", at + 1))
     MakeFolder(folder.substr(0, at), false);
-  if (!MakeFolder(folder, true)) {
+  // An image this run began (a feature change's removal kept its part
+  // first) is added to: what it holds is what was there before either.
+  const std::string manifestPath = folder + "\\" + kManifest;
+  const bool adding = GetFileAttributesA(manifestPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (adding) {
+    std::ifstream in(manifestPath, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::vector<std::string> f;
+      std::stringstream split(line);
+      for (std::string field; std::getline(split, field, '\t');) f.push_back(field);
+      if (f.size() >= 2 && (f[0] == "file" || f[0] == "dir")) kept.insert(f[0] + " " + PathKey(f[1]));
+      if (f.size() >= 3 && f[0] == "file" && f[2] != "-") ++copies;
+      if (f.size() >= 3 && f[0] == "key") kept.insert("key " + f[1] + "\\" + f[2]);
+      if (f.size() >= 4 && f[0] == "value") kept.insert("value " + f[1] + "\\" + f[2] + "\\" + f[3]);
+    }
+  } else if (!MakeFolder(folder, true)) {
     *error = "Install cannot make the folder of the before-image " + folder + ": " +
              WindowsErrorText(GetLastError()) + ".";
     return false;
   }
-  manifest = UniqueFile(CreateFileA((folder + "\\" + kManifest).c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_FLAG_WRITE_THROUGH,
-                                    nullptr));
+  manifest = UniqueFile(CreateFileA(manifestPath.c_str(), adding ? FILE_APPEND_DATA : GENERIC_WRITE,
+                                    FILE_SHARE_READ, nullptr, adding ? OPEN_EXISTING : CREATE_NEW,
+                                    FILE_FLAG_WRITE_THROUGH, nullptr));
   if (!manifest) {
     *error = "Install cannot write the before-image " + folder + "\\" + kManifest + ": " +
              WindowsErrorText(GetLastError()) + ".";

@@ -7,9 +7,7 @@
 //                       read by AppSearch from the value of the property's
 //                       name under the Setup key; KrnRecall<Name>, which
 //                       takes it where no value is given; Krn<Option>Option,
-//                       which adds the option to KrnOptions; and
-//                       KrnHad<Option>Option, which adds the remembered value
-//                       to KrnHadOptions for the rollback of a feature change;
+//                       which adds the option to KrnOptions;
 //                       KrnGiven<Name>, which marks, before the recall, that
 //                       the command line gave the property; and
 //                       Krn<Option>RepairOption, which adds the option to
@@ -48,8 +46,7 @@ constexpr Rows kGivenRows = {26, 49};         // after FindRelatedProducts, befo
 constexpr Rows kRecallRows = {54, 99};        // after the argument's recalls, before LaunchConditions
 constexpr Rows kUiOptionRows = {1241, 1269};  // after KrnArgumentText, before KrnAskCommand
 constexpr Rows kOptionRows = {1041, 1069};    // after KrnRemovalArgumentText, before KrnCheckValues
-constexpr Rows kHadOptionRows = {1081, 1109};  // after the templates' data, before KrnUndoChangeData
-constexpr Rows kRepairOptionRows = {1112, 1139};  // after KrnUndoChangeData, before KrnRepairData
+constexpr Rows kRepairOptionRows = {1112, 1139};  // after the before-image's data, before KrnRepairData
 
 // `text` as XML writes it in an element (`quote` false) or an attribute.
 std::string Escaped(const std::string& text, bool quote = true) {
@@ -131,7 +128,7 @@ int main(int argc, char** argv) {
   const FieldRange fields = AllFields();
   const int count = static_cast<int>(fields.end() - fields.begin());
   for (const Rows& rows :
-       {kGivenRows, kRecallRows, kUiOptionRows, kOptionRows, kHadOptionRows, kRepairOptionRows})
+       {kGivenRows, kRecallRows, kUiOptionRows, kOptionRows, kRepairOptionRows})
     if (count > rows.last - rows.first + 1) {
       std::cerr << "the package's sequences have room for " << rows.last - rows.first + 1
                 << " fields from " << rows.first << ", not " << count << "\n";
@@ -150,7 +147,6 @@ int main(int argc, char** argv) {
     const std::string remembered = "KrnStored" + name;
     const std::string recall = "KrnRecall" + name;
     const std::string option = "Krn" + OptionName(field) + "Option";
-    const std::string hadOption = "KrnHad" + OptionName(field) + "Option";
     const std::string givenMark = "KrnGiven" + name;
     const std::string repairOption = "Krn" + OptionName(field) + "RepairOption";
     const bool quoted = field.kind == FieldKind::Directory;
@@ -166,21 +162,20 @@ int main(int argc, char** argv) {
                remembered + "]\"/>\n";
     product += "  <CustomAction Id=\"" + option + "\" Property=\"KrnOptions\" Value=\"" +
                Escaped("[KrnOptions] " + passed(property)) + "\"/>\n";
-    product += "  <CustomAction Id=\"" + hadOption + "\" Property=\"KrnHadOptions\" Value=\"" +
-               Escaped("[KrnHadOptions] " + passed(remembered)) + "\"/>\n";
     product += "  <CustomAction Id=\"" + givenMark + "\" Property=\"" + givenMark +
                "\" Value=\"1\"/>\n";
     product += "  <CustomAction Id=\"" + repairOption + "\" Property=\"KrnRepairOptions\" Value=\"" +
                Escaped("[KrnRepairOptions] " + passed(property)) + "\"/>\n";
-    const std::string recalled = "NOT " + property + " AND " + remembered;
+    // Only in maintenance (an upgrade counts): a first installation reads
+    // nothing remembered.
+    const std::string recalled =
+        "(Installed OR WIX_UPGRADE_DETECTED) AND NOT " + property + " AND " + remembered;
     const std::string given = Features(field, "") + " AND " + property;
     ui += Row(recall, kRecallRows.first + index, recalled);
     ui += Row(option, kUiOptionRows.first + index, "UILevel = 5 AND " + given);
     execute += Row(givenMark, kGivenRows.first + index, property);
     execute += Row(recall, kRecallRows.first + index, recalled);
     execute += Row(option, kOptionRows.first + index, given);
-    execute += Row(hadOption, kHadOptionRows.first + index,
-                   Features(field, "Had") + " AND " + remembered);
     execute += Row(repairOption, kRepairOptionRows.first + index, given + " AND " + givenMark);
     values += property + "=[" + property + "]|";
     stored += property + "=[" + remembered + "]|";

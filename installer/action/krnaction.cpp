@@ -5,6 +5,8 @@
 //                kind; a refusal names the property and ends the
 //                installation.
 //   TakeValues   immediate, in both sequences before the options are formed:
+//                the run's own name (KrnRun), which its before-image's
+//                folder takes;
 //                the directories without a doubled or final separator (the
 //                utility adds its own to WD); in maintenance where no
 //                remembered values are found (a product an earlier package
@@ -29,15 +31,10 @@
 //                "from|to|name|name..."), as the setup program puts them
 //                there before a configuration; a template that cannot be
 //                put in place fails the installation.
-//   CheckChange  deferred, in a feature change before its removal: Run, for
-//                the new configuration's what-if; once it has passed, marks
-//                under the product's key that the removal is about to run.
-//   UndoChange   the rollback of a feature change, before its removal:
-//                where the mark is there (the removal ran, and the new
-//                configuration failed), runs the configuration that was
-//                there (CustomActionData as Run's) and takes the mark off.
-//                Wine's msiexec runs every rollback action of the script,
-//                also those the script never reached: the mark tells.
+//   ForgetImage  commit: deletes the before-image (CustomActionData, its
+//                folder) that the configuration's /KEEP run kept, once the
+//                installation is committed; the rollback's /RESTORE run
+//                deletes it after putting it back.
 //   Remember     deferred: writes (or, where empty, deletes) the remembered
 //                values its CustomActionData lists ("NAME=value|...") under
 //                the product's key in HKEY_LOCAL_MACHINE; a value that
@@ -53,6 +50,7 @@
 #include <msiquery.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -442,14 +440,35 @@ KRN_ACTION CheckValues(MSIHANDLE install) {
 }
 
 KRN_ACTION TakeValues(MSIHANDLE install) {
-  if (Maintenance(install) && Property(install, "KrnRemembered").empty()) {
+  // This run's own name, for what only it may read back (its before-image):
+  // what a killed run left under another name is nothing to this one.
+  if (Property(install, "KrnRun").empty()) {
+    LARGE_INTEGER counter = {};
+    QueryPerformanceCounter(&counter);
+    char run[48];
+    std::snprintf(run, sizeof run, "%08lX-%016llX", GetCurrentProcessId(),
+                  static_cast<unsigned long long>(counter.QuadPart));
+    MsiSetPropertyA(install, "KrnRun", run);
+  }
+  const bool maintenance = Maintenance(install);
+  const bool remembered = !Property(install, "KrnRemembered").empty();
+  // A first installation reads nothing remembered: a Setup key there is
+  // an earlier product's that a removal did not finish (or was planted).
+  if (!maintenance && (remembered || !Property(install, "KrnStoredVornelData").empty()))
+    Log(install, "the values remembered under HKEY_LOCAL_MACHINE\\" + std::string(kSetupKey) +
+                     " are not this installation's (it is a first one): they are ignored");
+  HKEY product = nullptr;
+  RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVersionKeyPath, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
+                &product);
+  // Maintenance with nothing remembered (a product an earlier package
+  // installed), or a first installation on a server configured directly
+  // (the product's key there, which only administrators write).
+  if ((maintenance && !remembered) || (!maintenance && product != nullptr)) {
     // The utility's record of the configuration owns the configured
     // values; where it has none of a field's, the value in force.
-    Log(install, "no remembered values were found: the values of the utility's record of the "
-                 "configuration are taken, else the values in force on the server");
-    HKEY product = nullptr;
-    RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVersionKeyPath, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
-                  &product);
+    Log(install, std::string(maintenance ? "no remembered values were found" : "the server is configured already") +
+                     ": the values of the utility's record of the configuration are taken, else "
+                     "the values in force on the server");
     HKEY record = nullptr;
     RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kVersionKeyPath) + "\\Configured").c_str(), 0,
                   KEY_QUERY_VALUE | KEY_WOW64_32KEY, &record);
@@ -485,10 +504,10 @@ KRN_ACTION TakeValues(MSIHANDLE install) {
         Log(install, std::string("in force: ") + property + "=" + value);
       }
     }
-    if (product) RegCloseKey(product);
     if (record) RegCloseKey(record);
     if (environment) RegCloseKey(environment);
   }
+  if (product) RegCloseKey(product);
   for (const Field& field : AllFields()) {
     if (field.kind != FieldKind::Directory) continue;
     const char* property = PackageProperty(field);
@@ -554,31 +573,21 @@ UINT RunAsData(MSIHANDLE install) {
 
 KRN_ACTION Run(MSIHANDLE install) { return RunAsData(install); }
 
-KRN_ACTION CheckChange(MSIHANDLE install) {
-  const UINT result = RunAsData(install);
-  if (result != ERROR_SUCCESS) return result;
-  HKEY key = OpenSetupKey(KEY_SET_VALUE, true);
-  const LONG status =
-      key ? RegSetValueExA(key, kChangeRemoving, 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2)
-          : ERROR_FILE_NOT_FOUND;
-  if (key) RegCloseKey(key);
-  if (status != ERROR_SUCCESS)
-    return Refuse(install, "the feature change cannot be marked under the product's key: " +
-                               WindowsError(static_cast<DWORD>(status)));
-  return ERROR_SUCCESS;
-}
-
-KRN_ACTION UndoChange(MSIHANDLE install) {
-  HKEY key = OpenSetupKey(KEY_SET_VALUE | KEY_QUERY_VALUE, false);
-  const bool removed = ReadRaw(key, kChangeRemoving).present;
-  if (key) {
-    RegDeleteValueA(key, kChangeRemoving);
-    RegCloseKey(key);
+KRN_ACTION ForgetImage(MSIHANDLE install) {
+  // The installation is committed: its before-image has served.
+  std::string folder = Property(install, "CustomActionData");
+  while (!folder.empty() && IsSeparator(folder.back())) folder.pop_back();
+  if (folder.empty()) return ERROR_SUCCESS;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = found.cFileName;
+      if (name != "." && name != "..") DeleteFileA((folder + "\\" + name).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
   }
-  if (!removed) return ERROR_SUCCESS;
-  Log(install, "the feature change failed after its removal: the configuration that was there "
-               "is put back");
-  RunAsData(install);
+  if (RemoveDirectoryA(folder.c_str())) Log(install, "the before-image " + folder + " is deleted");
   return ERROR_SUCCESS;
 }
 

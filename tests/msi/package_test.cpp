@@ -27,6 +27,7 @@
 #include "driver/host.h"
 #include "driver/machine.h"
 #include "driver/remote_windows.h"
+#include "driver/remove_tree.h"
 #include "driver/run.h"
 #include "machine_state.h"
 #include "configuration/fields.h"
@@ -332,6 +333,10 @@ std::string RemovalLine(const Workspace& workspace, const std::string& flags,
                         const std::string& log) {
   return CommandLine(workspace, flags, " /REMOVE /SILENT /DECOMMISSION", log);
 }
+std::string KeptRemovalLine(const Workspace& workspace, const std::string& flags,
+                            const std::string& log) {
+  return CommandLine(workspace, flags, " /REMOVE /SILENT /DECOMMISSION /KEEP=\"<image>\"", log);
+}
 
 // An uninstall, logging to the workspace, with the properties `more`.
 std::string UninstallArguments(const std::string& package, const Workspace& workspace,
@@ -347,19 +352,69 @@ std::string RepairArguments(const std::string& package, const Workspace& workspa
 }
 
 // The command line of each run of the utility that `log` records, in order.
-Lines StartedCommandLines(const std::string& log) {
+// The runs of the utility a log records: each run's kind, by its command
+// line, and its lines. The package runs the utility's what-if with /KEEP
+// before each run that changes the server (its before-image), and its
+// rollback runs /RESTORE.
+enum class RunKind { Changing, Keeping, Restoring };
+struct LoggedRun {
+  RunKind kind;
+  std::string commandLine;
+  Lines lines;  // from its start, with their time stamps
+};
+std::vector<LoggedRun> RunsOf(const std::string& log) {
   const std::string mark = " started; command line: ";
-  Lines lines;
+  std::vector<LoggedRun> runs;
   for (const std::string& line : TextLines(ReadWholeFile(log))) {
     const size_t at = line.find(mark);
-    if (at != std::string::npos) lines.push_back(line.substr(at + mark.size()));
+    if (at != std::string::npos) {
+      std::string command = line.substr(at + mark.size());
+      const size_t keep = command.find(" /KEEP=\"");
+      if (keep != std::string::npos) {
+        const size_t end = command.find('"', keep + 8);
+        command.replace(keep + 8, end - keep - 8, "<image>");
+      }
+      const RunKind kind = keep != std::string::npos                          ? RunKind::Keeping
+                           : command.find(" /RESTORE=") != std::string::npos ? RunKind::Restoring
+                                                                             : RunKind::Changing;
+      runs.push_back({kind, command, {}});
+    }
+    if (!runs.empty()) runs.back().lines.push_back(line);
   }
+  return runs;
+}
+Lines CommandLinesOf(const std::string& log, RunKind kind) {
+  Lines lines;
+  for (const LoggedRun& run : RunsOf(log))
+    if (run.kind == kind) lines.push_back(run.commandLine);
+  return lines;
+}
+// The command lines of the runs that change the server, in order.
+Lines StartedCommandLines(const std::string& log) { return CommandLinesOf(log, RunKind::Changing); }
+// Those of the what-if runs that keep a before-image, its folder <image>.
+Lines KeptCommandLines(const std::string& log) { return CommandLinesOf(log, RunKind::Keeping); }
+// The last event of the last run of `kind`, without its time stamp.
+std::string LastEventOf(const std::string& log, RunKind kind) {
+  const std::vector<LoggedRun> runs = RunsOf(log);
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+    if (run->kind == kind && !run->lines.empty())
+      return run->lines.back().size() > 24 ? run->lines.back().substr(24) : run->lines.back();
+  return "";
+}
+// The removal's what-if that keeps its before-image.
+std::string KeptRemovalLine(const Workspace& workspace, const std::string& flags,
+                            const std::string& log);
+// The lines of the runs that change the server.
+Lines ChangingRunLines(const std::string& log) {
+  Lines lines;
+  for (const LoggedRun& run : RunsOf(log))
+    if (run.kind == RunKind::Changing) lines.insert(lines.end(), run.lines.begin(), run.lines.end());
   return lines;
 }
 
 // The last event of a log, without its time stamp.
 std::string LastEvent(const std::string& log) {
-  const Lines lines = TextLines(ReadWholeFile(log));
+  const Lines lines = ChangingRunLines(log);
   const size_t stamp = 24;  // "2026-12-24 21:03:00.949 "
   if (lines.empty()) return "";
   return lines.back().size() > stamp ? lines.back().substr(stamp) : lines.back();
@@ -599,6 +654,12 @@ TEST_P(FeatureSet, ConfiguresAsTheUtilityWithTheMatchingCommandLine) {
   direct.argument = Replaced(commandLine, KrnLog(workspace), directLog);
   direct.environment = {{"VORNEL_TRACE", workspace.trace}, {"VORNEL_SETTINGS", workspace.settings}};
   direct.workDir = workspace.root;
+  // The package's run keeps its before-image first: the same what-if run.
+  const std::string image = workspace.root + "-before";
+  Launch keep = direct;
+  keep.argument = Replaced(direct.argument, " /SILENT", " /SILENT /KEEP=\"" + image + "\"");
+  ASSERT_EQ(RunScript(keep, {}).end.exitCode, 0u);
+  RemoveTree(image);
   const ScriptResult run = RunScript(direct, {});
   ASSERT_EQ(RegText(run.end.status), "SUCCESS") << Joined(run.problems);
   DeleteFileA(directLog.c_str());
@@ -610,8 +671,12 @@ TEST_P(FeatureSet, ConfiguresAsTheUtilityWithTheMatchingCommandLine) {
   ASSERT_TRUE(install.exited);
   EXPECT_EQ(install.exitCode, 0u);
   EXPECT_EQ(StartedCommandLines(KrnLog(workspace)), Lines{commandLine});
+  EXPECT_EQ(KeptCommandLines(KrnLog(workspace)),
+            Lines{Replaced(commandLine, " /SILENT", " /SILENT /KEEP=\"<image>\"")});
   EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
   EXPECT_EQ(Compare(ReadMachine(workspace), expected), "");
+  // The commit has deleted the before-image.
+  EXPECT_EQ(FileNames(MachineFolder() + "\\Before"), Lines{});
   Lines remembered;
   for (const std::string& value : row.remembered) remembered.push_back(expand(value));
   EXPECT_EQ(RememberedValues(), remembered);
@@ -774,10 +839,14 @@ TEST_P(FailedInstallation, LeavesTheServerAsItWas) {
   // The default profile's Temp, which the configuration had replaced, is
   // back with its type.
   EXPECT_EQ(RegShown(DefaultTemp()), RegShown(temp));
-  // msiexec's log shows the action's failure, the utility's log the cause.
-  const Lines results = ActionResults(workspace, "KrnConfigure");
+  // msiexec's log shows the action's failure, the utility's log the cause:
+  // the what-if run that keeps the before-image meets the damaged template
+  // first, and the configuration does not start.
+  const Lines results = ActionResults(workspace, "KrnKeep");
   ASSERT_FALSE(results.empty());
   EXPECT_NE(results.back(), "1.");
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)), Lines{});
+  EXPECT_EQ(CommandLinesOf(KrnLog(workspace), RunKind::Restoring).size(), 1u);
   const std::string log = ReadWholeFile(KrnLog(workspace));
   EXPECT_TRUE(Contains(log, "message box, not shown (silent run)")) << log;
   EXPECT_TRUE(Contains(log, row.file)) << log;
@@ -1091,9 +1160,13 @@ TEST_F(Package, AnUninstallWithAnOlderClientLibraryFailsAndKeepsTheConfiguration
   CopyFileA((ProgramDir() + "\\nvornel.dll").c_str(), library.c_str(), FALSE);
   ASSERT_TRUE(uninstall.exited);
   EXPECT_NE(uninstall.exitCode, 0u);
-  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).back(),
-            RemovalLine(workspace, "1|1|1", KrnLog(workspace)));
-  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 1");
+  // The removal's what-if, which keeps its before-image, refuses first:
+  // the removal never starts.
+  EXPECT_EQ(KeptCommandLines(KrnLog(workspace)).back(),
+            KeptRemovalLine(workspace, "1|1|1", KrnLog(workspace)));
+  EXPECT_EQ(LastEventOf(KrnLog(workspace), RunKind::Keeping),
+            "exit code 1 (what-if run: nothing was changed)");
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).size(), 1u) << "the installation's alone";
   EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
   EXPECT_EQ(DumpDatabase(workspace.data + "\\MAIL4.VPL"), mailDesign);
   EXPECT_EQ(ReadWholeFile(workspace.settings), settings);
@@ -1255,6 +1328,127 @@ TEST_F(Package, ARepairMakesTheAdministrationDatabaseAHalfDoneConfigurationLacks
       << ReadWholeFile(KrnLog(workspace));
 }
 
+// ------------------------------------------ a failed run leaves what it found
+
+// A server as a run finds it: every file under the workspace but the logs,
+// by bytes and time; the registry subtrees a run may change; the settings.
+// Not the package's own files (its program and templates, and the names
+// its RemoveFile rows take away): Windows Installer's own rollback of its
+// files puts those back, and Wine's msiexec has none.
+bool NotALogNorThePackages(const std::string& name) {
+  if (name.find(".LOG") != std::string::npos) return true;
+  for (const char* own : {KRN_TEMPLATE_MAIL_DESIGN_SHIPPED, KRN_TEMPLATE_MAIL_DESIGN_RENAMED,
+                          KRN_TEMPLATE_ADMIN_DATABASE_SHIPPED, KRN_TEMPLATE_ADMIN_DATABASE_RENAMED,
+                          KRN_TEMPLATE_ADMIN_DESIGN_SHIPPED, KRN_TEMPLATE_ADMIN_DESIGN_RENAMED,
+                          KRN_TEMPLATE_LOG_SHIPPED, "KRNCONFIG.EXE", "TEMPLATES"})
+    if (name == Upper(own)) return true;
+  return false;
+}
+
+struct FailedRunRow {
+  const char* name;
+  // Before the failing run: a direct configuration (the utility alone, as
+  // the setup program or a script runs it), or the package's installation.
+  const char* direct;   // the utility's options; nullptr: none
+  const char* package;  // the package's properties; nullptr: none
+  void (*drift)(const Workspace&);
+  // The failing run: msiexec's arguments after the package (%K the log
+  // properties), and the platform fault that fails its configuration.
+  const char* run;
+  const char* fault;
+  bool newer;  // the newer package: a major upgrade
+};
+
+void PrintTo(const FailedRunRow& row, std::ostream* out) { *out << row.name; }
+
+class FailedRun : public Package, public testing::WithParamInterface<FailedRunRow> {};
+
+TEST_P(FailedRun, LeavesTheServerAsItFoundIt) {
+  const FailedRunRow& row = GetParam();
+  const Workspace workspace = Prepare(row.name, row.direct ? kCompleteDataDir : kPlatformFiles);
+  if (row.direct) {
+    const ScriptResult direct = RunScript(
+        WithOptions(MakeLaunch(workspace, "1|1|1", {}), row.direct), {});
+    ASSERT_EQ(direct.end.exitCode, 0u);
+  }
+  if (row.package)
+    ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, row.package), workspace).exitCode, 0u);
+  if (row.drift) row.drift(workspace);
+  DeleteFileA(workspace.trace.c_str());
+  const WorkspaceState before = ReadWorkspaceState(workspace, NotALogNorThePackages, true);
+
+  const std::string logs = "KRNLOG=" + Quoted(KrnLog(workspace)) + " /l*v " + Quoted(MsiLog(workspace));
+  const std::string arguments =
+      row.package ? "/i " + Quoted(row.newer ? kNewerPackage : kPackage) + " " +
+                        Replaced(row.run, "%K", logs)
+                  : InstallArguments(kPackage, workspace, row.run);
+  const MsiRun failed = RunMsiexec(arguments, workspace, {}, row.fault);
+  ASSERT_TRUE(failed.exited);
+  EXPECT_NE(failed.exitCode, 0u);
+  // The configuration started and failed part-way; the rollback put its
+  // before-image back.
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 1");
+  EXPECT_EQ(LastEventOf(KrnLog(workspace), RunKind::Restoring), "exit code 0");
+  EXPECT_EQ(StateDifferences(ReadWorkspaceState(workspace, NotALogNorThePackages, true), before), "");
+  EXPECT_EQ(FileNames(MachineFolder() + "\\Before"), Lines{});
+}
+
+// Wine's msiexec runs no rollback after a failed reinstallation or repair
+// (seen: REINSTALL=ALL whose configuration fails: no rollback action
+// runs), and removes the older version of a major upgrade outside the
+// script (the older's removal is not rolled back): the before-image of
+// those runs, and its restore, are shown by the utility's own scenarios
+// (/KEEP and /RESTORE of a repair with a new value), and their places in
+// the script by the tables test.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FailedRun,
+    testing::Values(
+        // A first installation on a server configured directly.
+        FailedRunRow{"FirstOverADirectConfiguration", "/SILENT /ADMIN=copy /CONNECTIONS=120", nullptr,
+                     nullptr, "ADMINDESIGN=copy CONNECTIONS=120", "CopyNote#2", false}),
+    [](const testing::TestParamInfo<FailedRunRow>& info) { return std::string(info.param.name); });
+
+// A first installation reads nothing remembered: a Setup key an earlier
+// product left (a removal that did not finish, a planted key) gives none of
+// its values; on a server configured directly, each field the command line
+// does not give takes the value the utility's record holds.
+TEST_F(Package, AFirstInstallationTakesNoLeftoverValuesAndKeepsADirectConfigurations) {
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "configured directly before" : "a fresh server");
+    const Workspace workspace = Prepare(direct ? "FirstOverDirect" : "FirstLeftover",
+                                        direct ? kCompleteDataDir : kPlatformFiles);
+    if (direct)
+      ASSERT_EQ(RunScript(WithOptions(MakeLaunch(workspace, "1|1|1", {}),
+                                      "/SILENT /ADMIN=copy /CONNECTIONS=120"),
+                          {})
+                    .end.exitCode,
+                0u);
+    {
+      UniquePlainKey key;
+      ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kStoredKey, 0, nullptr, 0, KEY_SET_VALUE,
+                                nullptr, key.put(), nullptr),
+                ERROR_SUCCESS);
+      for (const auto& [name, value] :
+           {std::pair<const char*, const char*>{"CONNECTIONS", "7"}, {"STATEDIR", "C:\\Other\\State"},
+            {"Remembered", "1"}, {"VORNELDATA", "C:\\Other\\Data"}})
+        RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                       static_cast<DWORD>(strlen(value) + 1));
+    }
+    const MsiRun install = RunMsiexec(InstallArguments(kPackage, workspace, "ADMINDESIGN=copy"), workspace);
+    ASSERT_TRUE(install.exited);
+    EXPECT_EQ(install.exitCode, 0u);
+    EXPECT_TRUE(Contains(ReadWholeFile(MsiLog(workspace)), "are not this installation's (it is a "
+                                                          "first one): they are ignored"));
+    EXPECT_EQ(ConnectionLimit(), direct ? 120u : 50u);
+    EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")),
+              workspace.installDir + "\\Mbxstate\\");
+    const Lines runs = StartedCommandLines(KrnLog(workspace));
+    ASSERT_FALSE(runs.empty());
+    EXPECT_FALSE(Contains(runs.back(), "Other")) << runs.back();
+    RemoveEveryVersion();
+  }
+}
+
 // A repair of an intact installation rewrites no backup and no template;
 // after a platform upgrade (a newer MAIL5.VPL) it puts the views into the
 // new template, backed up to its own backup, and leaves MAIL4.VPL and its
@@ -1359,11 +1553,14 @@ TEST_F(Package, AFailedRemovalFailsTheUninstallAndKeepsTheProduct) {
       UninstallArguments(kPackage, workspace, "KRNLOG=" + Quoted(KrnLog(workspace))), workspace);
   ASSERT_TRUE(uninstall.exited);
   EXPECT_NE(uninstall.exitCode, 0u);
-  const Lines runs = StartedCommandLines(KrnLog(workspace));
-  ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs.back(), RemovalLine(workspace, "1|1|1", KrnLog(workspace)));
-  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 1");
-  const Lines results = ActionResults(workspace, "KrnRemove");
+  // The removal's what-if, which keeps its before-image, meets the fault
+  // first: the removal never starts.
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)).size(), 1u) << "the installation's alone";
+  EXPECT_EQ(KeptCommandLines(KrnLog(workspace)).back(),
+            KeptRemovalLine(workspace, "1|1|1", KrnLog(workspace)));
+  EXPECT_EQ(LastEventOf(KrnLog(workspace), RunKind::Keeping),
+            "exit code 1 (what-if run: nothing was changed)");
+  const Lines results = ActionResults(workspace, "KrnKeepRemoval");
   ASSERT_FALSE(results.empty());
   EXPECT_NE(results.back(), "1.");
 
@@ -1545,9 +1742,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A feature change whose configuration fails after its removal, at a write
 // the platform refuses (the address book's save, which neither the what-if
-// nor the removal makes), puts the configuration that was there back: the
-// features installed before, with the values remembered, as the
-// installation left them.
+// nor the removal makes), puts the configuration that was there back, from
+// the before-image the removal and the configuration kept: every file and
+// value as the installation left them, with no platform call.
 TEST_F(Package, AFeatureChangeThatFailsAfterItsRemovalPutsTheConfigurationBack) {
   const Workspace workspace = Prepare("ChangeRolledBack");
   ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace,
@@ -1571,12 +1768,17 @@ TEST_F(Package, AFeatureChangeThatFailsAfterItsRemovalPutsTheConfigurationBack) 
   ASSERT_GE(runs.size(), 4u) << Joined(runs);
   const std::string had = Expanded(" /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\" /CONNECTIONS=120",
                                    workspace);
-  EXPECT_EQ(Lines(runs.end() - 3, runs.end()),
+  // The removal and the new configuration, which fails; then the rollback
+  // puts the before-image back, which both kept first.
+  EXPECT_EQ(Lines(runs.end() - 2, runs.end()),
             (Lines{RemovalLine(workspace, "1|1|0", KrnLog(workspace)),
                    CommandLine(workspace, "1|1|1", " /SILENT" + had + " /ADMIN=copy",
-                               KrnLog(workspace)),
-                   CommandLine(workspace, "1|1|0", " /SILENT" + had, KrnLog(workspace))}));
-  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 0");
+                               KrnLog(workspace))}));
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 1");
+  // The installation's, then the removal's and the new configuration's.
+  EXPECT_EQ(KeptCommandLines(KrnLog(workspace)).size(), 3u);
+  EXPECT_FALSE(CommandLinesOf(KrnLog(workspace), RunKind::Restoring).empty());
+  EXPECT_EQ(LastEventOf(KrnLog(workspace), RunKind::Restoring), "exit code 0");
   EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
   EXPECT_TRUE(HoldsAny(ElementNames(workspace.data + "\\MAIL4.VPL"), {"KRN CMC"}));
   EXPECT_EQ(ReadWholeFile(workspace.data + "\\PUBNAMES.VPL"), addressBook);
@@ -1668,7 +1870,7 @@ class Decommissioned : public Package, public testing::WithParamInterface<Decomm
 // The "not reached" lines of a log, without their time stamps.
 Lines NotReached(const std::string& log) {
   Lines lines;
-  for (const std::string& line : TextLines(ReadWholeFile(log)))
+  for (const std::string& line : ChangingRunLines(log))
     if (line.size() > 24 && line.compare(24, 13, "not reached: ") == 0)
       lines.push_back(line.substr(24));
   return lines;

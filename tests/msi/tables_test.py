@@ -61,7 +61,13 @@ ORDER = [
     *[(EXECUTE, data, "KrnCheckValues", "InstallInitialize")
       for data in ("KrnConfigureData", "KrnRememberData", "KrnUndoRememberData",
                    "KrnRemoveData", "KrnForgetData", "KrnUndoTempData", "KrnCheckChangeData",
-                   "KrnTemplatesData")],
+                   "KrnTemplatesData", "KrnKeepData", "KrnKeepRemovalData",
+                   "KrnForgetImageData")],
+    # The before-image's folder: the package's own, in this run's name
+    # (KrnRun, which TakeValues sets), once the directories are resolved.
+    (EXECUTE, "KrnBeforeImageFolder", "CostFinalize", "KrnCheckValues"),
+    (EXECUTE, "KrnBeforeImageFolder", "KrnTakeValues", "KrnCheckValues"),
+    (EXECUTE, "KrnKeepRepairData", "KrnRepairData", "InstallInitialize"),
     # A repair's data replaces the configuration's (the same property).
     (EXECUTE, "KrnRepairData", "KrnConfigureData", "InstallInitialize"),
     (EXECUTE, "KrnDesignTemplatesData", "KrnTemplatesData", "InstallInitialize"),
@@ -69,13 +75,12 @@ ORDER = [
     # A feature change: the templates in place, then the what-if of the new
     # configuration, before the removal changes anything.
     (EXECUTE, "KrnPlaceTemplates", "InstallInitialize", "KrnCheckChange"),
-    (EXECUTE, "KrnCheckChange", "KrnPlaceTemplates", "KrnUndoChange"),
-    # Its rollback, which puts the configuration that was there back once
-    # the removal has run, before the removal (rollback actions precede
-    # what they undo); its options those remembered, with the flags the
-    # product had (field_order).
-    (EXECUTE, "KrnUndoChange", "KrnCheckChange", "KrnRemove"),
-    (EXECUTE, "KrnUndoChangeData", "KrnCheckValues", "InstallInitialize"),
+    (EXECUTE, "KrnCheckChange", "KrnPlaceTemplates", "KrnRestoreRemoval"),
+    # A removal (a feature change's, the uninstall's) keeps its before-image
+    # first, its restore before that (rollback actions precede what they
+    # undo), while the program is there.
+    (EXECUTE, "KrnRestoreRemoval", "KrnCheckChange", "KrnKeepRemoval"),
+    (EXECUTE, "KrnKeepRemoval", "KrnRestoreRemoval", "KrnRemove"),
     # The removal: after the stored values are gone (so the product's keys
     # are empty when it looks), while the program and templates are there;
     # the status key after it.
@@ -91,12 +96,13 @@ ORDER = [
     # Temp's value kept before the first configuration; the rollback that
     # puts it back comes first, so that it runs last.
     (EXECUTE, "KrnUndoTemp", "InstallFiles", "KrnSaveTemp"),
-    (EXECUTE, "KrnSaveTemp", "KrnUndoTemp", "KrnUndoStatus"),
-    (EXECUTE, "KrnUndoStatus", "InstallFiles", "KrnUndoAgentSettings"),
-    (EXECUTE, "KrnUndoAgentSettings", "KrnUndoStatus", "KrnUndoCoreSettings"),
-    (EXECUTE, "KrnUndoCoreSettings", "KrnUndoAgentSettings", "KrnUndoConfigure"),
-    (EXECUTE, "KrnUndoConfigure", "KrnUndoCoreSettings", "KrnUndoRemember"),
-    (EXECUTE, "KrnUndoRemember", "KrnUndoConfigure", "KrnConfigure"),
+    (EXECUTE, "KrnSaveTemp", "KrnUndoTemp", "KrnUndoRemember"),
+    (EXECUTE, "KrnUndoRemember", "KrnSaveTemp", "KrnRestore"),
+    # The before-image of all the configuration changes, kept by its own
+    # what-if just before it, the restore before that; the commit deletes it.
+    (EXECUTE, "KrnRestore", "InstallFiles", "KrnKeep"),
+    (EXECUTE, "KrnKeep", "KrnRestore", "KrnConfigure"),
+    (EXECUTE, "KrnForgetImage", "KrnRemember", "InstallFinalize"),
     # The values used remembered once the configuration succeeded.
     (EXECUTE, "KrnRemember", "KrnConfigure", "InstallFinalize"),
     # A major upgrade removes the old product inside the installation's
@@ -146,9 +152,6 @@ def field_order(fields, actions, search):
             order.append((EXECUTE, action, "KrnRemovalArgumentText", "KrnCheckValues"))
             dialog.append((UI, action, "KrnArgumentText", "KrnAskCommand"))
             dialog.append((UI, "KrnCheckValues", action, "KrnAsk"))
-        for action in formed_by(actions, "KrnHadOptions", option):
-            order.append((EXECUTE, action, "KrnHadAdminFlag", "KrnUndoChangeData"))
-            order.append((EXECUTE, action, "KrnCheckValues", "KrnUndoChangeData"))
         # The repair's option: once the values are checked, before the
         # repair's command line is formed; the mark of a property the
         # command line gave, before anything sets it.
@@ -187,9 +190,10 @@ def recalls(actions, search, prop):
 
 DEFERRED = 0x400        # msidbCustomActionTypeInScript
 ROLLBACK = 0x100        # msidbCustomActionTypeRollback
+COMMIT = 0x200          # msidbCustomActionTypeCommit
 NO_IMPERSONATE = 0x800  # msidbCustomActionTypeNoImpersonate
 INSTALLED_PROGRAM, BINARY_PROGRAM, PROPERTY_PROGRAM, BINARY_DLL = 18, 2, 50, 1
-SCHEDULING = DEFERRED | ROLLBACK | NO_IMPERSONATE
+SCHEDULING = DEFERRED | ROLLBACK | COMMIT | NO_IMPERSONATE
 # The actions that run a program: which program, and when. Every one that
 # changes the machine runs in the script as the installer, at every UI
 # level; the dialog at full UI changes nothing.
@@ -204,12 +208,14 @@ RUNS_PROGRAM = {
     "KrnForget": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
     "KrnPlaceTemplates": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
     "KrnCheckChange": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
-    "KrnUndoChange": (BINARY_DLL, DEFERRED | ROLLBACK | NO_IMPERSONATE),
+    "KrnKeep": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
+    "KrnKeepRemoval": (BINARY_DLL, DEFERRED | NO_IMPERSONATE),
+    "KrnForgetImage": (BINARY_DLL, DEFERRED | COMMIT | NO_IMPERSONATE),
     "KrnForgetStatus": (PROPERTY_PROGRAM, DEFERRED | NO_IMPERSONATE),
-    "KrnUndoStatus": (PROPERTY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
-    "KrnUndoConfigure": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
-    "KrnUndoCoreSettings": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
-    "KrnUndoAgentSettings": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
+    # The restores run the Binary table's utility: at a rollback the
+    # installed one may be gone.
+    "KrnRestore": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
+    "KrnRestoreRemoval": (BINARY_PROGRAM, DEFERRED | ROLLBACK | NO_IMPERSONATE),
     # The checks and the dialog change nothing: immediate; the dialog in the
     # UI sequence, as the installing user.
     "KrnCheckValues": (BINARY_DLL, 0),
@@ -222,7 +228,8 @@ ENTRIES = {"KrnConfigure": "Run", "KrnRemove": "Run", "KrnRemember": "Remember",
            "KrnUndoRemember": "Remember", "KrnSaveTemp": "SaveTemp", "KrnUndoTemp": "Forget",
            "KrnForget": "Forget", "KrnCheckValues": "CheckValues", "KrnAsk": "Ask",
            "KrnTakeValues": "TakeValues", "KrnPlaceTemplates": "PlaceTemplates",
-           "KrnCheckChange": "CheckChange", "KrnUndoChange": "UndoChange"}
+           "KrnCheckChange": "Run", "KrnKeep": "Run", "KrnKeepRemoval": "Run",
+           "KrnForgetImage": "ForgetImage"}
 
 # The public properties the package takes; wixl's upgrade properties are
 # secure too.
@@ -307,11 +314,11 @@ def check_fields(fields, actions, sequences, search, check):
         stored = actions[recall[0]][2][1:-1] if len(recall) == 1 else "?"
         for seq_name, seq in sequences.items():
             condition = seq.get(recall[0]) if len(recall) == 1 else None
-            check(condition == f"NOT {prop} AND {stored}",
+            check(condition == f"(Installed OR WIX_UPGRADE_DETECTED) AND NOT {prop} AND {stored}",
                   f"{seq_name}: {prop}'s recall runs when {condition}")
         remember += f"{prop}=[{prop}]|"
         undo += f"{prop}=[{stored}]|"
-        for source, had in (("KrnOptions", ""), ("KrnHadOptions", "Had")):
+        for source, had in (("KrnOptions", ""),):
             prefix = f"[{source}] /{option}="
             formed = formed_by(actions, source, option)
             check(len(formed) == 1, f"/{option} is formed by {formed} into {source}")
@@ -443,7 +450,11 @@ def main(package, fields_path):
     for action, argument in (("KrnConfigureData", "[KrnArgument] /SILENT[KrnOptions]"),
                              ("KrnRepairData", "[KrnArgument] /SILENT /REPAIR[KrnRepairOptions]"),
                              ("KrnCheckChangeData", "[KrnArgument] /SILENT /WHATIF[KrnOptions]"),
-                             ("KrnUndoChangeData", "[KrnRemovalArgument] /SILENT[KrnHadOptions]"),
+                             ("KrnKeepData", '[KrnArgument] /SILENT /KEEP="[KrnBeforeImage]"[KrnOptions]'),
+                             ("KrnKeepRepairData",
+                              '[KrnArgument] /SILENT /REPAIR /KEEP="[KrnBeforeImage]"[KrnRepairOptions]'),
+                             ("KrnKeepRemovalData",
+                              '[KrnRemovalArgument][KrnRemoveOptions] /KEEP="[KrnBeforeImage]"'),
                              ("KrnRemoveData", "[KrnRemovalArgument][KrnRemoveOptions]")):
         check(actions.get(action, (0, "", ""))[2] ==
               f'[INSTALLDIR]krnconfig.exe|[KRNLOG]|{argument} /LOG="[KRNLOG]"',
@@ -522,6 +533,14 @@ def main(package, fields_path):
     conditions = {name: {row[0]: row[1] for row in table(package, name)}
                   for name in (UI, EXECUTE)}
     check_fields(fields, actions, conditions, search, check)
+    # The argument's recalls, as the fields', in maintenance only: a first
+    # installation reads nothing remembered.
+    for action, prop, stored in (("KrnRecallVornelData", "VORNELDATA", "KrnStoredVornelData"),
+                                 ("KrnRecallAddressBook", "ADDRESSBOOK", "KrnStoredAddressBook"),
+                                 ("KrnRecallInstallDir", "INSTALLDIR", "KrnStoredInstallDir")):
+        for seq_name, seq in conditions.items():
+            check(seq.get(action) == f"(Installed OR WIX_UPGRADE_DETECTED) AND NOT {prop} AND {stored}",
+                  f"{seq_name}: {action} runs when {seq.get(action)}")
 
     removed = sorted(row[2] for row in table(package, "RemoveFile"))
     check(removed == sorted(RENAMED),
