@@ -46,7 +46,9 @@
 //                installation: Temp put back, the remembered values and
 //                the product's empty keys deleted.
 #include <windows.h>
+#include <aclapi.h>
 #include <msi.h>
+#include <sddl.h>
 #include <msiquery.h>
 
 #include <algorithm>
@@ -56,6 +58,7 @@
 #include <vector>
 
 #include "configuration/fields.h"
+#include "core/text.h"
 #include "settings/product_registry.h"
 
 #define KRN_ACTION extern "C" __declspec(dllexport) UINT __stdcall
@@ -405,6 +408,124 @@ std::string TextOf(const RawValue& value) {
 }
 
 // A run on an installed product, or an upgrade of an older version.
+// The field's value the server's configuration has: the utility's record's
+// (`*from` "recorded"), else the registry value the field's configuration
+// writes ("in force"); "" when neither has one. Only administrators and
+// the system write either.
+std::string ValueInForce(const Field& field, std::string* from) {
+  HKEY record = nullptr;
+  RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kVersionKeyPath) + "\\Configured").c_str(), 0,
+                KEY_QUERY_VALUE | KEY_WOW64_32KEY, &record);
+  const RawValue recorded = record ? ReadRaw(record, field.key) : RawValue{};
+  if (record) RegCloseKey(record);
+  if (recorded.present && recorded.type == REG_SZ && !TextOf(recorded).empty()) {
+    *from = "recorded";
+    return TextOf(recorded);
+  }
+  *from = "in force";
+  for (const RegistryValueRow& row : kRegistryValues) {
+    if (FindFieldByOption(row.field + 1) != &field) continue;
+    const bool inVersionKey = row.place == RegistryPlace::VersionKey;
+    HKEY key = nullptr;
+    RegOpenKeyExA(inVersionKey ? HKEY_LOCAL_MACHINE : HKEY_USERS,
+                  inVersionKey ? kVersionKeyPath : kDefaultEnvironment, 0,
+                  KEY_QUERY_VALUE | (inVersionKey ? KEY_WOW64_32KEY : 0), &key);
+    const RawValue raw = ReadRaw(key, row.name);
+    if (key) RegCloseKey(key);
+    // A directory's text (its final backslash is tidied as a given one's),
+    // a number's digits.
+    if (row.type == RegistryValueType::Directory && raw.present && raw.type == REG_SZ)
+      return TextOf(raw);
+    if (row.type == RegistryValueType::Number && raw.present && raw.type == REG_DWORD &&
+        raw.data.size() == 4) {
+      DWORD number = 0;
+      memcpy(&number, raw.data.data(), 4);
+      return std::to_string(number);
+    }
+  }
+  return "";
+}
+
+// Whether the account may decide what a folder the system uses holds: the
+// system, the administrators, TrustedInstaller, or the account this runs
+// as when it is an administrator's.
+bool Trusted(PSID sid) {
+  if (IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid))
+    return true;
+  PSID installer = nullptr;
+  if (ConvertStringSidToSidA("S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
+                             &installer)) {
+    const bool same = EqualSid(sid, installer) != FALSE;
+    LocalFree(installer);
+    if (same) return true;
+  }
+  BYTE admins[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof admins;
+  BOOL admin = FALSE;
+  if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &size) ||
+      !CheckTokenMembership(nullptr, admins, &admin) || !admin)
+    return false;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  BYTE buffer[256];
+  DWORD length = 0;
+  const bool same = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length) &&
+                    EqualSid(sid, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+  CloseHandle(token);
+  return same;
+}
+
+// What is wrong with `dir` as a folder the system's run writes into (its
+// temporary or state directory), or with the folder above it that is
+// there when it is not yet; "" when nothing. Its owner must be trusted
+// (above), and no other account may delete it or what it holds, or change
+// its rights or owner: creating files and folders in it is allowed, as in
+// the Windows folder's Temp. Rights a folder only hands down (inherit-only
+// entries) are not its own.
+std::string FolderFault(std::string dir) {
+  while (!dir.empty()) {
+    const DWORD attributes = GetFileAttributesA(dir.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) break;
+    const std::size_t slash = dir.find_last_of("\\/");
+    if (slash == std::string::npos || slash < 2) return "";  // nothing of it is there: the run makes it
+    dir.erase(slash);
+  }
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoA(dir.c_str(), SE_FILE_OBJECT,
+                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                            nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+    return "the rights of " + dir + " cannot be read";
+  std::string fault;
+  const auto name = [](PSID sid) {
+    char* text = nullptr;
+    std::string shown = ConvertSidToStringSidA(sid, &text) ? text : "an account";
+    if (text) LocalFree(text);
+    return shown;
+  };
+  if (!Trusted(owner)) {
+    fault = dir + " is owned by " + name(owner) + ", not by the system or the administrators";
+  } else if (dacl == nullptr) {
+    fault = dir + " has no access control list: every account may change it";
+  } else {
+    const DWORD changing = DELETE | WRITE_DAC | WRITE_OWNER | FILE_DELETE_CHILD | GENERIC_ALL |
+                           GENERIC_WRITE;
+    for (DWORD i = 0; fault.empty() && i < dacl->AceCount; ++i) {
+      ACE_HEADER* ace = nullptr;
+      if (!GetAce(dacl, i, reinterpret_cast<void**>(&ace)) ||
+          ace->AceType != ACCESS_ALLOWED_ACE_TYPE || (ace->AceFlags & INHERIT_ONLY_ACE))
+        continue;
+      auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(ace);
+      PSID sid = &allowed->SidStart;
+      if ((allowed->Mask & changing) && !Trusted(sid))
+        fault = name(sid) + " may delete " + dir + ", or change its rights";
+    }
+  }
+  LocalFree(descriptor);
+  return fault;
+}
+
 bool Maintenance(MSIHANDLE install) {
   return !Property(install, "Installed").empty() ||
          !Property(install, "WIX_UPGRADE_DETECTED").empty();
@@ -435,6 +556,43 @@ KRN_ACTION CheckValues(MSIHANDLE install) {
                                stored +
                                "\"). Nothing was changed. To move Kestrune to another data "
                                "directory, uninstall it, then install it with the new VORNELDATA.");
+  // The folders the system's run writes into are the administrators'.
+  for (const Field& field : AllFields()) {
+    if (field.kind != FieldKind::Directory) continue;
+    const std::string value = Property(install, PackageProperty(field));
+    if (value.empty()) continue;
+    const std::string fault = FolderFault(value);
+    if (!fault.empty())
+      return Refuse(install, "the property " + std::string(PackageProperty(field)) + " (\"" + value +
+                                 "\") is refused: " + fault + ". The system's run writes there; "
+                                 "choose a folder only administrators may change. Nothing was changed.");
+  }
+  // A run elevated for a user who is not an administrator (a repair, a
+  // feature change, an assigned or elevated first installation, which
+  // such a user may start): no value of the system's run is that user's
+  // to change. Privileged is set in exactly such a run; AdminUser, with
+  // MSIUSEREALADMINDETECTION, says whether the user is an administrator.
+  if (!Property(install, "Privileged").empty() && Property(install, "AdminUser").empty()) {
+    const bool remembered = Maintenance(install) && !Property(install, "KrnRemembered").empty();
+    for (const Field& field : AllFields()) {
+      const char* property = PackageProperty(field);
+      const std::string value = Property(install, property);
+      if (value.empty()) continue;
+      std::string from;
+      const std::string configured =
+          remembered ? Property(install, ("KrnStored" + std::string(field.packageName)).c_str())
+                     : ValueInForce(field, &from);
+      const bool same = field.kind == FieldKind::Directory
+                            ? SamePath(TidyDirectory(value), TidyDirectory(configured))
+                            : SameIgnoringCase(value, configured.c_str());
+      if (!same)
+        return Refuse(install, "the property " + std::string(property) + " (\"" + value +
+                                   "\") is not the value configured (\"" + configured +
+                                   "\"), and the user who started the installation is not an "
+                                   "administrator: only an administrator may change what the "
+                                   "system's run writes. Nothing was changed.");
+    }
+  }
   Log(install, "the properties passed to the utility are accepted");
   return ERROR_SUCCESS;
 }
@@ -469,43 +627,15 @@ KRN_ACTION TakeValues(MSIHANDLE install) {
     Log(install, std::string(maintenance ? "no remembered values were found" : "the server is configured already") +
                      ": the values of the utility's record of the configuration are taken, else "
                      "the values in force on the server");
-    HKEY record = nullptr;
-    RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kVersionKeyPath) + "\\Configured").c_str(), 0,
-                  KEY_QUERY_VALUE | KEY_WOW64_32KEY, &record);
-    HKEY environment = nullptr;
-    RegOpenKeyExA(HKEY_USERS, kDefaultEnvironment, 0, KEY_QUERY_VALUE, &environment);
     for (const Field& field : AllFields()) {
       const char* property = PackageProperty(field);
       if (!Property(install, property).empty()) continue;  // given: it wins
-      const RawValue recorded = record ? ReadRaw(record, field.key) : RawValue{};
-      if (recorded.present && recorded.type == REG_SZ && !TextOf(recorded).empty()) {
-        MsiSetPropertyA(install, property, TextOf(recorded).c_str());
-        Log(install, std::string("recorded: ") + property + "=" + TextOf(recorded));
-        continue;
-      }
-      // The registry value the field's configuration writes, read back as
-      // the field's value: a directory's text (its final backslash is
-      // tidied below), a number's digits.
-      for (const RegistryValueRow& row : kRegistryValues) {
-        if (FindFieldByOption(row.field + 1) != &field) continue;
-        const bool inVersionKey = row.place == RegistryPlace::VersionKey;
-        const RawValue raw = ReadRaw(inVersionKey ? product : environment, row.name);
-        std::string value;
-        if (row.type == RegistryValueType::Directory && raw.present && raw.type == REG_SZ) {
-          value = TextOf(raw);
-        } else if (row.type == RegistryValueType::Number && raw.present && raw.type == REG_DWORD &&
-                   raw.data.size() == 4) {
-          DWORD number = 0;
-          memcpy(&number, raw.data.data(), 4);
-          value = std::to_string(number);
-        }
-        if (value.empty()) continue;
-        MsiSetPropertyA(install, property, value.c_str());
-        Log(install, std::string("in force: ") + property + "=" + value);
-      }
+      std::string from;
+      const std::string value = ValueInForce(field, &from);
+      if (value.empty()) continue;
+      MsiSetPropertyA(install, property, value.c_str());
+      Log(install, from + ": " + property + "=" + value);
     }
-    if (record) RegCloseKey(record);
-    if (environment) RegCloseKey(environment);
   }
   if (product) RegCloseKey(product);
   for (const Field& field : AllFields()) {

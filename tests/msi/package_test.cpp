@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <msi.h>
 #include <msiquery.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -1447,6 +1448,31 @@ TEST_F(Package, AFirstInstallationTakesNoLeftoverValuesAndKeepsADirectConfigurat
     EXPECT_FALSE(Contains(runs.back(), "Other")) << runs.back();
     RemoveEveryVersion();
   }
+}
+
+// A temporary or state directory the system's run will write into must be
+// the administrators': one every account may change (its rights or what it
+// holds) is refused before anything changes.
+TEST_F(Package, AFolderOtherAccountsMayChangeIsRefusedAsTheSystemsTemporaryFolder) {
+  const Workspace workspace = Prepare("OpenTemp");
+  const std::string open = workspace.root + "\\Open";
+  ASSERT_TRUE(CreateDirectoryA(open.c_str(), nullptr));
+  PSECURITY_DESCRIPTOR everyone = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1,
+                                                                   &everyone, nullptr));
+  ASSERT_TRUE(SetFileSecurityA(open.c_str(), DACL_SECURITY_INFORMATION, everyone));
+  LocalFree(everyone);
+  const MsiRun install =
+      RunMsiexec(InstallArguments(kPackage, workspace, "TEMPDIR=" + Quoted(open)), workspace);
+  ASSERT_TRUE(install.exited);
+  EXPECT_NE(install.exitCode, 0u);
+  EXPECT_TRUE(Contains(ReadWholeFile(MsiLog(workspace)),
+                       "the property TEMPDIR (\"" + open + "\") is refused: S-1-1-0 may delete " + open))
+      << MsiLog(workspace);
+  EXPECT_FALSE(Installed(kPackage));
+  EXPECT_EQ(StartedCommandLines(KrnLog(workspace)), Lines{});
+  // The folder the package proposes, the Windows folder's Temp, is taken.
+  EXPECT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, ""), workspace).exitCode, 0u);
 }
 
 // A repair of an intact installation rewrites no backup and no template;

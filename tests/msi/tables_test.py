@@ -242,7 +242,7 @@ TAKEN = ["VORNELDATA", "ADDRESSBOOK", "INSTALLDIR", "KRNLOG"]
 # The fields' properties are added from the field table.
 SECURE = ["WIX_DOWNGRADE_DETECTED", "WIX_UPGRADE_DETECTED"]
 # Windows Installer's own public properties the package sets or reads.
-STANDARD = {"ALLUSERS", "ARPCOMMENTS", "ARPCONTACT", "ARPNOMODIFY", "ARPINSTALLLOCATION",
+STANDARD = {"MSIUSEREALADMINDETECTION", "ALLUSERS", "ARPCOMMENTS", "ARPCONTACT", "ARPNOMODIFY", "ARPINSTALLLOCATION",
             "TARGETDIR", "UPGRADINGPRODUCTCODE", "REMOVE", "WIX_DOWNGRADE_DETECTED",
             "WIX_UPGRADE_DETECTED"}
 
@@ -491,7 +491,13 @@ def main(package, fields_path):
         if source in ("krnconfig.exe", "KrnUtility", "KrnAction"):
             check(action in programs, f"{action} runs the utility but is not checked")
 
-    properties = properties_of(package)
+    # Whether the user who started a run is an administrator, as the value
+    # check reads it, not whether the run is elevated.
+    check(properties.get("MSIUSEREALADMINDETECTION") == "1",
+          "MSIUSEREALADMINDETECTION is not 1: AdminUser would say that an elevated run is an "
+          "administrator's")
+    check(sequences[EXECUTE].get("KrnCheckValues") is not None,
+          "the execute sequence does not check the values")
     check(properties.get("UpgradeCode") == UPGRADE_CODE,
           f"upgrade code {properties.get('UpgradeCode')}, expected {UPGRADE_CODE}")
     secure = properties.get("SecureCustomProperties", "").split(";")
