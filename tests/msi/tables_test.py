@@ -491,6 +491,7 @@ def main(package, fields_path):
         if source in ("krnconfig.exe", "KrnUtility", "KrnAction"):
             check(action in programs, f"{action} runs the utility but is not checked")
 
+    properties = properties_of(package)
     # Whether the user who started a run is an administrator, as the value
     # check reads it, not whether the run is elevated.
     check(properties.get("MSIUSEREALADMINDETECTION") == "1",
