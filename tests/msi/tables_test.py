@@ -526,16 +526,25 @@ def main(package, fields_path):
     for name in TAKEN:
         check(name in own | named, f"{name} is not used by the package")
 
-    # The package's folder, where the system's run logs by default, is
-    # written by administrators and the system only (Wine's msiexec sets no
-    # rights, so only the table shows it).
-    GENERIC_ALL, GENERIC_READ_EXECUTE = 0x10000000, 0xA0000000
-    locks = {(row[0], row[1], row[3]): int(row[4]) & 0xFFFFFFFF
-             for row in table(package, "LockPermissions")}
-    check(locks == {("KrnDataFolder", "CreateFolder", "Administrators"): GENERIC_ALL,
-                    ("KrnDataFolder", "CreateFolder", "SYSTEM"): GENERIC_ALL,
-                    ("KrnDataFolder", "CreateFolder", "Users"): GENERIC_READ_EXECUTE},
+    # The package's folder, where the system's run logs by default and keeps
+    # its before-images, is written by the system and the administrators
+    # only, read by users (Wine's msiexec sets no rights, so only the table
+    # shows it): by their well-known identities in a protected list, which
+    # Windows Installer reads from version 5.0, and never beside a
+    # LockPermissions table (Windows Installer refuses the two together).
+    tables = subprocess.run(["msiinfo", "tables", package], check=True, capture_output=True,
+                            text=True).stdout.split()
+    check("LockPermissions" not in tables, "the package has a LockPermissions table")
+    locks = [tuple(row[1:4]) for row in table(package, "MsiLockPermissionsEx")]
+    check(locks == [("KrnDataFolder", "CreateFolder",
+                     "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)")],
           f"the package folder's rights are {locks}")
+    summary = subprocess.run(["msiinfo", "suminfo", package], check=True, capture_output=True,
+                             text=True).stdout
+    version = re.search(r"^Version: (\d+)", summary, re.M)
+    check(version is not None and int(version.group(1)) >= 500,
+          f"the package asks for Windows Installer {version.group(1) if version else '?'}, "
+          "not 500: MsiLockPermissionsEx would be passed over")
 
     conditions = {name: {row[0]: row[1] for row in table(package, name)}
                   for name in (UI, EXECUTE)}
