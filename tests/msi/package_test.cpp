@@ -1766,56 +1766,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "1|1|0", " /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\"", false, true, true}),
     [](const testing::TestParamInfo<ChangeRow>& info) { return std::string(info.param.name); });
 
-// A feature change whose configuration fails after its removal, at a write
-// the platform refuses (the address book's save, which neither the what-if
-// nor the removal makes), puts the configuration that was there back, from
-// the before-image the removal and the configuration kept: every file and
-// value as the installation left them, with no platform call.
-TEST_F(Package, AFeatureChangeThatFailsAfterItsRemovalPutsTheConfigurationBack) {
-  const Workspace workspace = Prepare("ChangeRolledBack");
-  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace,
-                                        "ADDLOCAL=CoreServer,RequestAgent CONNECTIONS=120"),
-                       workspace)
-                .exitCode,
-            0u);
-  const std::string addressBook = ReadWholeFile(workspace.data + "\\PUBNAMES.VPL");
-  const std::string settings = ReadWholeFile(workspace.settings);
-  const RegValue wd = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD");
-  const Lines remembered = RememberedValues();
-  ASSERT_TRUE(HoldsAny(ElementNames(workspace.data + "\\MAIL4.VPL"), {"KRN CMC"}));
-
-  const MsiRun change =
-      RunMsiexec("/i " + Quoted(kPackage) + " /qn ADDLOCAL=AdminTemplates ADMINDESIGN=copy KRNLOG=" +
-                     Quoted(KrnLog(workspace)) + " /l*v " + Quoted(MsiLog(workspace)),
-                 workspace, {}, "ReplaceFile@" + workspace.data + "\\PUBNAMES.VPL");
-  ASSERT_TRUE(change.exited);
-  EXPECT_NE(change.exitCode, 0u);
-  const Lines runs = StartedCommandLines(KrnLog(workspace));
-  ASSERT_GE(runs.size(), 4u) << Joined(runs);
-  const std::string had = Expanded(" /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\" /CONNECTIONS=120",
-                                   workspace);
-  // The removal and the new configuration, which fails; then the rollback
-  // puts the before-image back, which both kept first.
-  EXPECT_EQ(Lines(runs.end() - 2, runs.end()),
-            (Lines{RemovalLine(workspace, "1|1|0", KrnLog(workspace)),
-                   CommandLine(workspace, "1|1|1", " /SILENT" + had + " /ADMIN=copy",
-                               KrnLog(workspace))}));
-  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 1");
-  // The installation's, then the removal's and the new configuration's.
-  EXPECT_EQ(KeptCommandLines(KrnLog(workspace)).size(), 3u);
-  EXPECT_FALSE(CommandLinesOf(KrnLog(workspace), RunKind::Restoring).empty());
-  EXPECT_EQ(LastEventOf(KrnLog(workspace), RunKind::Restoring), "exit code 0");
-  EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
-  EXPECT_TRUE(HoldsAny(ElementNames(workspace.data + "\\MAIL4.VPL"), {"KRN CMC"}));
-  EXPECT_EQ(ReadWholeFile(workspace.data + "\\PUBNAMES.VPL"), addressBook);
-  EXPECT_EQ(ReadWholeFile(workspace.settings), settings);
-  EXPECT_EQ(RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")), RegShown(wd));
-  EXPECT_EQ(ConnectionLimit(), 120u);
-  EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
-  EXPECT_EQ(RememberedValues(), remembered);
-  EXPECT_FALSE(ReadRegValue(HKEY_LOCAL_MACHINE, kStoredKey, "ChangeRemoving").present);
-}
-
 // Every feature removed by name, as some tools write an uninstall, is an
 // uninstall: the removal runs and nothing is left.
 TEST_F(Package, RemovingEveryFeatureByNameIsAnUninstall) {
@@ -2077,6 +2027,72 @@ TEST_F(Package, ARelativeDirectoryTypedIntoTheDialogIsRefusedThereAndCorrected) 
   EXPECT_TRUE(Contains(runs[0], " /RECORD ")) << runs[0];
   EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")), stateDir + "\\");
   EXPECT_EQ(StoredValue("STATEDIR"), stateDir);
+}
+
+}  // namespace
+
+namespace {
+
+// Last of the file, so that it is the last of whichever prefix runs it:
+// Wine's rollback of this maintenance run unregisters the product but
+// leaves its components registered, so that an installation after it in
+// the same prefix would find features installed (seen: a RequestAgent
+// installation configured as 1|1|0). Windows Installer leaves the product
+// as it was.
+//
+// A feature change whose configuration fails after its removal, at a write
+// the platform refuses (the address book's save, which neither the what-if
+// nor the removal makes), puts the configuration that was there back, from
+// the before-image the removal and the configuration kept: every file and
+// value as the installation left them, with no platform call.
+TEST_F(Package, AFeatureChangeThatFailsAfterItsRemovalPutsTheConfigurationBack) {
+  const Workspace workspace = Prepare("ChangeRolledBack");
+  ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace,
+                                        "ADDLOCAL=CoreServer,RequestAgent CONNECTIONS=120"),
+                       workspace)
+                .exitCode,
+            0u);
+  const std::string addressBook = ReadWholeFile(workspace.data + "\\PUBNAMES.VPL");
+  const std::string settings = ReadWholeFile(workspace.settings);
+  const RegValue wd = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD");
+  ASSERT_TRUE(HoldsAny(ElementNames(workspace.data + "\\MAIL4.VPL"), {"KRN CMC"}));
+  // A mark an earlier version's killed feature change left: nothing reads it.
+  {
+    UniquePlainKey key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kStoredKey, 0, KEY_SET_VALUE, key.put()), ERROR_SUCCESS);
+    RegSetValueExA(key.get(), "ChangeRemoving", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
+  }
+  const Lines remembered = RememberedValues();
+
+  const MsiRun change =
+      RunMsiexec("/i " + Quoted(kPackage) + " /qn ADDLOCAL=AdminTemplates ADMINDESIGN=copy KRNLOG=" +
+                     Quoted(KrnLog(workspace)) + " /l*v " + Quoted(MsiLog(workspace)),
+                 workspace, {}, "ReplaceFile@" + workspace.data + "\\PUBNAMES.VPL");
+  ASSERT_TRUE(change.exited);
+  EXPECT_NE(change.exitCode, 0u);
+  const Lines runs = StartedCommandLines(KrnLog(workspace));
+  ASSERT_GE(runs.size(), 4u) << Joined(runs);
+  const std::string had = Expanded(" /STATEDIR=\"%I\\Mbxstate\" /TEMPDIR=\"%T\" /CONNECTIONS=120",
+                                   workspace);
+  // The removal and the new configuration, which fails; then the rollback
+  // puts the before-image back, which both kept first.
+  EXPECT_EQ(Lines(runs.end() - 2, runs.end()),
+            (Lines{RemovalLine(workspace, "1|1|0", KrnLog(workspace)),
+                   CommandLine(workspace, "1|1|1", " /SILENT" + had + " /ADMIN=copy",
+                               KrnLog(workspace))}));
+  EXPECT_EQ(LastEvent(KrnLog(workspace)), "exit code 1");
+  // The installation's, then the removal's and the new configuration's.
+  EXPECT_EQ(KeptCommandLines(KrnLog(workspace)).size(), 3u);
+  EXPECT_FALSE(CommandLinesOf(KrnLog(workspace), RunKind::Restoring).empty());
+  EXPECT_EQ(LastEventOf(KrnLog(workspace), RunKind::Restoring), "exit code 0");
+  EXPECT_TRUE(FileExists(workspace.installDir + "\\krnconfig.exe"));
+  EXPECT_TRUE(HoldsAny(ElementNames(workspace.data + "\\MAIL4.VPL"), {"KRN CMC"}));
+  EXPECT_EQ(ReadWholeFile(workspace.data + "\\PUBNAMES.VPL"), addressBook);
+  EXPECT_EQ(ReadWholeFile(workspace.settings), settings);
+  EXPECT_EQ(RegShown(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")), RegShown(wd));
+  EXPECT_EQ(ConnectionLimit(), 120u);
+  EXPECT_EQ(RegText(ReadStatusWord()), "SUCCESS");
+  EXPECT_EQ(RememberedValues(), remembered);
 }
 
 }  // namespace
