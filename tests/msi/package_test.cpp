@@ -1348,16 +1348,13 @@ bool NotALogNorThePackages(const std::string& name) {
 
 struct FailedRunRow {
   const char* name;
-  // Before the failing run: a direct configuration (the utility alone, as
-  // the setup program or a script runs it), or the package's installation.
-  const char* direct;   // the utility's options; nullptr: none
-  const char* package;  // the package's properties; nullptr: none
-  void (*drift)(const Workspace&);
-  // The failing run: msiexec's arguments after the package (%K the log
-  // properties), and the platform fault that fails its configuration.
-  const char* run;
+  // Before the failing installation: a direct configuration (the utility
+  // alone, as the setup program or a script runs it) with these options.
+  const char* direct;
+  // The failing installation's properties, and the platform fault that
+  // fails its configuration.
+  const char* properties;
   const char* fault;
-  bool newer;  // the newer package: a major upgrade
 };
 
 void PrintTo(const FailedRunRow& row, std::ostream* out) { *out << row.name; }
@@ -1366,23 +1363,14 @@ class FailedRun : public Package, public testing::WithParamInterface<FailedRunRo
 
 TEST_P(FailedRun, LeavesTheServerAsItFoundIt) {
   const FailedRunRow& row = GetParam();
-  const Workspace workspace = Prepare(row.name, row.direct ? kCompleteDataDir : kPlatformFiles);
-  if (row.direct) {
-    const ScriptResult direct = RunScript(
-        WithOptions(MakeLaunch(workspace, "1|1|1", {}), row.direct), {});
-    ASSERT_EQ(direct.end.exitCode, 0u);
-  }
-  if (row.package)
-    ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, row.package), workspace).exitCode, 0u);
-  if (row.drift) row.drift(workspace);
+  const Workspace workspace = Prepare(row.name, kCompleteDataDir);
+  const ScriptResult direct =
+      RunScript(WithOptions(MakeLaunch(workspace, "1|1|1", {}), row.direct), {});
+  ASSERT_EQ(direct.end.exitCode, 0u);
   DeleteFileA(workspace.trace.c_str());
   const WorkspaceState before = ReadWorkspaceState(workspace, NotALogNorThePackages, true);
 
-  const std::string logs = "KRNLOG=" + Quoted(KrnLog(workspace)) + " /l*v " + Quoted(MsiLog(workspace));
-  const std::string arguments =
-      row.package ? "/i " + Quoted(row.newer ? kNewerPackage : kPackage) + " " +
-                        Replaced(row.run, "%K", logs)
-                  : InstallArguments(kPackage, workspace, row.run);
+  const std::string arguments = InstallArguments(kPackage, workspace, row.properties);
   const MsiRun failed = RunMsiexec(arguments, workspace, {}, row.fault);
   ASSERT_TRUE(failed.exited);
   EXPECT_NE(failed.exitCode, 0u);
@@ -1405,8 +1393,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, FailedRun,
     testing::Values(
         // A first installation on a server configured directly.
-        FailedRunRow{"FirstOverADirectConfiguration", "/SILENT /ADMIN=copy /CONNECTIONS=120", nullptr,
-                     nullptr, "ADMINDESIGN=copy CONNECTIONS=120", "CopyNote#2", false}),
+        FailedRunRow{"FirstOverADirectConfiguration", "/SILENT /ADMIN=copy /CONNECTIONS=120",
+                     "ADMINDESIGN=copy CONNECTIONS=120", "CopyNote#2"}),
     [](const testing::TestParamInfo<FailedRunRow>& info) { return std::string(info.param.name); });
 
 // A first installation reads nothing remembered: a Setup key an earlier
@@ -1418,12 +1406,13 @@ TEST_F(Package, AFirstInstallationTakesNoLeftoverValuesAndKeepsADirectConfigurat
     SCOPED_TRACE(direct ? "configured directly before" : "a fresh server");
     const Workspace workspace = Prepare(direct ? "FirstOverDirect" : "FirstLeftover",
                                         direct ? kCompleteDataDir : kPlatformFiles);
-    if (direct)
+    if (direct) {
       ASSERT_EQ(RunScript(WithOptions(MakeLaunch(workspace, "1|1|1", {}),
                                       "/SILENT /ADMIN=copy /CONNECTIONS=120"),
                           {})
                     .end.exitCode,
                 0u);
+    }
     {
       UniquePlainKey key;
       ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kStoredKey, 0, nullptr, 0, KEY_SET_VALUE,

@@ -318,12 +318,10 @@ def check_fields(fields, actions, sequences, search, check):
                   f"{seq_name}: {prop}'s recall runs when {condition}")
         remember += f"{prop}=[{prop}]|"
         undo += f"{prop}=[{stored}]|"
-        for source, had in (("KrnOptions", ""),):
-            prefix = f"[{source}] /{option}="
-            formed = formed_by(actions, source, option)
-            check(len(formed) == 1, f"/{option} is formed by {formed} into {source}")
-            if len(formed) != 1:
-                continue
+        prefix = f"[KrnOptions] /{option}="
+        formed = formed_by(actions, "KrnOptions", option)
+        check(len(formed) == 1, f"/{option} is formed by {formed} into KrnOptions")
+        if len(formed) == 1:
             name = formed[0]
             value = actions[name][2][len(prefix):]
             quoted = value.startswith('"') and value.endswith('"')
@@ -332,19 +330,13 @@ def check_fields(fields, actions, sequences, search, check):
             inner = value.strip('"')
             check(inner.startswith("[") and inner.endswith("]"), f"{name} passes {value}")
             given = inner[1:-1]
-            if had:
-                # The value remembered: AppSearch reads it from the value
-                # named as the property.
-                check(search.get(given) == prop,
-                      f"{name} passes {given}, which AppSearch does not read from {prop}")
-            else:
-                check(given == prop, f"{name} passes {given}, not the property {prop}")
-            wanted = {f'Krn{had}{FLAGS[flag]}="1"' for flag in flags}
+            check(given == prop, f"{name} passes {given}, not the property {prop}")
+            wanted = {f'Krn{FLAGS[flag]}="1"' for flag in flags}
             for seq_name, seq in sequences.items():
                 if name not in seq:
                     continue
                 condition = seq[name]
-                named = set(re.findall(r'Krn(?:Had)?(?:Core|Agent|Admin)="1"', condition))
+                named = set(re.findall(r'Krn(?:Core|Agent|Admin)="1"', condition))
                 check(named == wanted,
                       f"{seq_name}: {name} runs when {condition}: its features are {wanted}")
                 check(condition.endswith(f"AND {given}"),

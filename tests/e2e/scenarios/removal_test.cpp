@@ -621,8 +621,9 @@ TEST_F(Removal, EveryMailTemplateLosesTheViewsEachBackedUpUnderItsOwnName) {
     // installation is the only copy from before the product, as it was.
     const auto design = [](const std::string& text) { return text.substr(text.find('\n')); };
     EXPECT_EQ(design(TemplateDesign(workspace.data + "\\MAIL4.VPL.BAK")), design(mail4Installed));
-    if (row.installedAgain)
+    if (row.installedAgain) {
       EXPECT_EQ(design(TemplateDesign(workspace.data + "\\MAIL5.VPL.BAK")), design(mail5Installed));
+    }
     EXPECT_EQ(ReadWholeFile(workspace.data + "\\MAILVPL.BAK"), firstBackup);
 
     const std::string mail4Line =
