@@ -62,8 +62,9 @@ TEST_P(BeforeImage, PutsTheServerBackAsItWasAfterARunThatFailedPartWay) {
   const Workspace workspace = Prepared(std::string("Image") + row.name);
   ASSERT_TRUE(WriteWholeFile(workspace.settings, "EXTMGR_ADDINS=OTHER.DLL\r\nKeep=1\r\n"));
   const Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
-  if (*row.before != '\0')
+  if (*row.before != '\0') {
     ASSERT_EQ(RunScript(WithOptions(launch, row.before), {}).end.exitCode, 0u);
+  }
   row.drift(workspace);
   DeleteFileA(workspace.trace.c_str());
   const WorkspaceState before = ReadWorkspaceState(workspace, NotLogged, true);
