@@ -313,7 +313,8 @@ TEST_F(PlatformCheckTest, FatalExitClosesWhatIsOpenInOrderThenStops) {
 
 // A failure inside a step that runs within another (a backup made while the
 // mail design is copied) closes the inner step's databases only: the outer
-// step's are its own, as the Parts' tables have it.
+// step's are its own, as a backup's failure has always closed just the
+// backup's template and the database made from it.
 TEST_F(PlatformCheckTest, AFatalFailureClosesTheDatabasesOfTheStepItEnds) {
   StartPlatformRuntime();
   for (const char* name : {"inner.vdb", "second.vdb"}) MakeDatabase(dir_.File(name));
