@@ -13,10 +13,9 @@ extern bool runtimeActive;
 // A step of the run that holds databases (a design installed, a database
 // made from a template, a template surveyed), for the scope of the object.
 // The databases a fatal failure closes are those the innermost step opened
-// and has not closed, in the order it opened them (each step opens its
-// source before its target, so the source is closed first, as every
-// failure of the design installation has always closed them); outside any
-// step, every database still open. A step
+// and has not closed, in the order it opened them (the order in which
+// every failure of the design installation has always closed them);
+// outside any step, every database still open. A step
 // inside another (a backup made while the mail design is copied) leaves
 // the outer step's databases to it.
 class DatabaseStep {
