@@ -683,7 +683,7 @@ TEST_P(FeatureSet, ConfiguresAsTheUtilityWithTheMatchingCommandLine) {
   EXPECT_EQ(RememberedValues(), remembered);
   // The package's program and nothing else: the platform's library is not
   // the product's.
-  EXPECT_EQ(FileNames(workspace.installDir), Lines{"krnconfig.exe"});
+  EXPECT_EQ(FileNames(workspace.installDir), (Lines{"krnconfig.com", "krnconfig.exe"}));
   EXPECT_TRUE(Installed(kPackage));
   EXPECT_EQ(install.boxes, Lines{});
   EXPECT_EQ(install.dialogs, Lines{});
@@ -1290,7 +1290,9 @@ TEST_F(Package, ARepairKeepsWhatTheRecordHoldsAndTakesAValueItIsGiven) {
   const std::string program = workspace.installDir + "\\krnconfig.exe";
   const std::string argument =
       "1|1|1|" + workspace.installDir + "|" + workspace.data + "|" + kAddressBook + "|";
-  const ToolRun direct = RunTool(program, argument + " /SILENT /REPAIR /CONNECTIONS=200");
+  // Through the installed console front end, as a script calls it.
+  const ToolRun direct =
+      RunTool(workspace.installDir + "\\krnconfig.com", argument + " /SILENT /REPAIR /CONNECTIONS=200");
   ASSERT_EQ(direct.exitCode, 0u) << direct.output;
   ASSERT_EQ(ConnectionLimit(), 200u);
 

@@ -260,7 +260,7 @@ NAMES = template_names()
 # shipped ones to, which the uninstall removes.
 TEMPLATES = [name for what, name in NAMES.items() if what.endswith("_SHIPPED")]
 RENAMED = [name for what, name in NAMES.items() if what.endswith("_RENAMED")]
-FILES = TEMPLATES * 2 + ["krnconfig.exe"]
+FILES = TEMPLATES * 2 + ["krnconfig.exe", "krnconfig.com"]
 FLAGS = {"core": "Core", "agent": "Agent", "admin": "Admin"}
 UPGRADE_CODE = "{2BE436FE-903A-4D7B-A3D1-C60F0DE56255}"  # kept for every version
 
