@@ -127,10 +127,11 @@ std::vector<std::string> CheckLines(CheckKind kind, const std::vector<CheckedIte
 
 bool JsonReport(const InstallOptions& options) { return SameIgnoringCase(options.format, "JSON"); }
 
-std::string CheckDocument(CheckKind kind, const std::vector<CheckedItem>& items, int exitCode) {
-  const bool intact = kind == CheckKind::WhatIf ? WhatIfChanges().empty()
-                      : kind == CheckKind::Repair ? exitCode == 0
-                                                  : DriftCount(items) == 0;
+std::string CheckDocument(CheckKind kind, const std::vector<CheckedItem>& items, int exitCode,
+                          const std::string& reason) {
+  const bool intact = exitCode != 1 && (kind == CheckKind::WhatIf ? WhatIfChanges().empty()
+                                        : kind == CheckKind::Repair ? exitCode == 0
+                                                                    : DriftCount(items) == 0);
   std::string doc = "{\n";
   doc += "  \"schema\": \"kestrune-check/2\",\n";
   doc += "  \"product\": \"Kestrune\",\n";
@@ -142,6 +143,7 @@ std::string CheckDocument(CheckKind kind, const std::vector<CheckedItem>& items,
                                      installParams.adminTemplatesFlag) + ",\n";
   doc += std::string("  \"inDesiredState\": ") + (intact ? "true" : "false") + ",\n";
   doc += "  \"exitCode\": " + std::to_string(exitCode) + ",\n";
+  doc += "  \"reason\": " + JsonString(OneLine(reason)) + ",\n";
   doc += "  \"items\": [";
   for (std::size_t i = 0; i < items.size(); ++i) {
     const CheckedItem& item = items[i];

@@ -20,7 +20,10 @@ void ReportCheck(const InstallOptions& options, CheckKind kind,
                  const std::vector<CheckedItem>& items, int exitCode);
 
 // The JSON document of `items` and the run's changes (core/what_if.h).
-std::string CheckDocument(CheckKind kind, const std::vector<CheckedItem>& items, int exitCode);
+// `reason`: why a run that ends with exit code 1 could not check (or
+// configure); "" otherwise.
+std::string CheckDocument(CheckKind kind, const std::vector<CheckedItem>& items, int exitCode,
+                          const std::string& reason = "");
 
 // Whether the options ask for the JSON document.
 bool JsonReport(const InstallOptions& options);

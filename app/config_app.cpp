@@ -85,6 +85,8 @@ BOOL CConfigApp::InitInstance() {
 
   // Nothing else happens before an argument or an option that cannot be
   // read is refused. Without options the argument is the whole command line.
+  // A refusal of the command line itself goes to standard error too.
+  StartFailureReport(InstallOptions());
   InstallOptions options;
   const std::string argument = ReadOptionsAndOpenLog(m_lpCmdLine ? m_lpCmdLine : "", &options);
   // A before-image is kept by a what-if run of what the real run would do.
@@ -94,7 +96,8 @@ BOOL CConfigApp::InitInstance() {
   // through is shut, as in a what-if run.
   if (options.whatIf || options.verify) StartWhatIf();
   if (options.whatIf) StartWhatIfReport(options);
-  if (check) StartCheckRun();
+  if (check) StartCheckRun(options.verify);
+  StartFailureReport(options);
   if (options.record) {
     StartRecording();
     recordedAnswerFile = FullPath(options.saveInfPath);

@@ -103,6 +103,34 @@ void ReportFailure(const std::string& failure) {
 
 }  // namespace
 
+void PrintError(const std::string& text) {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+namespace {
+
+InstallOptions failureOptions;
+
+void ReportFatal(const std::string& failure) {
+  PrintError("krnconfig: " + OneLine(failure) + "\r\n");
+  if (!JsonReport(failureOptions)) return;
+  const CheckKind kind = failureOptions.verify                             ? CheckKind::Verify
+                         : failureOptions.repair && failureOptions.whatIf ? CheckKind::RepairWhatIf
+                         : failureOptions.repair                          ? CheckKind::Repair
+                                                                          : CheckKind::WhatIf;
+  SendDocument(failureOptions, CheckDocument(kind, {}, 1, failure));
+}
+
+}  // namespace
+
+void StartFailureReport(const InstallOptions& options) {
+  failureOptions = options;
+  SetFatalReport(ReportFatal);
+}
+
 void StartWhatIfReport(const InstallOptions& options) {
   reportOptions = options;
   SetWhatIfFailureReport(ReportFailure);

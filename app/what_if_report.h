@@ -29,4 +29,12 @@ void SendReport(const InstallOptions& options, const std::vector<std::string>& l
 // and without /SILENT in one box too.
 void SendDocument(const InstallOptions& options, const std::string& document);
 
+// From here on a run that ends fatally writes its reason on standard error
+// (when it has one) and, with /FORMAT=JSON, still sends one document: its
+// exit code 1 and the reason.
+void StartFailureReport(const InstallOptions& options);
+
+// Writes `text` on standard error, when the run has one.
+void PrintError(const std::string& text);
+
 #endif

@@ -37,6 +37,7 @@ void FatalExit(const std::string& message) {
   // have changed before it failed, and the failure; then the failure's box
   // follows, as in the real run.
   if (const WhatIfFailureReport report = WhatIfFailureReportNow()) report(message);
+  if (const FatalReport report = FatalReportNow()) report(message);
   ShowInstallError(message);
   for (DBHANDLE db : platform::DatabasesOpenSince(steps.empty() ? 0 : steps.back()))
     platform::CloseDatabase(db);

@@ -192,6 +192,7 @@ namespace {
 
 std::string WhatIfNote() {
   if (Recording()) return " (recording run: nothing was changed)";
+  if (VerificationRun()) return " (verification: nothing was changed)";
   return WhatIf() ? " (what-if run: nothing was changed)" : "";
 }
 

@@ -14,6 +14,8 @@ namespace {
 bool whatIf = false;
 bool recording = false;
 bool checkRun = false;
+bool verificationRun = false;
+FatalReport fatalReport = nullptr;
 bool cancelled = false;
 std::vector<std::string> changes;
 WhatIfFailureReport failureReport = nullptr;
@@ -34,7 +36,16 @@ void StartRecording() {
 
 bool Recording() { return recording; }
 
-void StartCheckRun() { checkRun = true; }
+void StartCheckRun(bool verification) {
+  checkRun = true;
+  verificationRun = verification;
+}
+
+bool VerificationRun() { return verificationRun; }
+
+void SetFatalReport(FatalReport report) { fatalReport = report; }
+
+FatalReport FatalReportNow() { return fatalReport; }
 
 bool CheckRun() { return checkRun; }
 

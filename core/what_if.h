@@ -21,8 +21,11 @@ bool Recording();
 
 // A check run (/VERIFY, /REPAIR): the configuration's steps do not run and
 // no status word is written; its cancel is its exit code, as a what-if's.
-void StartCheckRun();
+void StartCheckRun(bool verification);
 bool CheckRun();
+// A verification (/VERIFY): a check run that changes nothing and is no
+// what-if run, whatever shuts its door.
+bool VerificationRun();
 
 // The line of a change: logged as it happens; in a what-if run added to the
 // list instead.
@@ -48,6 +51,13 @@ void SetWhatIfFailureReport(WhatIfFailureReport report);
 // The report to call for a failure now; null when the failure is to be
 // shown alone (no what-if run, a recording run, or no change listed yet).
 WhatIfFailureReport WhatIfFailureReportNow();
+
+// What a run that ends fatally tells its caller besides its box and its
+// log: the start-up sets it once it knows where the report goes (standard
+// error, a JSON document). Called with the failure's message, before its box.
+using FatalReport = void (*)(const std::string& failure);
+void SetFatalReport(FatalReport report);
+FatalReport FatalReportNow();
 
 // The configuration was cancelled (the status word would read "CANCEL"): a
 // what-if run that writes no status word ends with exit code 2 instead.

@@ -591,7 +591,7 @@ std::string SchemaFaults(const Json& doc, bool changes) {
   };
   check(doc, {{"schema", Json::String}, {"product", Json::String}, {"version", Json::String},
               {"server", Json::String}, {"run", Json::String}, {"mode", Json::String},
-              {"inDesiredState", Json::Bool}, {"exitCode", Json::Number},
+              {"inDesiredState", Json::Bool}, {"exitCode", Json::Number}, {"reason", Json::String},
               {"items", Json::Array}, {"changes", Json::Array}},
         "the document");
   if (!faults.empty()) return faults;
@@ -886,6 +886,85 @@ TEST(CheckNothing, FlagsThatInstallNoComponentHaveNothingToCheck) {
         << run.output;
   }
   ResetRegistry();
+}
+
+}  // namespace
+
+namespace {
+
+// A program's standard output and standard error, each its own.
+struct SplitRun {
+  DWORD exitCode = 0xDEAD;
+  std::string output, error;
+};
+SplitRun RunSplit(const Launch& launch) {
+  SplitRun run;
+  for (const auto& variable : launch.environment)
+    SetEnvironmentVariableA(variable.first.c_str(), variable.second.c_str());
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+  CreatePipe(&outRead, &outWrite, &inherit, 1 << 16);
+  CreatePipe(&errRead, &errWrite, &inherit, 1 << 16);
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  std::string commandLine = "\"" + launch.program + "\" " + launch.argument;
+  PROCESS_INFORMATION process = {};
+  const bool started = CreateProcessA(launch.program.c_str(), &commandLine[0], nullptr, nullptr,
+                                      TRUE, CREATE_NO_WINDOW, nullptr, launch.workDir.empty() ? nullptr : launch.workDir.c_str(),
+                                      &startup, &process) != FALSE;
+  CloseHandle(outWrite);
+  CloseHandle(errWrite);
+  if (started) {
+    WaitForSingleObject(process.hProcess, 60000);
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  for (auto [pipe, text] : {std::pair{outRead, &run.output}, std::pair{errRead, &run.error}}) {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) text->append(buffer, got);
+    CloseHandle(pipe);
+  }
+  for (const auto& variable : launch.environment)
+    SetEnvironmentVariableA(variable.first.c_str(), nullptr);
+  return run;
+}
+
+// A check that cannot check says why: on standard error, and with
+// /FORMAT=JSON in its one document, exit code 1 and the reason.
+TEST_F(Check, ACheckThatCannotCheckSaysWhyOnStandardErrorAndInItsDocument) {
+  const Workspace workspace = Installed("CheckWhyNot");
+  const std::string path = workspace.data + "\\MAIL4.VPL";
+  ASSERT_TRUE(WriteWholeFile(path, "not a database at all"));
+  for (const char* format : {"", " /FORMAT=JSON"}) {
+    SCOPED_TRACE(format);
+    const SplitRun run = RunSplit(WithOptions(launch_, std::string("/SILENT /VERIFY") + format));
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.error, "krnconfig: Error opening " + path + "\r\n");
+    if (*format == '\0') {
+      EXPECT_EQ(run.output, "");
+      continue;
+    }
+    Json doc;
+    ASSERT_TRUE(JsonReader(run.output).Document(&doc)) << run.output;
+    EXPECT_EQ(SchemaFaults(doc, false), "") << run.output;
+    EXPECT_EQ(doc.members["exitCode"].text, "1");
+    EXPECT_FALSE(doc.members["inDesiredState"].truth);
+    EXPECT_EQ(doc.members["reason"].text, "Error opening " + path);
+  }
+  // A refused option line says why on standard error as well.
+  const SplitRun refused = RunSplit(WithOptions(launch_, "/SILENT /NOSUCHOPTION"));
+  EXPECT_EQ(refused.exitCode, 1u);
+  EXPECT_NE(refused.error.find("krnconfig: Install cannot use the option /NOSUCHOPTION"),
+            std::string::npos)
+      << refused.error;
 }
 
 }  // namespace
