@@ -87,6 +87,9 @@ BOOL CConfigApp::InitInstance() {
   // read is refused. Without options the argument is the whole command line.
   // A refusal of the command line itself goes to standard error too.
   StartFailureReport(InstallOptions());
+  // Every change the run makes, the platform's writes too, is one list: the
+  // log's change lines and a repair's report.
+  platform::SetChangeSink(LogChange);
   InstallOptions options;
   const std::string argument = ReadOptionsAndOpenLog(m_lpCmdLine ? m_lpCmdLine : "", &options);
   // A before-image is kept by a what-if run of what the real run would do.

@@ -72,6 +72,16 @@ void Report(VSTATUS status, const char* call, const std::string& what, const std
   else if (!done.empty()) LogEvent(done);
 }
 
+// A real run's changes: a writing operation that did what it was asked to
+// tells its line to `changeSink` (the run's list of changes, which the log
+// and a repair's report take) in place of the event sink.
+EventSink changeSink = nullptr;
+
+void ReportWrite(VSTATUS status, const char* call, const std::string& what, const std::string& done) {
+  if (status == 0 && changeSink != nullptr) changeSink(done);
+  else Report(status, call, what, done);
+}
+
 // A what-if run's state: where the writes go instead, the databases it
 // would have created, the handles of its own for them and their notes, and
 // the notes it would have deleted (by database path, in the form
@@ -204,7 +214,7 @@ VSTATUS CreateDatabase(const std::string& path, uint16_t dbClass, int force) {
     return Simulated(path, "created " + path);
   }
   const VSTATUS status = Operations().CreateDatabase(path.c_str(), dbClass, force);
-  Report(status, "CreateDatabase", path, "created " + path);
+  ReportWrite(status, "CreateDatabase", path, "created " + path);
   return status;
 }
 
@@ -219,7 +229,7 @@ VSTATUS CopyDatabaseAcl(DBHANDLE source, DBHANDLE target) {
       "the access control list of " + PathOf(source) + " to " + PathOf(target);
   if (SimulatedWrite<Writes("CopyDatabaseAcl")>()) return Simulated(PathOf(target), "copied " + what);
   const VSTATUS status = Operations().CopyDatabaseAcl(source, target);
-  Report(status, "CopyDatabaseAcl", what, "copied " + what);
+  ReportWrite(status, "CopyDatabaseAcl", what, "copied " + what);
   return status;
 }
 
@@ -228,7 +238,7 @@ VSTATUS CopyNoteClasses(DBHANDLE source, DBHANDLE target, VTIMEDATE since, uint1
                            " from " + PathOf(source) + " to " + PathOf(target);
   if (SimulatedWrite<Writes("CopyNoteClasses")>()) return Simulated(PathOf(target), "copied " + what);
   const VSTATUS status = Operations().CopyNoteClasses(source, target, since, classMask);
-  Report(status, "CopyNoteClasses", what, "copied " + what);
+  ReportWrite(status, "CopyNoteClasses", what, "copied " + what);
   return status;
 }
 
@@ -246,7 +256,7 @@ VSTATUS SetAclEntry(DBHANDLE db, const std::string& name, uint16_t level) {
                            " in the access control list of " + PathOf(db);
   if (SimulatedWrite<Writes("SetAclEntry")>()) return Simulated(PathOf(db), done);
   const VSTATUS status = Operations().SetAclEntry(db, name.c_str(), level);
-  Report(status, "SetAclEntry", PathOf(db), done);
+  ReportWrite(status, "SetAclEntry", PathOf(db), done);
   return status;
 }
 
@@ -263,7 +273,7 @@ VSTATUS WriteDatabaseInfo(DBHANDLE db, const char* info) {
                            Quoted(std::string(info, strnlen(info, VINFO_SIZE)));
   if (SimulatedWrite<Writes("WriteDatabaseInfo")>()) return Simulated(PathOf(db), done);
   const VSTATUS status = Operations().WriteDatabaseInfo(db, info);
-  Report(status, "WriteDatabaseInfo", PathOf(db), done);
+  ReportWrite(status, "WriteDatabaseInfo", PathOf(db), done);
   return status;
 }
 
@@ -307,7 +317,7 @@ VSTATUS DeleteNote(DBHANDLE db, NOTEID id, uint16_t flags) {
     return Simulated(PathOf(db), "deleted " + what);
   }
   const VSTATUS status = Operations().DeleteNote(db, id, flags);
-  Report(status, "DeleteNote", what, "deleted " + what);
+  ReportWrite(status, "DeleteNote", what, "deleted " + what);
   return status;
 }
 
@@ -319,7 +329,7 @@ VSTATUS CopyNote(DBHANDLE source, const VDBID* sourceId, const VREPLICAINFO* sou
   if (SimulatedWrite<Writes("CopyNote")>()) return Simulated(PathOf(target), "copied " + what);
   const VSTATUS status = Operations().CopyNote(source, sourceId, sourceReplica, id, target, targetId,
                                     targetReplica, newId, reserved);
-  Report(status, "CopyNote", what, "copied " + what);
+  ReportWrite(status, "CopyNote", what, "copied " + what);
   return status;
 }
 
@@ -351,7 +361,7 @@ VSTATUS SetTextItem(NOTEHANDLE note, const char* item, const char* text, uint16_
   if (SimulatedWrite<Writes("SetTextItem")>())
     return Simulated(PathOf(owner.first), "set " + what + " to " + Quoted(value));
   const VSTATUS status = Operations().SetTextItem(note, item, text, length);
-  Report(status, "SetTextItem", what, "set " + what + " to " + Quoted(value));
+  ReportWrite(status, "SetTextItem", what, "set " + what + " to " + Quoted(value));
   return status;
 }
 
@@ -380,7 +390,7 @@ VSTATUS UpdateNote(NOTEHANDLE note, uint16_t flags) {
   const std::string what = "note " + Hex(owner.second) + " in " + PathOf(owner.first);
   if (SimulatedWrite<Writes("UpdateNote")>()) return Simulated(PathOf(owner.first), "saved " + what);
   const VSTATUS status = Operations().UpdateNote(note, flags);
-  Report(status, "UpdateNote", what, "saved " + what);
+  ReportWrite(status, "UpdateNote", what, "saved " + what);
   return status;
 }
 
@@ -419,7 +429,7 @@ VSTATUS SetEnvironmentValue(const char* name, const char* value) {
     return Simulated(file, "platform setting " + what);
   }
   const VSTATUS status = Operations().SetEnvironmentValue(name, value);
-  Report(status, "SetEnvironmentValue", what, "platform setting " + what);
+  ReportWrite(status, "SetEnvironmentValue", what, "platform setting " + what);
   return status;
 }
 
@@ -432,5 +442,7 @@ VSTATUS GetEnvironmentFile(std::string* path) {
 }
 
 void SetWriteTargetSink(EventSink sink) { writeTargets = sink; }
+
+void SetChangeSink(EventSink sink) { changeSink = sink; }
 
 }  // namespace platform

@@ -82,6 +82,10 @@ VSTATUS GetEnvironmentFile(std::string* path);
 // `sink` before the write is listed: what a before-image keeps a copy of.
 void SetWriteTargetSink(EventSink sink);
 
+// In a real run, each write a writing operation made goes to `sink` (the
+// run's list of changes) in place of the event sink.
+void SetChangeSink(EventSink sink);
+
 }  // namespace platform
 
 #endif

@@ -29,6 +29,152 @@ using State = std::map<std::string, std::string>;
 
 const char kIntact[] = "End of the check: every item is intact.";
 
+// A JSON value, as far as the report's schema needs: its kind, and its
+// members, elements, text or truth.
+struct Json {
+  enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
+  bool truth = false;
+  std::string text;
+  std::vector<Json> elements;
+  std::map<std::string, Json> members;
+};
+
+// A strict reader of one JSON document; false at the first fault.
+class JsonReader {
+ public:
+  explicit JsonReader(const std::string& text) : text_(text) {}
+  bool Document(Json* value) {
+    if (!Value(value)) return false;
+    Blank();
+    return at_ == text_.size();
+  }
+
+ private:
+  void Blank() {
+    while (at_ < text_.size() && std::string(" \t\r\n").find(text_[at_]) != std::string::npos) ++at_;
+  }
+  bool Word(const char* word) {
+    const std::string w = word;
+    if (text_.compare(at_, w.size(), w) != 0) return false;
+    at_ += w.size();
+    return true;
+  }
+  bool Text(std::string* out) {
+    if (at_ >= text_.size() || text_[at_] != '"') return false;
+    for (++at_; at_ < text_.size(); ++at_) {
+      const char c = text_[at_];
+      if (c == '"') {
+        ++at_;
+        return true;
+      }
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+      if (c == '\\') {
+        if (++at_ >= text_.size()) return false;
+        const char e = text_[at_];
+        if (e == 'u') {
+          if (at_ + 4 >= text_.size()) return false;
+          *out += static_cast<char>(std::stoi(text_.substr(at_ + 1, 4), nullptr, 16));
+          at_ += 4;
+        } else if (std::string("\"\\/bfnrt").find(e) != std::string::npos) {
+          *out += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+        } else {
+          return false;
+        }
+      } else {
+        *out += c;
+      }
+    }
+    return false;
+  }
+  bool Value(Json* value) {
+    Blank();
+    if (at_ >= text_.size()) return false;
+    const char c = text_[at_];
+    if (c == '{') {
+      value->kind = Json::Object;
+      ++at_;
+      Blank();
+      if (at_ < text_.size() && text_[at_] == '}') return ++at_, true;
+      while (true) {
+        Blank();
+        std::string name;
+        if (!Text(&name) || value->members.count(name)) return false;
+        Blank();
+        if (at_ >= text_.size() || text_[at_++] != ':') return false;
+        if (!Value(&value->members[name])) return false;
+        Blank();
+        if (at_ < text_.size() && text_[at_] == ',') { ++at_; continue; }
+        return at_ < text_.size() && text_[at_++] == '}';
+      }
+    }
+    if (c == '[') {
+      value->kind = Json::Array;
+      ++at_;
+      Blank();
+      if (at_ < text_.size() && text_[at_] == ']') return ++at_, true;
+      while (true) {
+        value->elements.emplace_back();
+        if (!Value(&value->elements.back())) return false;
+        Blank();
+        if (at_ < text_.size() && text_[at_] == ',') { ++at_; continue; }
+        return at_ < text_.size() && text_[at_++] == ']';
+      }
+    }
+    if (c == '"') return value->kind = Json::String, Text(&value->text);
+    if (Word("true")) return value->kind = Json::Bool, value->truth = true, true;
+    if (Word("false")) return value->kind = Json::Bool, true;
+    if (Word("null")) return true;
+    const size_t start = at_;
+    while (at_ < text_.size() && std::string("-0123456789").find(text_[at_]) != std::string::npos) ++at_;
+    value->kind = Json::Number;
+    value->text = text_.substr(start, at_ - start);
+    return at_ > start;
+  }
+  const std::string& text_;
+  size_t at_ = 0;
+};
+
+// The members docs/check-report.md gives the document and each item, with
+// their kinds; every one is there, and no other.
+std::string SchemaFaults(const Json& doc, bool changes) {
+  std::string faults;
+  const auto check = [&](const Json& object, const std::map<std::string, Json::Kind>& schema,
+                         const std::string& where) {
+    if (object.kind != Json::Object) return void(faults += where + " is no object\n");
+    for (const auto& [name, kind] : schema) {
+      const auto it = object.members.find(name);
+      if (it == object.members.end()) faults += where + " has no " + name + "\n";
+      else if (it->second.kind != kind) faults += where + "." + name + " is of another kind\n";
+    }
+    for (const auto& [name, member] : object.members)
+      if (!schema.count(name)) faults += where + " has " + name + ", which the schema has not\n";
+  };
+  check(doc, {{"schema", Json::String}, {"product", Json::String}, {"version", Json::String},
+              {"server", Json::String}, {"run", Json::String}, {"mode", Json::String},
+              {"inDesiredState", Json::Bool}, {"exitCode", Json::Number}, {"reason", Json::String},
+              {"items", Json::Array}, {"changes", Json::Array}},
+        "the document");
+  if (!faults.empty()) return faults;
+  std::map<std::string, Json::Kind> item = {
+      {"what", Json::String}, {"where", Json::String}, {"expected", Json::String},
+      {"found", Json::String}, {"state", Json::String}, {"reason", Json::String},
+      {"expectedFrom", Json::String}};
+  if (changes) {
+    item["mended"] = Json::Bool;
+    item["notMended"] = Json::String;
+  }
+  for (const Json& element : doc.members.at("items").elements) {
+    check(element, item, "an item");
+    const std::string state = element.members.count("state") ? element.members.at("state").text : "";
+    if (state != "intact" && state != "missing" && state != "different" && state != "information")
+      faults += "an item's state is " + state + "\n";
+  }
+  for (const Json& change : doc.members.at("changes").elements)
+    if (change.kind != Json::String) faults += "a change is no string\n";
+  return faults;
+}
+
+
 // What a check must leave as it found it: every file of the workspace but
 // the logs, the reports and the trace, by its bytes and its last write
 // time; the registry subtrees a run may change; the platform's settings file.
@@ -403,9 +549,39 @@ TEST_P(Drift, IsNamedWithNothingChangedThenRepairMendsExactlyIt) {
   EXPECT_EQ(Names(whatIf.output, "; would be mended"), row.anyMended) << whatIf.output;
   EXPECT_EQ(Names(whatIf.output, "; would not be mended"), row.repairCode != 0) << whatIf.output;
   EXPECT_EQ(Names(whatIf.output, "\nwould: "), row.anyMended) << whatIf.output;
+  const ToolRun whatIfJson =
+      RunPrinting(WithOptions(launch, "/SILENT /REPAIR /WHATIF /FORMAT=JSON" + options));
+  Json planned;
+  ASSERT_TRUE(JsonReader(whatIfJson.output).Document(&planned)) << whatIfJson.output;
   EXPECT_EQ(StateDifferences(Snapshot(workspace), before), "") << "/REPAIR /WHATIF changed the server";
-  const ToolRun repair = RunPrinting(WithOptions(launch, "/SILENT /REPAIR" + options));
+  // The real repair, its report as JSON beside its log.
+  const std::string repairLog = workspace.root + "\\repair.log";
+  const ScriptResult repaired = RunScript(
+      WithOptions(launch, "/SILENT /REPAIR /FORMAT=JSON /LOG=\"" + repairLog + "\"" + options), {});
+  ToolRun repair;
+  repair.exitCode = repaired.end.exitCode;
+  repair.output = ReadWholeFile(repairLog);
   EXPECT_EQ(repair.exitCode, row.repairCode) << repair.output;
+  // Its changes are every change it made, in the log's words: the what-if's
+  // list of the same drift, but for what only the real run knows: a made
+  // database's size, and the time the record takes.
+  Json done;
+  ASSERT_TRUE(JsonReader(ReadWholeFile(repairLog + ".json")).Document(&done));
+  const auto changesOf = [](const Json& doc) {
+    Lines lines;
+    for (const Json& change : doc.members.at("changes").elements) {
+      std::string text = change.text;
+      const size_t size = text.find(": ", text.rfind(" from template "));
+      if (text.rfind("made ", 0) == 0 && size != std::string::npos) text.erase(size);
+      const size_t when = text.find("\\Configured value When ");
+      if (when != std::string::npos) text.erase(when);
+      lines.push_back(text);
+    }
+    return lines;
+  };
+  EXPECT_EQ(changesOf(done), changesOf(planned));
+  for (const std::string& change : changesOf(done))
+    EXPECT_TRUE(Names(repair.output, " " + change)) << change << " is not in the log";
   EXPECT_EQ(Names(repair.output, "; mended"), row.anyMended) << repair.output;
   // Every item marked mended is intact now; none that is not.
   EXPECT_EQ(Names(repair.output, "; not mended"), row.repairCode != 0) << repair.output;
@@ -468,151 +644,6 @@ TEST_F(Check, VerifyAfterAPlainSetupRunWithoutOptionsFindsItIntact) {
 namespace {
 
 // --------------------------------------------------------- the JSON report
-
-// A JSON value, as far as the report's schema needs: its kind, and its
-// members, elements, text or truth.
-struct Json {
-  enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
-  bool truth = false;
-  std::string text;
-  std::vector<Json> elements;
-  std::map<std::string, Json> members;
-};
-
-// A strict reader of one JSON document; false at the first fault.
-class JsonReader {
- public:
-  explicit JsonReader(const std::string& text) : text_(text) {}
-  bool Document(Json* value) {
-    if (!Value(value)) return false;
-    Blank();
-    return at_ == text_.size();
-  }
-
- private:
-  void Blank() {
-    while (at_ < text_.size() && std::string(" \t\r\n").find(text_[at_]) != std::string::npos) ++at_;
-  }
-  bool Word(const char* word) {
-    const std::string w = word;
-    if (text_.compare(at_, w.size(), w) != 0) return false;
-    at_ += w.size();
-    return true;
-  }
-  bool Text(std::string* out) {
-    if (at_ >= text_.size() || text_[at_] != '"') return false;
-    for (++at_; at_ < text_.size(); ++at_) {
-      const char c = text_[at_];
-      if (c == '"') {
-        ++at_;
-        return true;
-      }
-      if (static_cast<unsigned char>(c) < 0x20) return false;
-      if (c == '\\') {
-        if (++at_ >= text_.size()) return false;
-        const char e = text_[at_];
-        if (e == 'u') {
-          if (at_ + 4 >= text_.size()) return false;
-          *out += static_cast<char>(std::stoi(text_.substr(at_ + 1, 4), nullptr, 16));
-          at_ += 4;
-        } else if (std::string("\"\\/bfnrt").find(e) != std::string::npos) {
-          *out += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
-        } else {
-          return false;
-        }
-      } else {
-        *out += c;
-      }
-    }
-    return false;
-  }
-  bool Value(Json* value) {
-    Blank();
-    if (at_ >= text_.size()) return false;
-    const char c = text_[at_];
-    if (c == '{') {
-      value->kind = Json::Object;
-      ++at_;
-      Blank();
-      if (at_ < text_.size() && text_[at_] == '}') return ++at_, true;
-      while (true) {
-        Blank();
-        std::string name;
-        if (!Text(&name) || value->members.count(name)) return false;
-        Blank();
-        if (at_ >= text_.size() || text_[at_++] != ':') return false;
-        if (!Value(&value->members[name])) return false;
-        Blank();
-        if (at_ < text_.size() && text_[at_] == ',') { ++at_; continue; }
-        return at_ < text_.size() && text_[at_++] == '}';
-      }
-    }
-    if (c == '[') {
-      value->kind = Json::Array;
-      ++at_;
-      Blank();
-      if (at_ < text_.size() && text_[at_] == ']') return ++at_, true;
-      while (true) {
-        value->elements.emplace_back();
-        if (!Value(&value->elements.back())) return false;
-        Blank();
-        if (at_ < text_.size() && text_[at_] == ',') { ++at_; continue; }
-        return at_ < text_.size() && text_[at_++] == ']';
-      }
-    }
-    if (c == '"') return value->kind = Json::String, Text(&value->text);
-    if (Word("true")) return value->kind = Json::Bool, value->truth = true, true;
-    if (Word("false")) return value->kind = Json::Bool, true;
-    if (Word("null")) return true;
-    const size_t start = at_;
-    while (at_ < text_.size() && std::string("-0123456789").find(text_[at_]) != std::string::npos) ++at_;
-    value->kind = Json::Number;
-    value->text = text_.substr(start, at_ - start);
-    return at_ > start;
-  }
-  const std::string& text_;
-  size_t at_ = 0;
-};
-
-// The members docs/check-report.md gives the document and each item, with
-// their kinds; every one is there, and no other.
-std::string SchemaFaults(const Json& doc, bool changes) {
-  std::string faults;
-  const auto check = [&](const Json& object, const std::map<std::string, Json::Kind>& schema,
-                         const std::string& where) {
-    if (object.kind != Json::Object) return void(faults += where + " is no object\n");
-    for (const auto& [name, kind] : schema) {
-      const auto it = object.members.find(name);
-      if (it == object.members.end()) faults += where + " has no " + name + "\n";
-      else if (it->second.kind != kind) faults += where + "." + name + " is of another kind\n";
-    }
-    for (const auto& [name, member] : object.members)
-      if (!schema.count(name)) faults += where + " has " + name + ", which the schema has not\n";
-  };
-  check(doc, {{"schema", Json::String}, {"product", Json::String}, {"version", Json::String},
-              {"server", Json::String}, {"run", Json::String}, {"mode", Json::String},
-              {"inDesiredState", Json::Bool}, {"exitCode", Json::Number}, {"reason", Json::String},
-              {"items", Json::Array}, {"changes", Json::Array}},
-        "the document");
-  if (!faults.empty()) return faults;
-  std::map<std::string, Json::Kind> item = {
-      {"what", Json::String}, {"where", Json::String}, {"expected", Json::String},
-      {"found", Json::String}, {"state", Json::String}, {"reason", Json::String},
-      {"expectedFrom", Json::String}};
-  if (changes) {
-    item["mended"] = Json::Bool;
-    item["notMended"] = Json::String;
-  }
-  for (const Json& element : doc.members.at("items").elements) {
-    check(element, item, "an item");
-    const std::string state = element.members.count("state") ? element.members.at("state").text : "";
-    if (state != "intact" && state != "missing" && state != "different" && state != "information")
-      faults += "an item's state is " + state + "\n";
-  }
-  for (const Json& change : doc.members.at("changes").elements)
-    if (change.kind != Json::String) faults += "a change is no string\n";
-  return faults;
-}
 
 TEST_F(Check, TheJsonReportIsOneDocumentOfTheDocumentedSchema) {
   const Workspace workspace = Installed("CheckJson");
