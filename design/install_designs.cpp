@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint16_t kViewsAndForms = 0x020C;
 constexpr uint16_t kInfoFieldLimit = 127;
 constexpr char kSavingFailed[] = "Error saving ";
 
@@ -129,7 +128,7 @@ bool InstallSeparateDatabase() {
 
 bool AdminElementsOf(DBHANDLE source, std::vector<CopiedElement>* elements) {
   std::vector<DesignNote> notes;
-  if (!ReadDesignNotes(source, kViewsAndForms, &notes)) return false;
+  if (!ReadDesignNotes(source, kViewsFormsAgents, &notes)) return false;
   for (const DesignNote& note : notes) {
     bool kept = false;
     for (const DesignElement& element : kDesignElements)
@@ -188,7 +187,7 @@ bool InstallIntoAddressBookTemplate() {
   copiedAdminElements.clear();
   adminCopyRan = true;
   adminCopyKnown = AdminElementsOf(source, &copiedAdminElements);
-  if (platform::CopyNoteClasses(source, target, SinceTheBeginning(), kViewsAndForms) != 0)
+  if (platform::CopyNoteClasses(source, target, SinceTheBeginning(), kViewsFormsAgents) != 0)
     FatalExit("Error copying views and forms to pubnames.vpl.");
 
   if (platform::CloseDatabase(target) != 0) FatalExit("Error closing pubnames.vpl.");
