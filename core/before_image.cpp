@@ -82,6 +82,30 @@ HKEY RootOf(const std::string& name) {
   return nullptr;
 }
 
+// A copy of `from`, which the platform may hold open for writing (a large
+// database it appends to): read sharing every access, its time kept, so
+// that the file put back is the file that was there.
+bool CopyKept(const std::string& from, const std::string& to) {
+  UniqueFile source(CreateFileA(from.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!source) return false;
+  UniqueFile target(CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!target) return false;
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    DWORD got = 0, put = 0;
+    if (!ReadFile(source.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+      return false;
+    if (got == 0) break;
+    if (!WriteFile(target.get(), buffer.data(), got, &put, nullptr) || put != got) return false;
+  }
+  FILETIME created, accessed, written;
+  return GetFileTime(source.get(), &created, &accessed, &written) &&
+         SetFileTime(target.get(), &created, &accessed, &written) && FlushFileBuffers(target.get());
+}
+
 bool MakeFolder(const std::string& path, bool own) {
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, nullptr, FALSE};
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -149,7 +173,7 @@ void KeepFile(const std::string& path) {
     return;
   }
   const std::string copy = "f" + std::to_string(++copies);
-  if (!CopyFileA(path.c_str(), (folder + "\\" + copy).c_str(), TRUE)) {
+  if (!CopyKept(path, folder + "\\" + copy)) {
     whole = false;
     LogEvent("the before-image cannot keep " + path + ": " + WindowsErrorText(GetLastError()));
     return;

@@ -49,6 +49,24 @@ const ImageRow kRows[] = {
     {"FirstConfigurationOfAFreshServer", "", NoDrift, "/SILENT /ADMIN=copy", "CopyNoteClasses#4"},
     {"ConfigurationOverADirectOne", "/SILENT /ADMIN=copy", TemplatesAgain,
      "/SILENT /ADMIN=copy /CONNECTIONS=7", "CopyNote#2"},
+    // A template large enough that the platform holds it open for writing
+    // while it works on it (1 MB or more). The image reads it sharing every
+    // access, as Windows needs beside such a handle; Wine does not check
+    // the sharing, so this row shows the large copy, not the sharing.
+    {"LargeMailTemplate", "/SILENT /ADMIN=copy",
+     [](const Workspace& w) {
+       TemplatesAgain(w);
+       std::string description = DumpDatabase(w.data + "\\MAIL4.VPL");
+       const std::string body(1000, 'b');
+       char line[96];
+       for (int i = 1; i <= 3000; ++i) {
+         snprintf(line, sizeof line, "note 0x%08X class 0x0001\n  item \"Body\" \"", 0x1000 + i);
+         description += line + body + "\"\n";
+       }
+       std::string error;
+       ASSERT_TRUE(MakeDataFile(w, "MAIL4.VPL", description, &error)) << error;
+     },
+     "/SILENT /ADMIN=copy /CONNECTIONS=7", "CopyNote#2"},
     {"RepairWithANewValue", "/SILENT /ADMIN=separate",
      [](const Workspace& w) { ASSERT_TRUE(DeleteFileA((w.data + "\\KRLOG.VDB").c_str())); },
      "/SILENT /REPAIR /CONNECTIONS=9", "CopyNoteClasses#1"},
