@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/folder_rights.h"
 #include "core/handles.h"
 #include "core/run_log.h"
 #include "platform/path_key.h"
@@ -131,6 +132,11 @@ bool StartBeforeImage(const std::string& path, std::string* error) {
   // first) is added to: what it holds is what was there before either.
   const std::string manifestPath = folder + "\\" + kManifest;
   const bool adding = GetFileAttributesA(manifestPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const std::string fault = adding ? FolderFault(folder, false) : "";
+  if (!fault.empty()) {
+    *error = "Install cannot add to the before-image " + folder + ": " + fault + ".";
+    return false;
+  }
   if (adding) {
     std::ifstream in(manifestPath, std::ios::binary);
     for (std::string line; std::getline(in, line);) {
@@ -222,6 +228,13 @@ bool RestoreBeforeImage(const std::string& path) {
   if (!in) {
     LogEvent("no before-image in " + dir + ": nothing to put back");
     return true;
+  }
+  // What the image holds decides what a run with the system's rights
+  // writes: only an image no other account may have changed is put back.
+  const std::string fault = FolderFault(dir, false);
+  if (!fault.empty()) {
+    LogEvent("the before-image " + dir + " is refused: " + fault + "; nothing is put back");
+    return false;
   }
   std::vector<std::vector<std::string>> lines;
   for (std::string line; std::getline(in, line);) {

@@ -7,6 +7,9 @@
 // fit are refused.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <sddl.h>
+
 #include <string>
 #include <vector>
 
@@ -133,6 +136,25 @@ TEST(BeforeImageOptions, ARestoreWithoutAnImageChangesNothingAndMisfitsAreRefuse
     EXPECT_EQ(RunPrinting(WithOptions(launch, std::string("/SILENT ") + options)).exitCode, 1u);
   }
   EXPECT_EQ(StateDifferences(ReadWorkspaceState(workspace, NotLogged, true), before), "");
+
+  // An image another account may have changed decides nothing: what it
+  // holds would be written with the system's rights.
+  const std::string image = workspace.root + "-open";
+  RemoveTree(image);
+  ASSERT_EQ(RunPrinting(WithOptions(launch, "/SILENT /KEEP=\"" + image + "\"")).exitCode, 0u);
+  PSECURITY_DESCRIPTOR everyone = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1,
+                                                                   &everyone, nullptr));
+  ASSERT_TRUE(SetFileSecurityA(image.c_str(), DACL_SECURITY_INFORMATION, everyone));
+  LocalFree(everyone);
+  const std::string log = workspace.root + "\\restore.log";
+  EXPECT_EQ(RunPrinting(WithOptions(launch, "/SILENT /RESTORE=\"" + image + "\" /LOG=\"" + log + "\""))
+                .exitCode,
+            1u);
+  EXPECT_NE(ReadWholeFile(log).find("is refused: S-1-1-0 may delete"), std::string::npos)
+      << ReadWholeFile(log);
+  EXPECT_TRUE(FileExists(image + "\\before.txt"));
+  RemoveTree(image);
   ResetRegistry();
 }
 
