@@ -55,22 +55,18 @@ int RunCheck(const InstallOptions& options) {
     return drifted ? 3 : 0;
   }
   const bool changed = MendConfiguration(values, &items);
-  if (options.whatIf) {
-    // As the repair would: the record follows, the status word is finished.
-    if (changed) {
-      RecordConfiguration(*mode, values);
-      FinishInstallStatus();
-    }
-    ReportCheck(options, CheckKind::RepairWhatIf, items, 3);
-    return 3;
-  }
   bool intact = true;
   for (const CheckedItem& item : items) intact = intact && (!Drifted(item) || item.mended);
-  if (intact) {
-    // The record follows what the repair mended to; a configuration a run
-    // left unfinished is finished now.
+  // The record follows what the repair mended to, and a configuration a run
+  // left unfinished is finished now; a what-if lists both where it would
+  // change anything.
+  if (options.whatIf ? changed : intact) {
     RecordConfiguration(*mode, values);
     FinishInstallStatus();
+  }
+  if (options.whatIf) {
+    ReportCheck(options, CheckKind::RepairWhatIf, items, 3);
+    return 3;
   }
   const int code = intact ? 0 : 3;
   ReportCheck(options, CheckKind::Repair, items, code);

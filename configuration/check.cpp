@@ -70,15 +70,6 @@ void CannotMend(CheckedItem* item, const std::string& why) {
   item->notMended = why;
 }
 
-// A product template in use, by the name the configuration opens it by, or
-// by the name it is shipped under when the start-up's rename has not run;
-// "" when neither is there.
-std::string ProductTemplateFile(const char* opened, const char* shipped) {
-  if (WhatIfFileThere(DataFilePath(opened))) return opened;
-  if (WhatIfFileThere(DataFilePath(shipped))) return shipped;
-  return "";
-}
-
 // The newest of the product's templates: the shipped one when the setup
 // program has copied one beside the plain-named one a rename could not
 // replace, else the one there.
@@ -691,7 +682,7 @@ std::vector<CheckedItem> CheckConfiguration(const ConfigValues& values) {
                   NewestProductTemplate(kAdminDatabaseTemplate.opened, kAdminDatabaseTemplate.shipped),
                   Mend::AdminDatabase, &items);
   CheckDatabase("log database", kLogDatabaseFile,
-                ProductTemplateFile(KRN_TEMPLATE_LOG_OPENED, KRN_TEMPLATE_LOG_SHIPPED),
+                NewestProductTemplate(KRN_TEMPLATE_LOG_OPENED, KRN_TEMPLATE_LOG_SHIPPED),
                 Mend::LogDatabase, &items);
   return items;
 }
