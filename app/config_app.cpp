@@ -4,6 +4,7 @@
 
 #include "app/answer_file.h"
 #include "app/check_report.h"
+#include "app/dsc_run.h"
 #include "app/arguments.h"
 #include "app/mail_template.h"
 #include "app/one_configuration.h"
@@ -34,7 +35,7 @@ namespace {
 // The check, and with /REPAIR the mend, once the dialog or the silent run
 // has given the values expected. 0: every item intact (after a repair:
 // mended, or nothing to check); 3: something missing or different.
-int RunCheck(const InstallOptions& options) {
+int RunCheck(const InstallOptions& options, std::vector<CheckedItem>* checked) {
   const CheckKind kind = options.verify ? CheckKind::Verify
                          : options.whatIf ? CheckKind::RepairWhatIf
                                           : CheckKind::Repair;
@@ -47,7 +48,8 @@ int RunCheck(const InstallOptions& options) {
   }
   ConfigValues values;
   if (!OkActionValues(&values)) return 1;
-  std::vector<CheckedItem> items = CheckConfiguration(values);
+  std::vector<CheckedItem>& items = *checked;
+  items = CheckConfiguration(values);
   bool drifted = false;
   for (const CheckedItem& item : items) drifted = drifted || Drifted(item);
   if (options.verify || !drifted) {
@@ -87,7 +89,9 @@ BOOL CConfigApp::InitInstance() {
   // log's change lines and a repair's report.
   platform::SetChangeSink(LogChange);
   InstallOptions options;
-  const std::string argument = ReadOptionsAndOpenLog(m_lpCmdLine ? m_lpCmdLine : "", &options);
+  std::string argument = ReadOptionsAndOpenLog(m_lpCmdLine ? m_lpCmdLine : "", &options);
+  // A DSC call: the instance on standard input gives the argument and the run.
+  if (!options.dsc.empty()) argument = TakeDscInstance(argument, &options);
   // A before-image is kept by a what-if run of what the real run would do.
   if (!options.keepPath.empty()) options.whatIf = true;
   const bool check = options.verify || options.repair;
@@ -108,6 +112,11 @@ BOOL CConfigApp::InitInstance() {
     return FALSE;
   }
   if (!ParseInstallArguments(argument, installParams)) FatalExit(kArgumentRefused);
+  if (DscNothingToDo()) {
+    exitCode_ = FinishDscRun(options, {}, 0, false);
+    LogExitCode(exitCode_);
+    return FALSE;
+  }
   if (!options.restorePath.empty()) {
     // The rollback of a failed installation: the files and the registry
     // alone, no platform; one run at a time, as any that changes the server.
@@ -181,7 +190,9 @@ BOOL CConfigApp::InitInstance() {
     return FALSE;
   }
   if (check) {
-    exitCode_ = RunCheck(options);
+    std::vector<CheckedItem> items;
+    exitCode_ = RunCheck(options, &items);
+    if (!options.dsc.empty()) exitCode_ = FinishDscRun(options, items, exitCode_, needsPlatform);
     // A repair's before-image: kept whole, whatever the repair would mend.
     if (KeepingBeforeImage()) exitCode_ = BeforeImageWhole() ? 0 : 1;
     if (needsPlatform) StopPlatformRuntime();
@@ -193,9 +204,15 @@ BOOL CConfigApp::InitInstance() {
   if (!options.saveInfPath.empty())
     SaveAnswerFile(options, ConfiguredValues(&configured) ? &configured : nullptr);
 
+  const int dscCode = options.dsc.empty() ? 0 : FinishDscRun(options, {}, 0, needsPlatform);
   if (needsPlatform) StopPlatformRuntime();
   if (options.whatIf) ReportWhatIf(options);
   MaximizeSetupWindow();
+  if (dscCode != 0) {
+    LogExitCode(dscCode);
+    exitCode_ = dscCode;
+    return FALSE;
+  }
   if (KeepingBeforeImage() && !BeforeImageWhole()) {
     LogExitCode(1);
     exitCode_ = 1;

@@ -21,6 +21,7 @@ const RunOption kRunOptions[] = {
     {"RECORD", nullptr, &InstallOptions::record, nullptr},
     {"VERIFY", nullptr, &InstallOptions::verify, nullptr},
     {"REPAIR", nullptr, &InstallOptions::repair, nullptr},
+    {"DSC", "the DSC operation (GET, TEST, SET or WHATIF)", nullptr, &InstallOptions::dsc},
     {"FORMAT", "the report's format (JSON or TEXT)", nullptr, &InstallOptions::format},
     {"LOG", "the log file", nullptr, &InstallOptions::logPath},
     {"LOADINF", "the answer file to read", nullptr, &InstallOptions::loadInfPath},
@@ -205,6 +206,26 @@ std::string ImageMisfit(const InstallOptions& options) {
   return "";
 }
 
+// Why /DSC does not fit the other options; "" when they fit.
+std::string DscMisfit(const InstallOptions& options) {
+  if (options.dsc.empty()) return "";
+  const std::string refused = "Install cannot use the option ";
+  const char* operations[] = {"GET", "TEST", "SET", "WHATIF"};
+  bool known = false;
+  for (const char* operation : operations) known = known || SameIgnoringCase(options.dsc, operation);
+  if (!known)
+    return refused + "/DSC=" + options.dsc + ": the operation is GET, TEST, SET or WHATIF.";
+  const bool only = !options.remove && !options.decommission && !options.whatIf &&
+                    !options.record && !options.verify && !options.repair &&
+                    options.format.empty() && options.keepPath.empty() &&
+                    options.restorePath.empty() && options.loadInfPath.empty() &&
+                    options.saveInfPath.empty() && ConfiguringOption(options).empty();
+  if (!only)
+    return refused + "/DSC with another option than /SILENT and /LOG: the instance on standard "
+                     "input gives the values and the operation the run.";
+  return "";
+}
+
 // An option begins at `at`: a '/', or a quotation mark and a '/'.
 bool OptionBegins(const std::string& line, std::size_t at) {
   if (at < line.size() && line[at] == '"') ++at;
@@ -235,7 +256,9 @@ std::string UsageText() {
       "/FORMAT=JSON\twith /VERIFY, /REPAIR or /WHATIF: the report as one JSON document\n"
       "/KEEP=\"folder\"\ta what-if run that keeps, in the folder, everything the run would "
       "change as it is now\n"
-      "/RESTORE=\"folder\"\tput what /KEEP kept back, without the platform\n";
+      "/RESTORE=\"folder\"\tput what /KEEP kept back, without the platform\n"
+      "/DSC=GET|TEST|SET|WHATIF\tthe DSC resource's operation, without the six fields: the "
+      "instance (JSON) on standard input, its state on standard output\n";
   std::string keys;
   for (const Field& field : AllFields()) {
     text += "/" + std::string(field.option) + "=" + field.usage + "\n";
@@ -333,6 +356,8 @@ bool ParseOptions(const std::string& optionText, InstallOptions* options, std::s
     if (!fault.empty() && error->empty())
       *error = "Install cannot use the option " + Shown(token.text) + ": " + fault + ".";
   }
+  // A DSC call has no one to answer a box: DSC waits for the program.
+  if (!options->dsc.empty()) options->silent = true;
   // That the platform may be gone means something to a removal only.
   if (error->empty() && options->decommission && !options->remove)
     *error = "Install cannot use the option /DECOMMISSION without /REMOVE: it tells a removal "
@@ -340,5 +365,6 @@ bool ParseOptions(const std::string& optionText, InstallOptions* options, std::s
   if (error->empty()) *error = RecordMisfit(*options);
   if (error->empty()) *error = CheckMisfit(*options);
   if (error->empty()) *error = ImageMisfit(*options);
+  if (error->empty()) *error = DscMisfit(*options);
   return error->empty();
 }

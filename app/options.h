@@ -20,6 +20,9 @@ struct InstallOptions {
   bool record = false;  // /RECORD: the dialog's values to /SAVEINF, nothing configured
   bool verify = false;  // /VERIFY: check every item the configuration makes, change nothing
   bool repair = false;  // /REPAIR: mend what /VERIFY finds missing or different
+  // /DSC=GET|TEST|SET|WHATIF: a call of the DSC resource, its instance on
+  // standard input (app/dsc_run.h); silent.
+  std::string dsc;
   std::string format;   // /FORMAT=JSON: the report as one JSON document; empty: text
   // /KEEP=folder: a what-if run that keeps a before-image of what it would
   // change there; /RESTORE=folder: put such an image back (core/before_image.h).
@@ -57,7 +60,8 @@ void SplitCommandLine(const std::string& commandLine, std::string* argument,
 // anyway); /FORMAT takes JSON or TEXT, with /VERIFY, /REPAIR or /WHATIF.
 // /KEEP (a what-if run with its before-image) goes with a configuration,
 // /REPAIR or /REMOVE, not beside /WHATIF, /VERIFY, /RECORD or /SAVEINF;
-// /RESTORE beside /SILENT and /LOG alone.
+// /RESTORE beside /SILENT and /LOG alone. /DSC takes GET, TEST, SET or
+// WHATIF, beside /SILENT and /LOG alone, and makes the run silent.
 bool ParseOptions(const std::string& optionText, InstallOptions* options, std::string* error);
 
 // The first option of `options` that configures (a field's value, an answer

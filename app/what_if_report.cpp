@@ -42,12 +42,16 @@ HANDLE StandardOutput() {
                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-void Print(const std::string& text) {
+}  // namespace
+
+void PrintOutput(const std::string& text) {
   const HANDLE output = StandardOutput();
   if (output == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
+
+namespace {
 
 // The box's text: the heading and the last line set apart by a blank line.
 std::string BoxText(const std::vector<std::string>& lines) {
@@ -63,10 +67,11 @@ void SendReport(const InstallOptions& options, const std::vector<std::string>& l
   if (!options.silent) {
     ShowMessageBox(nullptr, BoxText(lines), kInstallCaption,
                    MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
-  } else if (options.logPath.empty()) {
+  } else if (options.logPath.empty() && options.dsc.empty()) {
+    // A DSC call prints its state alone.
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
-    Print(text);
+    PrintOutput(text);
   }
 }
 
@@ -84,8 +89,8 @@ void SendDocument(const InstallOptions& options, const std::string& document) {
     else
       LogEvent("the report went to " + path);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  } else if (options.silent) {
-    Print(document);
+  } else if (options.silent && options.dsc.empty()) {
+    PrintOutput(document);
   }
   if (!options.silent)
     ShowMessageBox(nullptr, document, kInstallCaption, MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);

@@ -34,6 +34,10 @@ void SendDocument(const InstallOptions& options, const std::string& document);
 // exit code 1 and the reason.
 void StartFailureReport(const InstallOptions& options);
 
+// Writes `text` on standard output, the caller's console when the run was
+// given none.
+void PrintOutput(const std::string& text);
+
 // Writes `text` on standard error, when the run has one.
 void PrintError(const std::string& text);
 

@@ -588,7 +588,7 @@ void CheckAdminDesign(std::vector<CheckedItem>* items) {
 
 // ------------------------------------------------------------ the values in force
 
-bool ValuesInForce(bool platformRunning, PresetValues* values) {
+bool RegistryValuesInForce(PresetValues* values) {
   bool any = false;
   for (const RegistryValueRow& row : kRegistryValues) {
     const Field* field = FieldOfRow(row);
@@ -619,6 +619,11 @@ bool ValuesInForce(bool platformRunning, PresetValues* values) {
       values->*field->presetText = data;
     }
   }
+  return any;
+}
+
+bool ValuesInForce(bool platformRunning, PresetValues* values) {
+  bool any = RegistryValuesInForce(values);
   const bool admin = IsSet(installParams.adminTemplatesFlag);
   if (WhatIfFileThere(DataFilePath(kLogDatabaseFile))) any = true;
   if (admin && WhatIfFileThere(DataFilePath(kAdminDatabaseFile))) {

@@ -85,6 +85,9 @@ inline bool Drifted(const CheckedItem& item) {
 // system has whether the product is there or not does not count). Reads
 // the platform's databases and setting only when `platformRunning`.
 bool ValuesInForce(bool platformRunning, PresetValues* values);
+// The registry's part of it: the values, and whether a value the removal
+// takes away is there.
+bool RegistryValuesInForce(PresetValues* values);
 
 // Every item the configuration of the run's mode with `values` makes, in
 // the configuration's order. Reads only. A template that does not open

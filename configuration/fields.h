@@ -68,6 +68,8 @@ struct Field {
   // Krn<...>Option, take as many of its first letters as the option has
   // where they spell the option.
   const char* packageName = nullptr;
+  // Its property in the DSC resource's instance (camel case).
+  const char* instanceName = nullptr;
   const char* purpose;  // what the value is, for the messages
   const char* logName;  // what the log calls it
   const char* usage;    // its value and meaning, for the usage text

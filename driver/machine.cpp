@@ -236,3 +236,75 @@ ToolRun RunTool(const std::string& program, const std::string& arguments) {
   }
   return run;
 }
+
+namespace {
+
+// One argument as the C runtime's parse reads it back.
+std::string QuotedArgument(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, '\\');
+  return quoted + "\"";
+}
+
+DWORD WINAPI DrainPipe(void* context) {
+  auto* pipe = static_cast<std::pair<HANDLE, std::string*>*>(context);
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(pipe->first, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    pipe->second->append(buffer, got);
+  return 0;
+}
+
+}  // namespace
+
+CommandRun RunCommand(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& input, const std::string& workDir) {
+  CommandRun run;
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  UniqueObject inRead, inWrite, outRead, outWrite, errRead, errWrite;
+  if (!CreatePipe(inRead.put(), inWrite.put(), &inherit, 0) ||
+      !CreatePipe(outRead.put(), outWrite.put(), &inherit, 0) ||
+      !CreatePipe(errRead.put(), errWrite.put(), &inherit, 0))
+    return run;
+  for (HANDLE ours : {inWrite.get(), outRead.get(), errRead.get()})
+    SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inRead.get();
+  startup.hStdOutput = outWrite.get();
+  startup.hStdError = errWrite.get();
+  std::string commandLine = QuotedArgument(program);
+  for (const std::string& argument : arguments) commandLine += " " + QuotedArgument(argument);
+  PROCESS_INFORMATION process;
+  run.started = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
+                               CREATE_NO_WINDOW, nullptr, workDir.empty() ? nullptr : workDir.c_str(),
+                               &startup, &process) != FALSE;
+  inRead.reset();
+  outWrite.reset();
+  errWrite.reset();
+  if (!run.started) return run;
+  const UniqueObject processHandle(process.hProcess), threadHandle(process.hThread);
+  std::pair<HANDLE, std::string*> errorPipe(errRead.get(), &run.error);
+  const UniqueObject drainer(CreateThread(nullptr, 0, DrainPipe, &errorPipe, 0, nullptr));
+  DWORD written = 0;
+  if (!input.empty()) WriteFile(inWrite.get(), input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+  inWrite.reset();
+  std::pair<HANDLE, std::string*> outputPipe(outRead.get(), &run.output);
+  DrainPipe(&outputPipe);
+  if (drainer) WaitForSingleObject(drainer.get(), INFINITE);
+  WaitForSingleObject(processHandle.get(), INFINITE);
+  GetExitCodeProcess(processHandle.get(), &run.exitCode);
+  return run;
+}

@@ -69,4 +69,16 @@ struct ToolRun {
 // it prints.
 ToolRun RunTool(const std::string& program, const std::string& arguments);
 
+// A program run as a command-line caller runs it: `arguments` each quoted
+// as the C runtime reads them back, `input` written on its standard input
+// (then closed), its standard output and error read apart, in `workDir`.
+struct CommandRun {
+  bool started = false;
+  DWORD exitCode = 0;
+  std::string output;
+  std::string error;
+};
+CommandRun RunCommand(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& input, const std::string& workDir);
+
 #endif

@@ -23,7 +23,7 @@ krn_install_packages() {
 
 KRN_PACKAGES=(cmake make mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
               wine wine64 wine32:i386 xvfb xauth x11-utils imagemagick googletest
-              fonts-wine g++ clang libclang-rt-14-dev python3 wixl msitools)
+              fonts-wine g++ clang libclang-rt-14-dev python3 python3-jsonschema wixl msitools)
 
 # Configures and builds one target: i686, x86_64 or native.
 krn_build() {

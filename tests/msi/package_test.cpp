@@ -683,7 +683,8 @@ TEST_P(FeatureSet, ConfiguresAsTheUtilityWithTheMatchingCommandLine) {
   EXPECT_EQ(RememberedValues(), remembered);
   // The package's program and nothing else: the platform's library is not
   // the product's.
-  EXPECT_EQ(FileNames(workspace.installDir), (Lines{"krnconfig.com", "krnconfig.exe"}));
+  EXPECT_EQ(FileNames(workspace.installDir),
+            (Lines{"Kestrune.Configuration.dsc.resource.json", "krnconfig.com", "krnconfig.exe"}));
   EXPECT_TRUE(Installed(kPackage));
   EXPECT_EQ(install.boxes, Lines{});
   EXPECT_EQ(install.dialogs, Lines{});
@@ -1606,6 +1607,26 @@ class UninstallWithRemove : public Package {};
 // product's views, its settings and keys, then the status key: nothing of
 // the product is left in the registry), then the package's files, the
 // template copies and the answer file; the data databases stay.
+// The DSC resource manifests in the folders of the system's PATH, as DSC
+// looks for them (the installation's folder first named by the package).
+Lines ResourceManifestsOnThePath() {
+  const RegValue path = ReadRegValue(
+      HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", "PATH");
+  std::string folders = path.present ? path.data.c_str() : "";
+  Lines found;
+  for (std::size_t start = 0; start <= folders.size();) {
+    const std::size_t end = std::min(folders.find(';', start), folders.size());
+    std::string folder = folders.substr(start, end - start);
+    start = end + 1;
+    if (folder.empty()) continue;
+    if (folder.back() == '\\') folder.pop_back();
+    for (const std::string& name : FileNames(folder))
+      if (name.size() > 18 && name.substr(name.size() - 18) == ".dsc.resource.json")
+        found.push_back(folder + "\\" + name);
+  }
+  return found;
+}
+
 TEST_F(UninstallWithRemove, RemovesTheConfigurationAndTheFilesAndKeepsTheDataDatabases) {
   const Workspace workspace = Prepare("Uninstall");
   const std::string mailElements = Joined(DesignElements(DumpDatabase(workspace.data + "\\MAIL4.VPL")));
@@ -1614,6 +1635,9 @@ TEST_F(UninstallWithRemove, RemovesTheConfigurationAndTheFilesAndKeepsTheDataDat
   ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, "CONNECTIONS=120"), workspace)
                 .exitCode,
             0u);
+  // DSC finds the resource: the installation's folder is on the system's PATH.
+  EXPECT_EQ(ResourceManifestsOnThePath(),
+            Lines{workspace.installDir + "\\Kestrune.Configuration.dsc.resource.json"});
 
   const MsiRun uninstall = RunMsiexec(
       UninstallArguments(kPackage, workspace, "KRNLOG=" + Quoted(KrnLog(workspace))), workspace);
@@ -1634,6 +1658,12 @@ TEST_F(UninstallWithRemove, RemovesTheConfigurationAndTheFilesAndKeepsTheDataDat
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
   EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), kAddin));
+  // Its folder is off the PATH again, the rest of the PATH as it was.
+  EXPECT_EQ(ResourceManifestsOnThePath(), Lines{});
+  const RegValue path = ReadRegValue(
+      HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", "PATH");
+  EXPECT_FALSE(Contains(path.data, "Kestrune")) << path.data;
+  EXPECT_TRUE(Contains(path.data, "system32")) << path.data;
 }
 
 // Every design element name of a database, without the class.

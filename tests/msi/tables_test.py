@@ -260,7 +260,8 @@ NAMES = template_names()
 # shipped ones to, which the uninstall removes.
 TEMPLATES = [name for what, name in NAMES.items() if what.endswith("_SHIPPED")]
 RENAMED = [name for what, name in NAMES.items() if what.endswith("_RENAMED")]
-FILES = TEMPLATES * 2 + ["krnconfig.exe", "krnconfig.com"]
+FILES = TEMPLATES * 2 + ["krnconfig.exe", "krnconfig.com",
+                         "Kestrune.Configuration.dsc.resource.json"]
 FLAGS = {"core": "Core", "agent": "Agent", "admin": "Admin"}
 UPGRADE_CODE = "{2BE436FE-903A-4D7B-A3D1-C60F0DE56255}"  # kept for every version
 
@@ -556,6 +557,19 @@ def main(package, fields_path):
 
     files = sorted(row[2] for row in table(package, "File"))
     check(files == sorted(FILES), f"the package carries {files}, expected {sorted(FILES)}")
+
+    # The DSC resource's manifest is found on the system's PATH: the
+    # installation's folder is added to it at its end, and only that part
+    # goes with the component; the two actions that write and take away
+    # the table's rows are sequenced.
+    environment = [tuple(row[1:4]) for row in table(package, "Environment")]
+    check(environment == [("=-*PATH", "[~];[INSTALLDIR]", "Utility")],
+          f"the Environment table is {environment}")
+    execute = {row[0]: row[2] for row in table(package, EXECUTE)}
+    check(execute.get("RemoveEnvironmentStrings") == "3300" and
+          execute.get("WriteEnvironmentStrings") == "5200",
+          "the environment's actions are not at 3300 and 5200: "
+          f"{execute.get('RemoveEnvironmentStrings')}, {execute.get('WriteEnvironmentStrings')}")
 
     for fault in faults:
         print("FAILED:", fault)
