@@ -120,10 +120,23 @@ BOOL CConfigApp::InitInstance() {
   if (!options.restorePath.empty()) {
     // The rollback of a failed installation: the files and the registry
     // alone, no platform; one run at a time, as any that changes the server.
-    TakeConfigurationLock();
+    TakeConfigurationLock(WaitSeconds(options));
     exitCode_ = RestoreBeforeImage(FullPath(options.restorePath)) ? 0 : 1;
     LogExitCode(exitCode_);
     return FALSE;
+  }
+  // Unattended, a directory of the six fields taken from wherever the
+  // tool runs would configure some other place: refused as the options'.
+  if (options.silent || check) {
+    const struct {
+      const char* what;
+      const std::string& path;
+    } directories[] = {{"the Vornel data directory", installParams.dataDir},
+                       {"the installation directory", installParams.installDir}};
+    for (const auto& directory : directories)
+      if (!directory.path.empty() && !IsFullDirectoryPath(directory.path))
+        FatalExit("Install cannot use " + std::string(directory.what) + " " + directory.path +
+                  " of the six fields: " + directory.what + kNotFullPath + ".");
   }
   if (!options.keepPath.empty()) {
     std::string error;
@@ -133,7 +146,9 @@ BOOL CConfigApp::InitInstance() {
   const int dialog = ChooseModeDialog(installParams);
   if (options.given) presetValues = LogModeAndReadValues(options);
   if (options.silent && !options.remove && !check) CheckSilentValues();
-  TakeConfigurationLock();
+  // A run that changes nothing shares the lock with the other such runs.
+  if (options.verify || options.whatIf || options.record) TakeCheckLock(WaitSeconds(options));
+  else TakeConfigurationLock(WaitSeconds(options));
 
   // The client library is loaded here: after every refusal of the command
   // line and the log's opening, so that those come as they always came, and

@@ -123,9 +123,7 @@ bool ParseDscInstance(const std::string& text, DscInstance* instance, std::strin
   const std::string* paths[2] = {&instance->dataDirectory, &instance->installDirectory};
   for (int i = 0; i < 2; ++i)
     if (!IsFullDirectoryPath(*paths[i])) {
-      *error = std::string("the property ") + directories[i] +
-               " must be a full path: a drive and its root (C:\\...) or a network share "
-               "(\\\\server\\share\\...)";
+      *error = std::string("the property ") + directories[i] + kNotFullPath;
       return false;
     }
   if (instance->addressBook.empty()) {

@@ -36,7 +36,12 @@ int FindMailTemplate() {
 
   std::string name;
   if (!choice.Chosen(&name)) {
-    LogEvent("no mail template " + pattern);
+    // The box says what the setup program's always said; the log names
+    // the directory when it is not there at all.
+    const DWORD attributes = GetFileAttributesA(installParams.dataDir.c_str());
+    const bool there = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    LogEvent("no mail template " + pattern +
+             (there ? "" : ": the Vornel data directory " + installParams.dataDir + " does not exist"));
     return 0;
   }
   installParams.mailTemplateName = name;

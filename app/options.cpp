@@ -24,6 +24,7 @@ const RunOption kRunOptions[] = {
     {"DSC", "the DSC operation (GET, TEST, SET or WHATIF)", nullptr, &InstallOptions::dsc},
     {"FORMAT", "the report's format (JSON or TEXT)", nullptr, &InstallOptions::format},
     {"LOG", "the log file", nullptr, &InstallOptions::logPath},
+    {"WAIT", "the seconds to wait for another run", nullptr, &InstallOptions::wait},
     {"LOADINF", "the answer file to read", nullptr, &InstallOptions::loadInfPath},
     {"SAVEINF", "the answer file to write", nullptr, &InstallOptions::saveInfPath},
     {"KEEP", "the folder of the before-image", nullptr, &InstallOptions::keepPath},
@@ -206,6 +207,17 @@ std::string ImageMisfit(const InstallOptions& options) {
   return "";
 }
 
+constexpr int kLongestWait = 3600;
+
+// Why /WAIT's value cannot be taken; "" when it can.
+std::string WaitMisfit(const InstallOptions& options) {
+  if (options.wait.empty()) return "";
+  if (WaitSeconds(options) < 0)
+    return "Install cannot use the option /WAIT=" + options.wait +
+           ": the wait is a whole number of seconds from 0 to " + std::to_string(kLongestWait) + ".";
+  return "";
+}
+
 // Why /DSC does not fit the other options; "" when they fit.
 std::string DscMisfit(const InstallOptions& options) {
   if (options.dsc.empty()) return "";
@@ -234,6 +246,16 @@ bool OptionBegins(const std::string& line, std::size_t at) {
 
 }  // namespace
 
+int WaitSeconds(const InstallOptions& options) {
+  if (options.wait.empty() || options.wait.size() > 4) return -1;
+  int seconds = 0;
+  for (char c : options.wait) {
+    if (c < '0' || c > '9') return -1;
+    seconds = seconds * 10 + (c - '0');
+  }
+  return seconds <= kLongestWait ? seconds : -1;
+}
+
 std::string UsageText() {
   std::string text =
       "krnconfig.exe <core>|<agent>|<admin>|<install dir>|<data dir>|<address book>| [options]\n"
@@ -257,6 +279,8 @@ std::string UsageText() {
       "/KEEP=\"folder\"\ta what-if run that keeps, in the folder, everything the run would "
       "change as it is now\n"
       "/RESTORE=\"folder\"\tput what /KEEP kept back, without the platform\n"
+      "/WAIT=seconds\thow long a configuration waits for the checks running, or a check for "
+      "the configuration running (0 to 3600; by default 120 and 60)\n"
       "/DSC=GET|TEST|SET|WHATIF\tthe DSC resource's operation, without the six fields: the "
       "instance (JSON) on standard input, its state on standard output\n";
   std::string keys;
@@ -366,5 +390,6 @@ bool ParseOptions(const std::string& optionText, InstallOptions* options, std::s
   if (error->empty()) *error = CheckMisfit(*options);
   if (error->empty()) *error = ImageMisfit(*options);
   if (error->empty()) *error = DscMisfit(*options);
+  if (error->empty()) *error = WaitMisfit(*options);
   return error->empty();
 }

@@ -28,6 +28,9 @@ struct InstallOptions {
   // change there; /RESTORE=folder: put such an image back (core/before_image.h).
   std::string keepPath;
   std::string restorePath;
+  // /WAIT=seconds: how long the run waits for the lock the other side
+  // holds (app/one_configuration.h); empty: the default.
+  std::string wait;
   std::string logPath;      // empty: no log
   std::string loadInfPath;  // empty: no answer file
   std::string saveInfPath;
@@ -61,8 +64,12 @@ void SplitCommandLine(const std::string& commandLine, std::string* argument,
 // /KEEP (a what-if run with its before-image) goes with a configuration,
 // /REPAIR or /REMOVE, not beside /WHATIF, /VERIFY, /RECORD or /SAVEINF;
 // /RESTORE beside /SILENT and /LOG alone. /DSC takes GET, TEST, SET or
-// WHATIF, beside /SILENT and /LOG alone, and makes the run silent.
+// WHATIF, beside /SILENT and /LOG alone, and makes the run silent. /WAIT
+// takes a whole number of seconds from 0 to 3600.
 bool ParseOptions(const std::string& optionText, InstallOptions* options, std::string* error);
+
+// /WAIT's seconds; -1 when it is not given.
+int WaitSeconds(const InstallOptions& options);
 
 // The first option of `options` that configures (a field's value, an answer
 // file to read or to write), which a removal cannot take: "/STATEDIR";

@@ -20,6 +20,13 @@ std::string ClientLibraryFault() {
   if (load.loaded) return "";
   std::string fault = WindowsErrorText(load.error);
   if (!load.missingOperation.empty()) fault += ", for the operation " + load.missingOperation;
+  // None found: where the administrator can look, and put the platform's.
+  if (load.path.empty()) {
+    std::string folders;
+    for (const std::string& folder : platform::ClientLibraryFolders())
+      folders += (folders.empty() ? "" : "; ") + folder;
+    fault += ", looked for in " + folders;
+  }
   return fault;
 }
 

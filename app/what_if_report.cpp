@@ -77,18 +77,34 @@ void SendReport(const InstallOptions& options, const std::vector<std::string>& l
 
 void SendDocument(const InstallOptions& options, const std::string& document) {
   if (!options.logPath.empty()) {
-    // Beside the log, replaced whole: the log's lines stay text.
+    // Beside the log, replaced whole: the log's lines stay text. Written
+    // aside and then put in place, so that runs sharing the log (checks
+    // side by side) each leave a whole document, never a torn one.
     const std::string path = options.logPath + ".json";
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const std::string aside = path + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+    HANDLE file = CreateFileA(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
-    if (file == INVALID_HANDLE_VALUE ||
-        !WriteFile(file, document.data(), static_cast<DWORD>(document.size()), &written, nullptr) ||
-        written != document.size())
-      LogEvent("the report " + path + " could not be written: " + WindowsErrorText(GetLastError()));
-    else
-      LogEvent("the report went to " + path);
+    bool whole = file != INVALID_HANDLE_VALUE &&
+                 WriteFile(file, document.data(), static_cast<DWORD>(document.size()), &written,
+                           nullptr) &&
+                 written == document.size();
+    DWORD error = GetLastError();
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    // Another run's putting its document in place, or a reader, may hold
+    // the file a moment.
+    for (int attempt = 0; whole && attempt < 50; ++attempt) {
+      if (MoveFileExA(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) break;
+      error = GetLastError();
+      if (attempt == 49) whole = false;
+      Sleep(20);
+    }
+    if (!whole) {
+      DeleteFileA(aside.c_str());
+      LogEvent("the report " + path + " could not be written: " + WindowsErrorText(error));
+    } else {
+      LogEvent("the report went to " + path);
+    }
   } else if (options.silent && options.dsc.empty()) {
     PrintOutput(document);
   }

@@ -149,9 +149,7 @@ std::string StoreFieldValue(const Field& field, const std::string& text, PresetV
       // A relative directory would be taken from wherever the deployment
       // tool runs. Empty names no directory, as in the dialog.
       if (!text.empty() && !IsFullDirectoryPath(text))
-        return std::string(field.purpose) +
-               " must be a full path: a drive and its root (C:\\...) or a network share "
-               "(\\\\server\\share\\...)";
+        return std::string(field.purpose) + kNotFullPath;
       values->*field.presetText = text;
       return "";
     case FieldKind::Number: {

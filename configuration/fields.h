@@ -92,6 +92,10 @@ struct Field {
 // A drive and its root ("C:\\", "C:\\Dir"), or a share ("\\\\server\\share"):
 // what a directory of the configuration must be, here and in the package.
 bool IsFullDirectoryPath(const std::string& path);
+// What follows a directory's purpose when it is not one.
+inline constexpr char kNotFullPath[] =
+    " must be a full path: a drive and its root (C:\\...) or a network share "
+    "(\\\\server\\share\\...)";
 
 // The name of the package's public property for the field.
 inline const char* PackageProperty(const Field& field) {

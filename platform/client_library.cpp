@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <vector>
@@ -135,9 +136,24 @@ ClientLibraryLoad Load() {
 
 }  // namespace
 
-std::string FindClientLibrary() {
+std::vector<std::string> ClientLibraryFolders() {
+  // Each once: PATH names the system's folders again.
+  const auto key = [](std::string folder) {
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folder;
+  };
+  std::vector<std::string> folders, keys;
   for (const std::string& folder : SearchFolders()) {
-    if (folder.empty()) continue;
+    if (folder.empty() || std::find(keys.begin(), keys.end(), key(folder)) != keys.end()) continue;
+    keys.push_back(key(folder));
+    folders.push_back(folder);
+  }
+  return folders;
+}
+
+std::string FindClientLibrary() {
+  for (const std::string& folder : ClientLibraryFolders()) {
     std::string file = folder;
     if (file.back() != '\\' && file.back() != '/') file += '\\';
     file += kClientLibraryName;

@@ -7,6 +7,7 @@
 #define KRN_PLATFORM_CLIENT_LIBRARY_H
 
 #include <string>
+#include <vector>
 
 #include "platform/operations.h"
 #include "platform/vornel.h"
@@ -26,6 +27,8 @@ extern const char kClientLibraryName[];  // "nvornel.dll"
 // Never the current folder, nor a PATH entry relative to it. The full path
 // of the file found; "" when none of them holds one.
 std::string FindClientLibrary();
+// Those folders, in that order.
+std::vector<std::string> ClientLibraryFolders();
 
 // How the loading went: loaded, or the Windows error and, for a library
 // that lacks an operation (one older than the utility), that operation.

@@ -36,11 +36,11 @@ TEST_F(ClientLibrary, MissingOrOlderIsRefusedInTheUtilitysOwnWords) {
     std::string reasonEnd;
     const char* where;  // "box", "log" or "trace" (the temporary folder's)
   } rows[] = {
-      {"missing, interactive", false, "", "Windows error 126 (", ").", "box"},
-      {"missing, logged", false, "/LOG=%L", "Windows error 126 (", ").", "box"},
-      {"missing, silent and logged", false, "/SILENT /LOG=%L", "Windows error 126 (", ").", "log"},
-      {"missing, silent without a log", false, "/SILENT", "Windows error 126 (", ").", "trace"},
-      {"missing, a removal", false, "/REMOVE /SILENT /LOG=%L", "Windows error 126 (", ").", "log"},
+      {"missing, interactive", false, "", "Windows error 126 (", ".", "box"},
+      {"missing, logged", false, "/LOG=%L", "Windows error 126 (", ".", "box"},
+      {"missing, silent and logged", false, "/SILENT /LOG=%L", "Windows error 126 (", ".", "log"},
+      {"missing, silent without a log", false, "/SILENT", "Windows error 126 (", ".", "trace"},
+      {"missing, a removal", false, "/REMOVE /SILENT /LOG=%L", "Windows error 126 (", ".", "log"},
       {"older", true, "", "Windows error 127 (", "), for the operation GetEnvironmentValue.",
        "box"},
       {"older, silent", true, "/SILENT /LOG=%L", "Windows error 127 (",
@@ -66,6 +66,11 @@ TEST_F(ClientLibrary, MissingOrOlderIsRefusedInTheUtilitysOwnWords) {
     // Whole: the prefix, the Windows error and its text, what follows.
     const auto isMessage = [&](const std::string& text) {
       const std::string start = kNoLibrary + row.reason;
+      // None found: the message names the folders looked in, the
+      // program's own first.
+      const std::string looked =
+          "), looked for in " + ProgramFolder(workspace, "Platform") + "\\; ";
+      if (!row.older && !Holds(text, looked)) return false;
       return text.rfind(start, 0) == 0 && text.size() > start.size() + row.reasonEnd.size() &&
              text.compare(text.size() - row.reasonEnd.size(), row.reasonEnd.size(),
                           row.reasonEnd) == 0 &&

@@ -779,6 +779,56 @@ INSTANTIATE_TEST_SUITE_P(Rows, OptionLine, testing::ValuesIn(OptionRows()),
                            return std::string(info.param.name);
                          });
 
+// ------------------------------------ the six fields' directories, unattended
+
+// Unattended or checking, a relative directory in the six fields would be
+// taken from wherever the tool runs: refused with the options' words,
+// before anything changes. A data directory that is not there is named in
+// the log beside the message the setup program has always shown.
+TEST_F(Unattended, TheSixFieldsDirectoriesAreFullPathsAndAMissingDataDirectoryIsNamed) {
+  const struct {
+    const char* name;
+    const char* installDir;  // %W the workspace's
+    const char* dataDir;
+    const char* options;
+    const char* logged;  // a line of the log
+  } rows[] = {
+      {"relative data directory", "%W\\Kestrune", "Data", "/SILENT",
+       "Install cannot use the Vornel data directory Data of the six fields: the Vornel data "
+       "directory must be a full path: a drive and its root (C:\\...) or a network share "
+       "(\\\\server\\share\\...)."},
+      {"relative installation directory, a check", "Kestrune", "%W\\Data", "/SILENT /VERIFY",
+       "Install cannot use the installation directory Kestrune of the six fields: the "
+       "installation directory must be a full path"},
+      {"relative installation directory, a removal", "..\\Kestrune", "%W\\Data",
+       "/SILENT /REMOVE", "Install cannot use the installation directory ..\\Kestrune"},
+      {"missing data directory", "%W\\Kestrune", "%W\\Nowhere", "/SILENT",
+       "no mail template %W\\Nowhere\\MAIL*.VPL: the Vornel data directory %W\\Nowhere does "
+       "not exist"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Workspace workspace = Prepared("SixFieldDirectories");
+    const auto expand = [&](std::string text) {
+      for (std::size_t at; (at = text.find("%W")) != std::string::npos;)
+        text.replace(at, 2, workspace.root);
+      return text;
+    };
+    Launch launch = MakeLaunch(workspace, FlagsOf(IDD_FULL_INSTALL), {});
+    launch.argument = FlagsOf(IDD_FULL_INSTALL) + "|" + expand(row.installDir) + "|" +
+                      expand(row.dataDir) + "|" + kAddressBook + "|";
+    const std::string log = workspace.root + "\\krn.log";
+    const ToolRun run =
+        RunPrinting(WithOptions(launch, std::string(row.options) + " /LOG=\"" + log + "\""));
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_NE(ReadWholeFile(log).find(expand(row.logged)), std::string::npos) << ReadWholeFile(log);
+    EXPECT_FALSE(FileExists(workspace.trace)) << "the platform was called";
+    EXPECT_FALSE(ReadStatusWord().present && RegText(ReadStatusWord()) != "ERROR")
+        << RegText(ReadStatusWord());
+    ResetRegistry();
+  }
+}
+
 // ------------------------------------------- one configuration at a time
 
 const char kAnotherRunning[] =
