@@ -144,9 +144,8 @@ std::string TakeDscInstance(const std::string& argument, InstallOptions* options
   TakeAnsi(kDscDataDirectory, &desired.dataDirectory);
   TakeAnsi(kDscAddressBook, &desired.addressBook);
   TakeAnsi(kDscInstallDirectory, &desired.installDirectory);
-  const unsigned components = (desired.components[0] ? kCoreServer : 0u) |
-                              (desired.components[1] ? kRequestAgent : 0u) |
-                              (desired.components[2] ? kAdminTemplates : 0u);
+  const unsigned components =
+      ComponentsOf(desired.components[0], desired.components[1], desired.components[2]);
   for (const Field& field : AllFields()) {
     if (!IsGiven(field, desired.values)) continue;
     if ((field.components & components) == 0)
@@ -236,9 +235,7 @@ int FinishDscRun(const InstallOptions& options, const std::vector<CheckedItem>& 
       if (!record[kRecordDataDir].empty()) now.dataDirectory = record[kRecordDataDir];
       if (!record[kRecordAddressBook].empty()) now.addressBook = record[kRecordAddressBook];
     }
-    const unsigned components = (now.components[0] ? kCoreServer : 0u) |
-                                (now.components[1] ? kRequestAgent : 0u) |
-                                (now.components[2] ? kAdminTemplates : 0u);
+    const unsigned components = ComponentsOf(now.components[0], now.components[1], now.components[2]);
     if (now.exist)
       for (const Field* field : FieldsOf(components)) {
         if (!IsGiven(*field, inForce)) continue;

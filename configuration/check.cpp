@@ -177,8 +177,7 @@ const char* TypeName(DWORD type) {
 }
 
 void CheckRegistryValues(const ConfigValues& values, std::vector<CheckedItem>* items) {
-  const unsigned installed = (IsSet(installParams.coreServerFlag) ? kByCoreServer : 0u) |
-                             (IsSet(installParams.requestAgentFlag) ? kByRequestAgent : 0u);
+  const unsigned installed = InstalledComponents(installParams);
   const SettingsValues settings = SettingsOf(values);
   for (std::size_t i = 0; i < kRegistryValueCount; ++i) {
     const RegistryValueRow& row = kRegistryValues[i];

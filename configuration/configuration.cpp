@@ -190,7 +190,7 @@ ConfigValues InitialValues() {
 }  // namespace
 
 ConfigValues BeginConfiguration() {
-  installParams.configStarted = "1";
+  installParams.configStarted = true;
   const ConfigValues values = InitialValues();
   WriteInstallStatus(kStatusError);
   savedCursor = GetCursor();

@@ -116,12 +116,6 @@ const Field kFields[] = {
 
 FieldRange AllFields() { return {kFields, kFields + sizeof kFields / sizeof kFields[0]}; }
 
-unsigned InstalledComponents(const InstallParameters& params) {
-  return (IsSet(params.coreServerFlag) ? kCoreServer : 0u) |
-         (IsSet(params.requestAgentFlag) ? kRequestAgent : 0u) |
-         (IsSet(params.adminTemplatesFlag) ? kAdminTemplates : 0u);
-}
-
 std::vector<const Field*> FieldsOf(unsigned components) {
   std::vector<const Field*> fields;
   for (const Field& field : AllFields())

@@ -39,15 +39,6 @@ struct ConfigValues {
   int adminChoice = kDefaultAdminChoice;
 };
 
-// The components of the setup program's three flags.
-enum Components : unsigned {
-  kCoreServer = 1,
-  kRequestAgent = 2,
-  kAdminTemplates = 4,
-};
-// The components the flags of `params` install.
-unsigned InstalledComponents(const InstallParameters& params);
-
 // How a field's value is written and read.
 enum class FieldKind { Directory, Number, Choice };
 

@@ -26,10 +26,9 @@ struct Mode {
   bool settings = true;  // ApplySystemSettings
   Designs designs = Designs::None;
 
-  // The components the flags install (Components).
+  // The components the flags install.
   constexpr unsigned components() const {
-    return (core[0] == '1' ? kCoreServer : 0u) | (agent[0] == '1' ? kRequestAgent : 0u) |
-           (admin[0] == '1' ? kAdminTemplates : 0u);
+    return ComponentsOf(core[0] == '1', agent[0] == '1', admin[0] == '1');
   }
   // The dialog shows the backup notices of the administration choices.
   constexpr bool backupNotices() const { return (components() & kAdminTemplates) != 0; }

@@ -46,7 +46,7 @@ struct Plan {
   bool addinStep = false;  // the core server's add-in
   std::string addinList;
   bool registryStep = false;
-  unsigned registryComponents = 0;  // whose values the removal takes off (RegistryComponents)
+  unsigned registryComponents = 0;  // whose values the removal takes off (Components)
   ProductRegistry registry;
   RemovalFindings findings;  // what the texts tell of the above
 };
@@ -110,7 +110,6 @@ Plan ReadPlan(int dialogId, const PlatformReach& reach) {
   Plan plan;
   RemovalFindings& findings = plan.findings;
   const bool core = IsSet(installParams.coreServerFlag);
-  const bool agent = IsSet(installParams.requestAgentFlag);
   const bool library = reach.libraryFault.empty();
   const bool settings = DialogAppliesSettings(dialogId);
   RemovalScope scope;
@@ -151,7 +150,7 @@ Plan ReadPlan(int dialogId, const PlatformReach& reach) {
   }
   plan.registryStep = settings;
   plan.registryComponents =
-      settings ? (core ? kByCoreServer : 0u) | (agent ? kByRequestAgent : 0u) : 0u;
+      settings ? InstalledComponents(installParams) : 0u;
   plan.registry = ReadProductRegistry();
   // The record of the configuration goes in every mode, the administration
   // templates' alone too.

@@ -160,15 +160,6 @@ void LogEvent(const std::string& text) {
   TraceLogStop(error);
 }
 
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') line += "\\n";
-    else if (c != '\r') line += c;
-  }
-  return line;
-}
-
 void NoteRunStart(const std::string& text) { runStart = text; }
 
 std::string RefusalTracePath() {

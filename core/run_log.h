@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/text.h"  // OneLine
+
 enum class LogOpening {
   Opened,
   Failed,   // the Windows error says why
@@ -34,8 +36,6 @@ LogOpening OpenRunLog(const std::string& path, DWORD* error);
 // records, once, the run's start and the line after which the log stopped,
 // with the Windows error.
 void LogEvent(const std::string& text);
-// `text` with each line feed as "\n" and no carriage return.
-std::string OneLine(const std::string& text);
 
 // Whether `text` begins as every log line does: "2026-12-22 14:23:02.123 ".
 bool BeginsWithLogLine(const char* text, std::size_t size);

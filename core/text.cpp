@@ -21,3 +21,12 @@ std::string Trimmed(const std::string& text) {
   while (last > first && IsBlank(text[last - 1])) --last;
   return text.substr(first, last - first);
 }
+
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') line += "\\n";
+    else if (c != '\r') line += c;
+  }
+  return line;
+}

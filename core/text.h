@@ -11,5 +11,7 @@ bool IsBlank(char c);
 bool SameIgnoringCase(const std::string& a, const char* b);
 // Without the blanks at either end.
 std::string Trimmed(const std::string& text);
+// The text on one line: each line end written as "\n", CRs dropped.
+std::string OneLine(const std::string& text);
 
 #endif

@@ -58,7 +58,8 @@ void InstallMailTemplateViews() {
   for (const DesignElement& view : kDesignElements) {
     if (view.install != InstallAction::copiedFromMailDesign) continue;
     if (view.into != current) {
-      // The mail template is closed before the mailbox template is opened.
+      // The mail template is closed before the mailbox template is opened
+      // ("daatabase" as the message has always read).
       if (platform::CloseDatabase(target) != 0)
         FatalExit("Error closing " + installParams.mailTemplateName + " daatabase.");
       const std::string mailboxPath = DataFilePath(kMailboxTemplateFile);

@@ -104,7 +104,7 @@ bool RunOkAction(CWnd& dialog, int dialogId, const std::function<ConfigValues()>
 
 bool ConfirmCancel() {
   if (okActionStarted) return false;
-  if (installParams.configStarted != "1") return true;
+  if (!installParams.configStarted) return true;
   if (AskOkCancel(Recording() ? kRecordingCancelQuestion : kCancelQuestion) != IDCANCEL)
     return false;
   WriteInstallStatus(kStatusCancel);

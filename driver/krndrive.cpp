@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/text.h"
 #include "driver/run.h"
 
 namespace {
@@ -22,15 +23,6 @@ void Say(const std::string& line) {
 }
 
 // Line breaks shown as \n, so that every record stays on one line.
-std::string OneLine(const std::string& text) {
-  std::string shown;
-  for (char c : text) {
-    if (c == '\n') shown += "\\n";
-    else if (c != '\r') shown += c;
-  }
-  return shown;
-}
-
 void Pause(const std::string& name) {
   Say("SCREENSHOT " + name);
   char line[64];

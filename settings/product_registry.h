@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include "core/install_params.h"
+
 // HKEY_LOCAL_MACHINE\SOFTWARE\Ostrel\Kestrune\1.2, a key at a time.
 inline constexpr char kSoftwareKey[] = "SOFTWARE";
 inline constexpr char kVendorKey[] = "Ostrel";
@@ -38,12 +40,6 @@ enum class RegistryPlace { VersionKey, DefaultEnvironment };
 // A directory (REG_SZ, with a final backslash ensured) or a number
 // (REG_DWORD).
 enum class RegistryValueType { Directory, Number };
-// The components whose flags write a value (the setup program's first and
-// second flags).
-enum RegistryComponents : unsigned {
-  kByCoreServer = 1,
-  kByRequestAgent = 2,
-};
 // What the removal does with a value: takes it off (for the components it
 // removes), or keeps it, naming it in its question and notice (a setting
 // the system has whether the product is there or not).
@@ -72,7 +68,7 @@ inline constexpr RegistryValueRow kRegistryValues[] = {
      .place = RegistryPlace::VersionKey,
      .field = "/STATEDIR",
      .text = &SettingsValues::stateDir,
-     .components = kByCoreServer,
+     .components = kCoreServer,
      .removal = OnRemoval::Removed,
      .setFailed = "Error setting WD  path in the Registry"},
     {.name = kMaxClientsValue,
@@ -80,7 +76,7 @@ inline constexpr RegistryValueRow kRegistryValues[] = {
      .place = RegistryPlace::VersionKey,
      .field = "/CONNECTIONS",
      .number = &SettingsValues::maxConnections,
-     .components = kByRequestAgent,
+     .components = kRequestAgent,
      .removal = OnRemoval::Removed,
      .setFailed = "Error setting the Maximum connections key."},
     {.name = kTempValue,
@@ -88,7 +84,7 @@ inline constexpr RegistryValueRow kRegistryValues[] = {
      .place = RegistryPlace::DefaultEnvironment,
      .field = "/TEMPDIR",
      .text = &SettingsValues::tempDir,
-     .components = kByCoreServer | kByRequestAgent,
+     .components = kCoreServer | kRequestAgent,
      .removal = OnRemoval::Kept,
      .shortestWritten = 3,
      .setFailed = "Error setting Temp  path in the Registry"},

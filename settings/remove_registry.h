@@ -32,7 +32,7 @@ struct ProductRegistry {
 // Reads what is there; a key or value that cannot be read counts as absent.
 ProductRegistry ReadProductRegistry();
 
-// Whether the row is one the removal of `components` (RegistryComponents)
+// Whether the row is one the removal of `components` (Components)
 // takes off.
 bool RemovalTakes(const RegistryValueRow& row, unsigned components);
 

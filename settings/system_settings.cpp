@@ -97,8 +97,7 @@ void SetRegistryRow(const RegistryValueRow& row, const SettingsValues& values) {
 
 void ApplySystemSettings(const SettingsValues& values) {
   const bool coreServer = IsSet(installParams.coreServerFlag);
-  const unsigned installed = (coreServer ? kByCoreServer : 0u) |
-                             (IsSet(installParams.requestAgentFlag) ? kByRequestAgent : 0u);
+  const unsigned installed = InstalledComponents(installParams);
   if (coreServer) RegisterProductAddin();
   for (const RegistryValueRow& row : kRegistryValues)
     if ((row.components & installed) != 0) SetRegistryRow(row, values);

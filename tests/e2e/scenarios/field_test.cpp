@@ -51,8 +51,7 @@ std::string OptionText(const std::string& name, const std::string& value) {
 
 // The registry rows' components that the mode's flags ("1|1|0") install.
 unsigned RegistryComponentsOf(const std::string& flags) {
-  return (flags.compare(0, 1, "1") == 0 ? kByCoreServer : 0u) |
-         (flags.compare(2, 1, "1") == 0 ? kByRequestAgent : 0u);
+  return ComponentsOf(flags.compare(0, 1, "1") == 0, flags.compare(2, 1, "1") == 0, false);
 }
 
 // A registry value as the configuration writes `kept`, as the registry

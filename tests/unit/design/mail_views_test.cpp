@@ -151,7 +151,9 @@ TEST_F(MailViewsTest, EachFailureEndsTheRunAsItsRowSays) {
       {"OpenDatabase@@m#1", "Error opening @m", {"@s"}},
       {"GetDatabaseId@@s", "Error getting ID from krmail.vpl database.", {"@s", "@m"}},
       {"GetDatabaseId@@m", "Error getting ID from mail.vpl database.", {"@s", "@m"}},
-      // The first close of the mail template is the backup's own.
+      // The first close of the mail template is the backup's own. The
+      // message's "daatabase" is the setup program's own text, which
+      // administrators and their scripts search for: kept as it stands.
       {"CloseDatabase@@m#2", "Error closing MAIL04.VPL daatabase.", {"@s"}},
       {"OpenDatabase@@mb#1", "Error opening @mb", {"@s"}},
       {"GetDatabaseId@@mb", "Error getting ID from mailbox.vpl database.", {"@s", "@mb"}},

@@ -93,8 +93,7 @@ TEST_F(RemoveRegistryTest, TakesOffTheProductsValuesAndOnlyEmptyKeys) {
     SCOPED_TRACE(row.name);
     DeleteKeyTree(HKEY_LOCAL_MACHINE, kOstrel);
     for (const auto& entry : row.before) PutValue(entry.first, entry.second);
-    const unsigned components = (row.removeWorkingDir ? kByCoreServer : 0u) |
-                                (row.removeMaxClients ? kByRequestAgent : 0u);
+    const unsigned components = ComponentsOf(row.removeWorkingDir, row.removeMaxClients, false);
     EXPECT_EQ(RegistryHasWork(ReadProductRegistry(), components), row.work);
     std::vector<std::string> boxes;
     {
