@@ -212,6 +212,31 @@ struct RunFigures {
 // dialog of the full installation is accepted (with the copy into the
 // address book when `addressBook`), and the closing notice is answered as
 // soon as it shows.
+// Clicks the dialog's OK, then answers each message box with OK as it
+// shows, calling `onBox` with it first, until the program ends (or an
+// hour has gone); the seconds from the click. Polled every 5 ms: often
+// enough to add little to what is measured, seldom enough not to keep the
+// Wine server from the utility's own calls.
+template <typename OnBox>
+double ClickOkAndAnswerEachBox(DriverRun* run, OnBox onBox) {
+  const HANDLE process = run->process.hProcess;
+  const double start = Now();
+  ClickButton(run->dialog, IDOK);
+  while (WaitForSingleObject(process, 5) == WAIT_TIMEOUT) {
+    for (HWND window : ProcessDialogs(run->process.dwProcessId)) {
+      if (!IsMessageBox(window) || std::find(run->seenBoxes.begin(), run->seenBoxes.end(),
+                                             window) != run->seenBoxes.end())
+        continue;
+      onBox(window);
+      run->seenBoxes.push_back(window);
+      PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
+    }
+    if (Now() - start > 3600) break;
+  }
+  return Now() - start;
+}
+
 inline RunFigures RunInstallation(const std::string& root, bool addressBook) {
   RunFigures f;
   const std::string data = root + "\\Data";
@@ -246,24 +271,11 @@ inline RunFigures RunInstallation(const std::string& root, bool addressBook) {
   f.idleMb = Megabytes(MemoryOf(process).WorkingSetSize);
   std::string notice;
   const double start = Now();
-  ClickButton(run.dialog, IDOK);
-  // Polled every 5 ms: often enough to add little to what is measured, seldom
-  // enough not to keep the Wine server from the utility's own calls.
-  while (WaitForSingleObject(process, 5) == WAIT_TIMEOUT) {
-    for (HWND window : ProcessDialogs(run.process.dwProcessId)) {
-      if (!IsMessageBox(window) || std::find(run.seenBoxes.begin(), run.seenBoxes.end(),
-                                             window) != run.seenBoxes.end())
-        continue;
-      f.peakMb = Megabytes(MemoryOf(process).PeakWorkingSetSize);
-      f.noticeSeconds = Now() - start;
-      run.seenBoxes.push_back(window);
-      notice = MessageBoxText(ReadWindow(window));
-      PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
-    }
-    if (Now() - start > 3600) break;
-  }
-  f.seconds = Now() - start;
+  f.seconds = ClickOkAndAnswerEachBox(&run, [&](HWND window) {
+    f.peakMb = Megabytes(MemoryOf(process).PeakWorkingSetSize);
+    f.noticeSeconds = Now() - start;
+    notice = MessageBoxText(ReadWindow(window));
+  });
   run.exited = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
   RunEnd end = EndRun(&run, 10000);
   Snapshot(root, after);

@@ -39,21 +39,9 @@ Figures RunVerify(const std::string& root) {
   }
   const HANDLE process = run.process.hProcess;
   const double idle = bench::Megabytes(bench::MemoryOf(process).WorkingSetSize);
-  const double start = Now();
-  ClickButton(run.dialog, IDOK);
-  while (WaitForSingleObject(process, 5) == WAIT_TIMEOUT) {
-    for (HWND window : ProcessDialogs(run.process.dwProcessId)) {
-      if (!IsMessageBox(window) || std::find(run.seenBoxes.begin(), run.seenBoxes.end(),
-                                             window) != run.seenBoxes.end())
-        continue;
-      f.peakAboveMb = bench::Megabytes(bench::MemoryOf(process).PeakWorkingSetSize) - idle;
-      run.seenBoxes.push_back(window);
-      PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
-    }
-    if (Now() - start > 3600) break;
-  }
-  f.seconds = Now() - start;
+  f.seconds = bench::ClickOkAndAnswerEachBox(&run, [&](HWND) {
+    f.peakAboveMb = bench::Megabytes(bench::MemoryOf(process).PeakWorkingSetSize) - idle;
+  });
   const RunEnd end = EndRun(&run, 10000);
   std::map<std::string, int> opens;
   const std::string text = ReadWholeFile(trace);

@@ -32,20 +32,35 @@ void CopyView(DBHANDLE source, VDBID* sourceId, DBHANDLE target, VDBID* targetId
     FatalExit(copyFailed);
 }
 
+
+// A template the views go into: opened, backed up first.
+DBHANDLE OpenTarget(const std::string& path, const std::string& backupPath) {
+  DBHANDLE target = 0;
+  if (platform::OpenDatabase(path, &target) != 0) FatalExit("Error opening " + path);
+  CreateDatabaseFromTemplate(path, backupPath);
+  return target;
+}
+
+// One view put in place of an earlier copy (a target without one is fine).
+void ReplaceView(DBHANDLE source, VDBID* sourceId, DBHANDLE target, VDBID* targetId,
+                 const DesignElement& view, const std::string& targetReplicaFailed,
+                 const std::string& copyFailed) {
+  NOTEID noteId = 0;
+  if (platform::FindDesignNote(target, view.name, view.lookupClass, &noteId) == 0)
+    platform::DeleteNote(target, noteId, 0);
+  CopyView(source, sourceId, target, targetId, view, targetReplicaFailed, copyFailed);
+}
+
 }  // namespace
 
 void InstallMailTemplateViews() {
   const DatabaseStep step;
   const std::string sourcePath = DataFilePath(kProductMailDesignFile);
   DBHANDLE source = 0;
-  DBHANDLE target = 0;
   if (platform::OpenDatabase(sourcePath, &source) != 0)
     FatalExit("Error opening " + sourcePath);
-
-  const std::string mailPath = DataFilePath(installParams.mailTemplateName);
-  if (platform::OpenDatabase(mailPath, &target) != 0)
-    FatalExit("Error opening " + mailPath);
-  CreateDatabaseFromTemplate(mailPath, DataFilePath(kMailTemplateBackupFile));
+  DBHANDLE target = OpenTarget(DataFilePath(installParams.mailTemplateName),
+                               DataFilePath(kMailTemplateBackupFile));
 
   VDBID sourceId = {};
   VDBID targetId = {};
@@ -62,25 +77,16 @@ void InstallMailTemplateViews() {
       // ("daatabase" as the message has always read).
       if (platform::CloseDatabase(target) != 0)
         FatalExit("Error closing " + installParams.mailTemplateName + " daatabase.");
-      const std::string mailboxPath = DataFilePath(kMailboxTemplateFile);
-      if (platform::OpenDatabase(mailboxPath, &target) != 0)
-        FatalExit("Error opening " + mailboxPath);
-      CreateDatabaseFromTemplate(mailboxPath, DataFilePath(kMailboxBackupFile));
+      target = OpenTarget(DataFilePath(kMailboxTemplateFile), DataFilePath(kMailboxBackupFile));
       if (platform::GetDatabaseId(target, &targetId) != 0)
         FatalExit("Error getting ID from mailbox.vpl database.");
       current = view.into;
     }
-
-    // An earlier copy of the view goes first; a target without one is fine.
-    NOTEID noteId = 0;
-    if (platform::FindDesignNote(target, view.name, view.lookupClass, &noteId) == 0)
-      platform::DeleteNote(target, noteId, 0);
-
-    CopyView(source, &sourceId, target, &targetId, view,
-             "Error getting the replica information for mailbox.vpl.",
-             view.into == DesignTemplate::mailboxTemplate
-                 ? "Error copying a view from krmail.vpl to mailbox.vpl."
-                 : "Error copying a view from krmail.vpl to mail.vpl.");
+    ReplaceView(source, &sourceId, target, &targetId, view,
+                "Error getting the replica information for mailbox.vpl.",
+                view.into == DesignTemplate::mailboxTemplate
+                    ? "Error copying a view from krmail.vpl to mailbox.vpl."
+                    : "Error copying a view from krmail.vpl to mail.vpl.");
   }
 
   if (platform::CloseDatabase(source) != 0)
@@ -90,7 +96,7 @@ void InstallMailTemplateViews() {
 }
 
 void ReplaceViews(const std::string& templateFile, const std::vector<const DesignElement*>& views,
-                      const std::string& backupFile) {
+                  const std::string& backupFile) {
   const DatabaseStep step;
   // The mail design as the start-up's renames leave it, or as it is
   // shipped when no rename has run.
@@ -99,13 +105,9 @@ void ReplaceViews(const std::string& templateFile, const std::vector<const Desig
       WhatIfFileThere(DataFilePath(KRN_TEMPLATE_MAIL_DESIGN_SHIPPED)))
     sourcePath = DataFilePath(KRN_TEMPLATE_MAIL_DESIGN_SHIPPED);
   DBHANDLE source = 0;
-  DBHANDLE target = 0;
   if (platform::OpenDatabase(sourcePath, &source) != 0)
     FatalExit("Error opening " + sourcePath);
-  const std::string targetPath = DataFilePath(templateFile);
-  if (platform::OpenDatabase(targetPath, &target) != 0)
-    FatalExit("Error opening " + targetPath);
-  CreateDatabaseFromTemplate(targetPath, DataFilePath(backupFile));
+  DBHANDLE target = OpenTarget(DataFilePath(templateFile), DataFilePath(backupFile));
 
   VDBID sourceId = {};
   VDBID targetId = {};
@@ -113,14 +115,10 @@ void ReplaceViews(const std::string& templateFile, const std::vector<const Desig
     FatalExit("Error getting ID from krmail.vpl database.");
   if (platform::GetDatabaseId(target, &targetId) != 0)
     FatalExit("Error getting ID from " + templateFile + " database.");
-  for (const DesignElement* view : views) {
-    NOTEID noteId = 0;
-    if (platform::FindDesignNote(target, view->name, view->lookupClass, &noteId) == 0)
-      platform::DeleteNote(target, noteId, 0);
-    CopyView(source, &sourceId, target, &targetId, *view,
-             "Error getting the replica information for " + templateFile + ".",
-             "Error copying a view from krmail.vpl to " + templateFile + ".");
-  }
+  for (const DesignElement* view : views)
+    ReplaceView(source, &sourceId, target, &targetId, *view,
+                "Error getting the replica information for " + templateFile + ".",
+                "Error copying a view from krmail.vpl to " + templateFile + ".");
   if (platform::CloseDatabase(source) != 0) FatalExit("Error closing krmail.vpl database.");
   if (platform::CloseDatabase(target) != 0)
     FatalExit("Error closing " + templateFile + " database.");

@@ -86,10 +86,19 @@ TEST_F(SideBySide, ChecksOfAnyKindRunTogetherAndShareOneLogsDocumentWhole) {
   for (PROCESS_INFORMATION& process : runs) EXPECT_EQ(Finish(process), 0u);
   const std::string text = ReadWholeFile(log);
   EXPECT_EQ(text.find("Another Kestrune configuration"), std::string::npos) << text;
-  std::size_t shared = 0;
-  for (std::size_t at = 0; (at = text.find("with the other checks", at)) != std::string::npos; ++at)
-    ++shared;
-  EXPECT_EQ(shared, runs.size()) << text;
+  // Nine runs writing one log at once, each line whole and none lost: a
+  // start, a share of the lock and an end of each.
+  const auto count = [&](const std::string& words) {
+    std::size_t found = 0;
+    for (std::size_t at = 0; (at = text.find(words, at)) != std::string::npos; ++at) ++found;
+    return found;
+  };
+  EXPECT_EQ(count(" started; command line: "), runs.size()) << text;
+  EXPECT_EQ(count("with the other checks"), runs.size()) << text;
+  EXPECT_EQ(count("exit code 0"), runs.size()) << text;
+  for (const std::string& line : TextLines(text))
+    EXPECT_TRUE(line.size() > 24 && line[4] == '-' && line[10] == ' ' && line[23] == ' ')
+        << "torn: [" << line << "]";
   // Each run put its whole document in place; the last one stays, whole.
   Json document;
   std::string error;
