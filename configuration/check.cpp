@@ -203,7 +203,7 @@ void CheckRegistryValues(const ConfigValues& values, std::vector<CheckedItem>* i
     DWORD type = 0;
     std::string data;
     if (!ReadMachineValue(version ? HKEY_LOCAL_MACHINE : HKEY_USERS,
-                          version ? VersionSubkey() : ".DEFAULT\\Environment", row.name, &type,
+                          version ? VersionSubkey() : kDefaultEnvironmentSubkey, row.name, &type,
                           &data)) {
       Found(&item, ItemState::Missing, "not there", "the value is not there");
     } else if (type != expectedType) {
@@ -595,7 +595,7 @@ bool RegistryValuesInForce(PresetValues* values) {
     DWORD type = 0;
     std::string data;
     if (!ReadMachineValue(version ? HKEY_LOCAL_MACHINE : HKEY_USERS,
-                          version ? VersionSubkey() : ".DEFAULT\\Environment", row.name, &type, &data))
+                          version ? VersionSubkey() : kDefaultEnvironmentSubkey, row.name, &type, &data))
       continue;
     // A value the system has whether the product is there or not tells
     // nothing of the configuration.

@@ -7,4 +7,6 @@ std::string ProductSubkey() {
 
 std::string VersionSubkey() { return ProductSubkey() + "\\" + kVersionKey; }
 
+std::string SetupSubkey() { return ProductSubkey() + "\\" + kSetupKey; }
+
 std::string VersionKeyPath() { return "HKEY_LOCAL_MACHINE\\" + VersionSubkey(); }

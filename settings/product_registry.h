@@ -15,6 +15,11 @@ inline constexpr char kSoftwareKey[] = "SOFTWARE";
 inline constexpr char kVendorKey[] = "Ostrel";
 inline constexpr char kProductKey[] = "Kestrune";
 inline constexpr char kVersionKey[] = "1.2";
+// The package's key beside the version key, where it remembers the values
+// an installation used: SOFTWARE\Ostrel\Kestrune\Setup.
+inline constexpr char kSetupKey[] = "Setup";
+// The default profile's environment, below HKEY_USERS.
+inline constexpr char kDefaultEnvironmentSubkey[] = ".DEFAULT\\Environment";
 
 // The version key's values: the core server's state directory and the
 // request agent's maximum number of connections.
@@ -119,6 +124,8 @@ static_assert(RegistryRowIndex(kWorkingDirValue) < kRegistryValueCount &&
 // HKEY_LOCAL_MACHINE.
 std::string ProductSubkey();
 std::string VersionSubkey();
+// SOFTWARE\Ostrel\Kestrune\Setup, below HKEY_LOCAL_MACHINE.
+std::string SetupSubkey();
 
 // HKEY_LOCAL_MACHINE\SOFTWARE\Ostrel\Kestrune\1.2, as the texts name it.
 std::string VersionKeyPath();
