@@ -305,6 +305,28 @@ std::string SystemTempDir() {
   return std::string(windows) + "\\Temp";
 }
 
+// Each field's proposal as the package passes it on the utility's command
+// line, in the field table's order: " /STATEDIR=\"...\" ..."; only the
+// directories' with `directoriesOnly` (what the full UI's recording gets).
+std::string ProposedOptions(const Workspace& workspace, bool directoriesOnly) {
+  std::string options;
+  for (const Field& field : AllFields()) {
+    if (directoriesOnly && field.kind != FieldKind::Directory) continue;
+    std::string value;
+    switch (field.kind) {
+      case FieldKind::Directory:
+        value = Quoted(field.proposal == Proposal::UnderInstallDir
+                           ? workspace.installDir + field.proposedText
+                           : SystemTempDir());
+        break;
+      case FieldKind::Number: value = std::to_string(field.proposedNumber); break;
+      case FieldKind::Choice: value = field.choices[field.proposedNumber]; break;
+    }
+    options += " /" + std::string(field.option) + "=" + value;
+  }
+  return options;
+}
+
 const char kDefaultEnvironment[] = ".DEFAULT\\Environment";
 
 // The default profile's Temp as a Windows installation has it before the
@@ -1188,22 +1210,22 @@ TEST_F(Package, AtFullUiTheUtilityAsksInItsDialog) {
   ASSERT_TRUE(install.exited);
   EXPECT_EQ(install.exitCode, 0u);
   EXPECT_EQ(install.dialogs, Lines{"Kestrune Installation"});
-  const std::string stateDir = " /STATEDIR=\"" + workspace.installDir + "\\Mbxstate\"";
   const Lines runs = StartedCommandLines(KrnLog(workspace));
-  const std::string tempDir = " /TEMPDIR=" + Quoted(SystemTempDir());
   ASSERT_EQ(runs.size(), 2u) << Joined(runs);
   // The dialog's answers go to a file in a new folder of the user's
   // temporary folder, deleted once read, and come back as the
   // configuration's options.
   const std::string recording =
-      CommandLine(workspace, "1|1|1", " /RECORD" + stateDir + tempDir, KrnLog(workspace)) +
+      CommandLine(workspace, "1|1|1", " /RECORD" + ProposedOptions(workspace, true),
+                  KrnLog(workspace)) +
       " /SAVEINF=\"" + SystemTempPath() + "krnask";
   ASSERT_EQ(runs[0].substr(0, recording.size()), recording) << runs[0];
   const std::string answers = runs[0].substr(recording.size() - 6 - SystemTempPath().size());
   const std::string answersFolder = answers.substr(0, answers.rfind('\\'));
   EXPECT_FALSE(DirectoryExists(answersFolder)) << answersFolder;
-  EXPECT_EQ(runs[1], CommandLine(workspace, "1|1|1",
-                                 " /SILENT" + stateDir + tempDir + " /CONNECTIONS=50 /ADMIN=separate",
+  // Confirmed with the proposals: the configuration's options are every
+  // field's, as the dialog proposed them.
+  EXPECT_EQ(runs[1], CommandLine(workspace, "1|1|1", " /SILENT" + ProposedOptions(workspace, false),
                                  KrnLog(workspace)));
   EXPECT_TRUE(Contains(ReadWholeFile(KrnLog(workspace)),
                        "exit code 0 (recording run: nothing was changed)"));

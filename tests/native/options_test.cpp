@@ -8,6 +8,7 @@
 
 #include "app/arguments.h"
 #include "app/options.h"
+#include "configuration/fields.h"
 
 namespace {
 
@@ -278,8 +279,9 @@ TEST(ParseOptions, ADirectoryMustBeAFullPath) {
       {"\\\\\\share", false},  {"1:\\state", false},            {" C:\\state", false},
   };
   for (const Row& row : rows) {
-    for (const char* option : {"STATEDIR", "TEMPDIR"}) {
-      const std::string text = "/" + std::string(option) + "=\"" + row.directory + "\"";
+    for (const Field& field : AllFields()) {
+      if (field.kind != FieldKind::Directory) continue;
+      const std::string text = "/" + std::string(field.option) + "=\"" + row.directory + "\"";
       SCOPED_TRACE(text);
       InstallOptions options;
       std::string error;

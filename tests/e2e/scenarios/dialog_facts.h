@@ -15,10 +15,12 @@ extern const char kCaption[];      // "Kestrune Install"
 // The mode flags "c|a|t" that select dialog `resource`.
 std::string FlagsOf(int resource);
 
+// What the proposals are made from: each directory field's proposal from
+// the field table (under the installation directory, or the system's
+// temporary directory), the backup notices' mail template.
 struct Proposals {
-  std::string stateDir;      // installDir + "\Mbxstate"
-  std::string tempDir;       // the system's temporary directory
-  std::string mailTemplate;  // "MAIL4.VPL"
+  std::string installDir;
+  std::string mailTemplate = "MAIL4.VPL";
 };
 
 // Compares the dialog read from the screen with what dialog `resource`

@@ -79,8 +79,7 @@ TEST_F(QuotedArgument, AnInteractiveRunShowsTheDialogOfTheFieldsInsideTheQuotes)
   ScriptResult run = RunScript(QuotedLaunch(workspace, ""), {{Step::Click, IDOK}});
 
   ASSERT_TRUE(run.dialogSeen) << Joined(run.problems);
-  const Proposals proposals = {workspace.installDir + "\\Mbxstate", SystemTempPath(),
-                               "MAIL4.VPL"};
+  const Proposals proposals = {workspace.installDir};
   EXPECT_EQ(CompareOpenedDialog(IDD_FULL_INSTALL, proposals, run.looks.front().state), "");
   EXPECT_EQ(CompareEnd(run.end, Exit::NotOne, "SUCCESS", true), "");
   EXPECT_TRUE(DirectoryExists(workspace.installDir + "\\Mbxstate"));

@@ -167,7 +167,7 @@ TEST_P(StartUp, RunsAsTheRowSays) {
   EXPECT_EQ(CompareRuntime(TraceCalls(workspace), row.runtime), "");
   EXPECT_EQ(result.dialogSeen, row.dialog != 0);
   if (row.dialog != 0 && !result.looks.empty()) {
-    Proposals proposals = {workspace.installDir + "\\Mbxstate", SystemTempPath(), "MAIL4.VPL"};
+    const Proposals proposals = {workspace.installDir};
     EXPECT_EQ(CompareOpenedDialog(row.dialog, proposals, result.looks.front().state), "");
     EXPECT_EQ(CompareLooksWhileOpen(result.looks), "");
   }

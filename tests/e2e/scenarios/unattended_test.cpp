@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "configuration/fields.h"
 #include "core/unique_handle.h"
 #include "dialog_facts.h"
 #include "driver/machine.h"
@@ -1047,10 +1048,21 @@ Lines TemporaryFiles(const std::string& folder) {
   return found;
 }
 
+// The [Configuration] section a configuration of the request agent's mode
+// writes with `values` (by option): each of the mode's fields, by its key,
+// in the field table's order.
+std::string RequestAgentSection(const std::map<std::string, std::string>& values) {
+  std::string section = "[Configuration]\r\n";
+  for (const Field* field : FieldsOf(kRequestAgent))
+    section += std::string(field->key) + "=" + values.at(field->option) + "\r\n";
+  return section;
+}
+
 TEST_F(Unattended, TheAnswerFileIsWrittenInItsEncodingWithEveryOtherLineKept) {
   // Another section and comments, one with a character the code page lacks.
   const std::wstring kept = L"; answers of site 7, \u03A9 wing\r\n[Deploy]\r\nShare=\\\\srv\\krn\r\n\r\n";
-  const std::wstring section = L"[Configuration]\r\nTempDir=%T\r\nMaxConnections=12\r\n";
+  const std::string narrow = RequestAgentSection({{"TEMPDIR", "%T"}, {"CONNECTIONS", "12"}});
+  const std::wstring section(narrow.begin(), narrow.end());
   const std::wstring other = L"; kept too\r\n\r\n[Other]\r\nKey=Value\r\n";
   const struct {
     const char* name;
@@ -1162,7 +1174,7 @@ TEST_F(Unattended, ARunKilledWhileWritingTheAnswerFileLeavesTheOldFileOrTheNew) 
   const std::string old = "[Configuration]\r\nTempDir=C:\\Old\r\n" + archive;
   const std::string tempDir = workspace.root + "\\T";
   const std::string written =
-      "[Configuration]\r\nTempDir=" + tempDir + "\r\nMaxConnections=12\r\n" + archive;
+      RequestAgentSection({{"TEMPDIR", tempDir}, {"CONNECTIONS", "12"}}) + archive;
   ASSERT_TRUE(WriteWholeFile(answers, old));
   const std::string log = workspace.root + "\\krn.log";
   const Launch launch = WithOptions(

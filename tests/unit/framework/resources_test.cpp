@@ -9,6 +9,7 @@
 
 #include "framework_probe.h"
 #include "res/resource.h"
+#include "tests/support/dialog_table.h"
 
 namespace {
 
@@ -110,128 +111,33 @@ bool ReadTemplate(UINT id, DialogTemplate* dialog) {
 
 // ------------------------------------------------------------ the table
 
-enum Kind { kEdit, kLabel, kFirstRadio, kRadio, kOkButton, kButton };
-
-DWORD StyleOf(Kind kind) {
+DWORD StyleOf(ControlKind kind) {
   const DWORD child = WS_CHILD | WS_VISIBLE;
   switch (kind) {
-    case kEdit: return child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT;
-    case kLabel: return child | WS_GROUP | SS_LEFT;
-    case kFirstRadio: return child | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP;
-    case kRadio: return child | BS_AUTORADIOBUTTON | WS_TABSTOP;
-    case kOkButton: return child | BS_DEFPUSHBUTTON | WS_TABSTOP;
-    case kButton: return child | BS_PUSHBUTTON | WS_TABSTOP;
+    case ControlKind::Edit: return child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT;
+    case ControlKind::Label: return child | WS_GROUP | SS_LEFT;
+    case ControlKind::FirstRadio: return child | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP;
+    case ControlKind::Radio: return child | BS_AUTORADIOBUTTON | WS_TABSTOP;
+    case ControlKind::OkButton: return child | BS_DEFPUSHBUTTON | WS_TABSTOP;
+    case ControlKind::Button: return child | BS_PUSHBUTTON | WS_TABSTOP;
   }
   return 0;
 }
 
-WORD ClassOf(Kind kind) {
+WORD ClassOf(ControlKind kind) {
   switch (kind) {
-    case kEdit: return 0x81;
-    case kLabel: return 0x82;
+    case ControlKind::Edit: return 0x81;
+    case ControlKind::Label: return 0x82;
     default: return 0x80;
   }
 }
 
-struct ControlRow {
-  int id;
-  Kind kind;
-  const char* text;
-  short x, y, cx, cy;
-};
-
-struct TemplateRow {
-  UINT id;
-  const char* caption;
-  short cx, cy;
-  std::vector<ControlRow> controls;
-};
-
-const char kStateLabel[] = "Enter the drive and directory where KRN State DB files should reside";
-const char kTempLabel[] = "Enter the drive and directory to be used for tmp files";
-const char kCopyRadio[] = "Copy KRN admin forms and views to the Peoplefile";
-const char kDatabaseRadio[] = "Create a separate database for KRN administration";
-const char kNotice1008[] =
-    "Install program backs up these files: MAILVPL.BAK for MAIL4.VPL; and MAILBVPL.BAK for "
-    "MAILBOX.VPL.";
-const char kNotice1009[] =
-    "Install program backs up these files: PUBVPL.BAK for PUBNAMES.VPL;  MAILVPL.BAK for "
-    "MAIL4.VPL; and MAILBVPL.BAK for MAILBOX.VPL.";
-
-const TemplateRow kTemplates[] = {
-    {101, "KRN Request Agent", 217, 98,
-     {{1, kOkButton, "OK", 50, 80, 50, 14},
-      {2, kButton, "Cancel", 116, 80, 50, 14},
-      {1007, kLabel, "Max number of connections", 7, 44, 92, 7},
-      {1010, kEdit, "", 5, 54, 128, 12},
-      {1001, kEdit, "", 5, 18, 185, 12},
-      {-1, kLabel, kTempLabel, 5, 8, 190, 10}}},
-    {102, "Kestrune Installation", 230, 184,
-     {{1000, kEdit, "", 5, 17, 185, 12},
-      {1001, kEdit, "", 5, 47, 185, 12},
-      {1004, kFirstRadio, kCopyRadio, 4, 74, 215, 10},
-      {1005, kRadio, kDatabaseRadio, 4, 118, 201, 10},
-      {1, kOkButton, "OK", 59, 164, 50, 14},
-      {-1, kLabel, kStateLabel, 5, 6, 223, 10},
-      {-1, kLabel, kTempLabel, 5, 36, 190, 10},
-      {2, kButton, "Cancel", 125, 164, 50, 14},
-      {1008, kLabel, kNotice1008, 38, 131, 191, 18},
-      {1009, kLabel, kNotice1009, 39, 87, 191, 30}}},
-    {103, "KRN Core Server Software Install", 230, 94,
-     {{1000, kEdit, "", 5, 17, 185, 12},
-      {1001, kEdit, "", 5, 47, 185, 12},
-      {1, kOkButton, "OK", 56, 72, 50, 14},
-      {-1, kLabel, kStateLabel, 5, 6, 223, 10},
-      {-1, kLabel, kTempLabel, 5, 36, 190, 10},
-      {2, kButton, "Cancel", 125, 72, 50, 14}}},
-    {104, "Kestrune Installation", 230, 211,
-     {{1000, kEdit, "", 5, 17, 185, 12},
-      {1001, kEdit, "", 5, 47, 185, 12},
-      {1004, kFirstRadio, kCopyRadio, 5, 96, 215, 10},
-      {1005, kRadio, kDatabaseRadio, 4, 139, 201, 10},
-      {1, kOkButton, "OK", 59, 186, 50, 14},
-      {-1, kLabel, kStateLabel, 5, 6, 223, 10},
-      {-1, kLabel, kTempLabel, 5, 36, 190, 10},
-      {2, kButton, "Cancel", 125, 186, 50, 14},
-      {1008, kLabel, kNotice1008, 34, 153, 191, 18},
-      {1009, kLabel, kNotice1009, 35, 109, 191, 27},
-      {1007, kLabel, "Request Agent Max number of connections", 5, 65, 148, 9},
-      {1010, kEdit, "", 5, 77, 140, 12}}},
-    {105, "Kestrune Installation", 230, 121,
-     {{1000, kEdit, "", 5, 17, 185, 12},
-      {1001, kEdit, "", 5, 47, 185, 12},
-      {1, kOkButton, "OK", 59, 103, 50, 14},
-      {-1, kLabel, kStateLabel, 5, 6, 223, 10},
-      {-1, kLabel, kTempLabel, 5, 36, 190, 10},
-      {2, kButton, "Cancel", 125, 103, 50, 14},
-      {1007, kLabel, "Max number of connections", 6, 66, 92, 7},
-      {1010, kEdit, "", 5, 77, 128, 12}}},
-    {106, "Kestrune Installation", 230, 172,
-     {{1001, kEdit, "", 5, 18, 185, 12},
-      {1004, kFirstRadio, kCopyRadio, 2, 69, 215, 10},
-      {1005, kRadio, kDatabaseRadio, 4, 114, 201, 10},
-      {1, kOkButton, "OK", 59, 153, 50, 14},
-      {-1, kLabel, kTempLabel, 5, 6, 190, 10},
-      {2, kButton, "Cancel", 125, 153, 50, 14},
-      {1008, kLabel, kNotice1008, 34, 126, 191, 18},
-      {1009, kLabel, kNotice1009, 34, 81, 191, 30},
-      {1007, kLabel, "Max number of connections", 7, 38, 92, 7},
-      {1010, kEdit, "", 5, 51, 128, 12}}},
-    {107, "KRN System Administration Templates Install", 230, 125,
-     {{1004, kFirstRadio, kCopyRadio, 4, 11, 215, 10},
-      {1005, kRadio, kDatabaseRadio, 4, 58, 201, 10},
-      {1, kOkButton, "OK", 59, 104, 50, 14},
-      {2, kButton, "Cancel", 125, 104, 50, 14},
-      {1008, kLabel, kNotice1008, 34, 73, 191, 18},
-      {1009, kLabel, kNotice1009, 33, 24, 191, 30}}},
-};
-
 TEST(DialogTemplates, HoldTheControlsOfTheTable) {
   const DWORD frame = DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT;
-  for (const TemplateRow& row : kTemplates) {
-    SCOPED_TRACE("dialog " + std::to_string(row.id));
+  for (const DialogRow& row : DialogTable()) {
+    SCOPED_TRACE("dialog " + std::to_string(row.resource));
     DialogTemplate dialog;
-    ASSERT_TRUE(ReadTemplate(row.id, &dialog)) << "no US-English template, or not a plain one";
+    ASSERT_TRUE(ReadTemplate(row.resource, &dialog)) << "no US-English template, or not a plain one";
     EXPECT_EQ(dialog.style, frame);
     EXPECT_EQ(dialog.exStyle, 0u);
     EXPECT_EQ(dialog.x, 0);
@@ -243,7 +149,7 @@ TEST(DialogTemplates, HoldTheControlsOfTheTable) {
     EXPECT_EQ(dialog.font, "MS Sans Serif");
     ASSERT_EQ(dialog.items.size(), row.controls.size());
     for (std::size_t i = 0; i < row.controls.size(); ++i) {
-      const ControlRow& want = row.controls[i];
+      const DialogControl& want = row.controls[i];
       const ItemTemplate& got = dialog.items[i];
       SCOPED_TRACE("control " + std::to_string(i) + " (" + std::to_string(want.id) + ")");
       EXPECT_EQ(got.id, static_cast<WORD>(want.id));
@@ -260,9 +166,9 @@ TEST(DialogTemplates, HoldTheControlsOfTheTable) {
 }
 
 TEST(DialogTemplates, MakeDialogsWithTheirCaptionControlsAndTexts) {
-  for (const TemplateRow& row : kTemplates) {
-    SCOPED_TRACE("dialog " + std::to_string(row.id));
-    CLiveDialog dialog(row.id);
+  for (const DialogRow& row : DialogTable()) {
+    SCOPED_TRACE("dialog " + std::to_string(row.resource));
+    CLiveDialog dialog(row.resource);
     ASSERT_NE(dialog.m_hWnd, nullptr);
     char text[512] = "";
     GetWindowTextA(dialog.m_hWnd, text, sizeof text);
