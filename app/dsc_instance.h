@@ -1,5 +1,5 @@
 // The instance of the utility's DSC command resource
-// (Ostrel.Kestrune/Configuration, installer/Kestrune.Configuration.dsc.resource.json):
+// (Ostrel.Kestrune/Configuration; its manifest written by installer/make_dsc_manifest.cpp):
 // the JSON object DSC writes on standard input, read into the setup
 // program's six fields and the mode's values, and the state the resource
 // prints back in the same property names. No Win32 here: this also builds

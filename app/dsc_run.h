@@ -1,5 +1,5 @@
 // A call of the utility's DSC command resource (/DSC=GET|TEST|SET|WHATIF,
-// installer/Kestrune.Configuration.dsc.resource.json): the instance comes
+// its manifest from installer/make_dsc_manifest.cpp): the instance comes
 // on standard input (app/dsc_instance.h) and becomes the run's argument and
 // options; the run is then the check, the repair, the configuration or the
 // removal it asks for, and ends by printing the state on standard output,

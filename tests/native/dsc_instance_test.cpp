@@ -143,10 +143,11 @@ TEST(DscInstance, TheStateReadsBackAsTheInstance) {
   EXPECT_FALSE(back.values.adminChoice.has_value());
 }
 
-// A field added to the table and not to the shipped schema (or renamed in
-// one of them) would be refused by DSC before the utility sees it.
+// The manifest as the build writes it from its template and the field
+// table: a property the resource reads and the schema lacks would be
+// refused by DSC before the utility sees it.
 TEST(DscInstance, TheShippedSchemaNamesEveryPropertyTheResourceReads) {
-  std::ifstream file(KRN_SOURCE_DIR "/installer/Kestrune.Configuration.dsc.resource.json");
+  std::ifstream file(KRN_DSC_MANIFEST);
   ASSERT_TRUE(file.good());
   std::stringstream text;
   text << file.rdbuf();
