@@ -36,6 +36,7 @@
 #include "design/product_templates.h"
 #include "res/resource.h"
 #include "scenario_checks.h"
+#include "settings/product_registry.h"
 #include "tests/support/field_cases.h"
 #include "workspace.h"
 
@@ -308,21 +309,26 @@ std::string SystemTempDir() {
 // Each field's proposal as the package passes it on the utility's command
 // line, in the field table's order: " /STATEDIR=\"...\" ..."; only the
 // directories' with `directoriesOnly` (what the full UI's recording gets).
+// A field's proposal as the package makes it (the temporary directory the
+// Windows folder's Temp).
+std::string Proposed(const Workspace& workspace, const Field& field) {
+  switch (field.kind) {
+    case FieldKind::Directory:
+      return field.proposal == Proposal::UnderInstallDir ? workspace.installDir + field.proposedText
+                                                         : SystemTempDir();
+    case FieldKind::Number: return std::to_string(field.proposedNumber);
+    case FieldKind::Choice: return field.choices[field.proposedNumber];
+  }
+  return "";
+}
+
 std::string ProposedOptions(const Workspace& workspace, bool directoriesOnly) {
   std::string options;
   for (const Field& field : AllFields()) {
     if (directoriesOnly && field.kind != FieldKind::Directory) continue;
-    std::string value;
-    switch (field.kind) {
-      case FieldKind::Directory:
-        value = Quoted(field.proposal == Proposal::UnderInstallDir
-                           ? workspace.installDir + field.proposedText
-                           : SystemTempDir());
-        break;
-      case FieldKind::Number: value = std::to_string(field.proposedNumber); break;
-      case FieldKind::Choice: value = field.choices[field.proposedNumber]; break;
-    }
-    options += " /" + std::string(field.option) + "=" + value;
+    const std::string value = Proposed(workspace, field);
+    options += " /" + std::string(field.option) + "=" +
+               (field.kind == FieldKind::Directory ? Quoted(value) : value);
   }
   return options;
 }
@@ -1130,10 +1136,20 @@ TEST_F(Package, AMaintenanceRunWithNothingRememberedTakesTheRecordElseTheValuesI
     EXPECT_EQ(RegText(ReadRegValue(HKEY_LOCAL_MACHINE, kProductKeyPath, "WD")), stateDir + "\\");
     const DWORD connections = recorded ? 120 : 7;
     EXPECT_EQ(ConnectionLimit(), connections);
-    // The record holds the administration design's place too.
-    Lines remembered = {"STATEDIR=" + stateDir, "TEMPDIR=" + SystemTempDir(),
-                        "CONNECTIONS=" + std::to_string(connections)};
-    if (recorded) remembered.push_back("ADMINDESIGN=separate");
+    // Each field's value as configured (given, else proposed); the record
+    // holds every field, the server only those kept in a registry value.
+    const std::map<std::string, std::string> given = {
+        {"STATEDIR", stateDir}, {"CONNECTIONS", std::to_string(connections)}};
+    Lines remembered;
+    for (const Field& field : AllFields()) {
+      bool inRegistry = false;
+      for (const RegistryValueRow& row : kRegistryValues)
+        inRegistry = inRegistry || FindFieldByOption(row.field + 1) == &field;
+      if (!recorded && !inRegistry) continue;
+      const auto value = given.find(field.option);
+      remembered.push_back(std::string(PackageProperty(field)) + "=" +
+                           (value != given.end() ? value->second : Proposed(workspace, field)));
+    }
     remembered.push_back("Remembered=1");
     EXPECT_EQ(RememberedValues(), remembered);
     RemoveEveryVersion();

@@ -632,8 +632,10 @@ std::vector<OptionRow> OptionRows() {
        .exit = zero,
        .status = "SUCCESS",
        .logHas =
-           {"configuring with state directory \"%W\\My State\", temporary directory \"%W\\T\", "
-            "maximum connections 7, administration design copy",
+           // Each value given, in the line that describes the values (a
+           // field not given shows its proposal among them).
+           {"configuring with state directory \"%W\\My State\"", ", temporary directory \"%W\\T\"",
+            ", maximum connections 7", ", administration design copy",
             "message box, not shown (silent run) \"Kestrune Install\": When the install utility is "
             "done, refresh the design of the Address Book database.\\n\\n" +
                 views,
@@ -1050,11 +1052,18 @@ Lines TemporaryFiles(const std::string& folder) {
 
 // The [Configuration] section a configuration of the request agent's mode
 // writes with `values` (by option): each of the mode's fields, by its key,
-// in the field table's order.
+// in the field table's order; a number or choice not given as its
+// proposal. (A directory is always given here.)
 std::string RequestAgentSection(const std::map<std::string, std::string>& values) {
   std::string section = "[Configuration]\r\n";
-  for (const Field* field : FieldsOf(kRequestAgent))
-    section += std::string(field->key) + "=" + values.at(field->option) + "\r\n";
+  for (const Field* field : FieldsOf(kRequestAgent)) {
+    const auto given = values.find(field->option);
+    const std::string value =
+        given != values.end()              ? given->second
+        : field->kind == FieldKind::Number ? std::to_string(field->proposedNumber)
+                                           : field->choices[field->proposedNumber];
+    section += std::string(field->key) + "=" + value + "\r\n";
+  }
   return section;
 }
 
@@ -1063,6 +1072,11 @@ TEST_F(Unattended, TheAnswerFileIsWrittenInItsEncodingWithEveryOtherLineKept) {
   const std::wstring kept = L"; answers of site 7, \u03A9 wing\r\n[Deploy]\r\nShare=\\\\srv\\krn\r\n\r\n";
   const std::string narrow = RequestAgentSection({{"TEMPDIR", "%T"}, {"CONNECTIONS", "12"}});
   const std::wstring section(narrow.begin(), narrow.end());
+  // The same with LF line ends, and without its final line end.
+  std::wstring sectionLf;
+  for (wchar_t c : section)
+    if (c != L'\r') sectionLf += c;
+  const std::wstring sectionUnended = section.substr(0, section.size() - 2);
   const std::wstring other = L"; kept too\r\n\r\n[Other]\r\nKey=Value\r\n";
   const struct {
     const char* name;
@@ -1077,10 +1091,10 @@ TEST_F(Unattended, TheAnswerFileIsWrittenInItsEncodingWithEveryOtherLineKept) {
        kept + section + other, false},
       {"UTF-16BE, with no final line end", Saved::Utf16BE,
        kept + L"[Configuration]\r\nTempDir=C:\\Old",
-       kept + L"[Configuration]\r\nTempDir=%T\r\nMaxConnections=12", false},
+       kept + sectionUnended, false},
       {"UTF-8 without a mark, LF line ends, no section yet", Saved::Utf8,
        L"; \u03A9\n[Other]\nKey=Value\n",
-       L"; \u03A9\n[Other]\nKey=Value\n[Configuration]\nTempDir=%T\nMaxConnections=12\n", false},
+       L"; \u03A9\n[Other]\nKey=Value\n" + sectionLf, false},
       {"the ANSI code page", Saved::Ansi, L"; Caf\u00E9\r\n[Configuration]\r\nTempDir=C:\\Old\r\n",
        L"; Caf\u00E9\r\n" + section, false},
       // As the profile API leaves a file whose byte-order mark it did not know.
