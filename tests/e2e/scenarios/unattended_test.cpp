@@ -1540,9 +1540,12 @@ struct SharedLogRuns {
 };
 
 // Whether a run's process died before it took the lock or was refused
-// (its start line alone in the log, its exit code 0 as Wine reports a
-// process its loader lost): Wine's own fault under load, seen once, not
-// the log's. Each other run's lines are all there.
+// (its start line alone in the log, its exit code 0): Wine's own fault
+// under load, seen once, not the log's. Wine reports exit code 0 to the
+// parent of a process whose host process died of a signal (a ping.exe
+// under cmd's start /wait, killed with SIGKILL or SIGSEGV, "ends" with 0),
+// so the exit code alone cannot tell such a death from a success; the log
+// can. Each other run's lines are all there.
 bool ARunDiedBeforeTheLock(const SharedLogRuns& runs, int count) {
   size_t starts = 0, took = 0, refusals = 0, ends = 0;
   for (const std::string& line : TextLines(runs.text)) {
