@@ -1,6 +1,7 @@
 // The option line's parse.
 #include "app/options.h"
 
+#include "core/exit_codes.h"
 #include "core/text.h"
 
 namespace {
@@ -288,11 +289,19 @@ std::string UsageText() {
     text += "/" + std::string(field.option) + "=" + field.usage + "\n";
     keys += (keys.empty() ? "" : ", ") + std::string(field.key);
   }
-  return text + "/LOADINF=\"file\"\tthe values from an answer file ([Configuration]: " + keys +
-         ")\n"
-         "/SAVEINF=\"file\"\tafter a successful configuration, write the values used to an "
-         "answer file\n"
-         "/? or /HELP\tthis text";
+  text += "/LOADINF=\"file\"\tthe values from an answer file ([Configuration]: " + keys +
+          ")\n"
+          "/SAVEINF=\"file\"\tafter a successful configuration, write the values used to an "
+          "answer file\n"
+          "/? or /HELP\tthis text\n"
+          "\n"
+          "Exit codes:\n";
+  for (const ExitCodeRow& row : kExitCodes)
+    text += std::to_string(row.code) + "\ta configuration, repair or removal: " +
+            row.configuration + "; /WHATIF: " + row.whatIf + "; /VERIFY: " + row.check +
+            "; /DSC: " + row.dsc + "\n";
+  text.pop_back();
+  return text;
 }
 
 std::string ConfiguringOption(const InstallOptions& options) {
