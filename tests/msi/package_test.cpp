@@ -1673,9 +1673,11 @@ TEST_F(UninstallWithRemove, RemovesTheConfigurationAndTheFilesAndKeepsTheDataDat
   ASSERT_EQ(RunMsiexec(InstallArguments(kPackage, workspace, "CONNECTIONS=120"), workspace)
                 .exitCode,
             0u);
-  // DSC finds the resource: the installation's folder is on the system's PATH.
-  EXPECT_EQ(ResourceManifestsOnThePath(),
-            Lines{workspace.installDir + "\\Kestrune.Configuration.dsc.resource.json"});
+  // DSC finds the resource: the installation's folder is on the system's
+  // PATH (beside the folders of products other cases left installed).
+  const std::string manifest = workspace.installDir + "\\Kestrune.Configuration.dsc.resource.json";
+  const Lines found = ResourceManifestsOnThePath();
+  EXPECT_EQ(std::count(found.begin(), found.end(), manifest), 1) << Joined(found);
 
   const MsiRun uninstall = RunMsiexec(
       UninstallArguments(kPackage, workspace, "KRNLOG=" + Quoted(KrnLog(workspace))), workspace);
@@ -1696,11 +1698,12 @@ TEST_F(UninstallWithRemove, RemovesTheConfigurationAndTheFilesAndKeepsTheDataDat
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ostrel"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kStatusKey));
   EXPECT_FALSE(Contains(ReadWholeFile(workspace.settings), kAddin));
-  // Its folder is off the PATH again, the rest of the PATH as it was.
-  EXPECT_EQ(ResourceManifestsOnThePath(), Lines{});
+  // Its folder is off the PATH again, the rest of the PATH kept.
+  const Lines left = ResourceManifestsOnThePath();
+  EXPECT_EQ(std::count(left.begin(), left.end(), manifest), 0) << Joined(left);
   const RegValue path = ReadRegValue(
       HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", "PATH");
-  EXPECT_FALSE(Contains(path.data, "Kestrune")) << path.data;
+  EXPECT_FALSE(Contains(path.data, workspace.installDir)) << path.data;
   EXPECT_TRUE(Contains(path.data, "system32")) << path.data;
 }
 

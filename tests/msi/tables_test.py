@@ -529,9 +529,12 @@ def main(package, fields_path):
                             text=True).stdout.split()
     check("LockPermissions" not in tables, "the package has a LockPermissions table")
     locks = [tuple(row[1:4]) for row in table(package, "MsiLockPermissionsEx")]
-    check(locks == [("KrnDataFolder", "CreateFolder",
-                     "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)")],
-          f"the package folder's rights are {locks}")
+    # So is the installation folder, which the package puts on the system's
+    # PATH (where every process looks for libraries, and DSC for manifests).
+    rights = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
+    check(sorted(locks) == sorted([("KrnDataFolder", "CreateFolder", rights),
+                                   ("INSTALLDIR", "CreateFolder", rights)]),
+          f"the package's folders' rights are {locks}")
     summary = subprocess.run(["msiinfo", "suminfo", package], check=True, capture_output=True,
                              text=True).stdout
     version = re.search(r"^Version: (\d+)", summary, re.M)
