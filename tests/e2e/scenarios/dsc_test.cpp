@@ -140,6 +140,14 @@ TEST_F(Dsc, AFreshServerIsConfiguredBySetAndThenInTheDesiredState) {
   const Call after = CallResource(workspace, "test", desired);
   ASSERT_EQ(after.run.exitCode, 0u) << Describe(after);
   EXPECT_TRUE(Truth(Member(after.state, "_inDesiredState"))) << after.run.output;
+  // The configured server's state, as get reads it: the values in force.
+  const Call state = CallResource(workspace, "get", desired);
+  ASSERT_EQ(state.run.exitCode, 0u) << Describe(state);
+  EXPECT_TRUE(Truth(Member(state.state, "_exist"))) << state.run.output;
+  EXPECT_EQ(Text(Member(state.state, "stateDirectory")), workspace.installDir + "\\Mbxstate")
+      << state.run.output;
+  ASSERT_NE(Member(state.state, "connections"), nullptr) << state.run.output;
+  EXPECT_EQ(Member(state.state, "connections")->text, "120");
   // A second set changes nothing.
   const WorkspaceState configured = ReadWorkspaceState(workspace, NothingButTrace, true);
   const Call again = CallResource(workspace, "set", desired);
@@ -169,6 +177,12 @@ TEST_F(Dsc, ADriftedOrHalfDoneServerIsMendedBySet) {
       RegSetValueExA(key, "KRN_Install", 0, REG_SZ, reinterpret_cast<const BYTE*>("ERROR"), 6);
       RegCloseKey(key);
     }
+    const Call get = CallResource(workspace, "get", desired);
+    ASSERT_EQ(get.run.exitCode, 0u) << Describe(get);
+    EXPECT_TRUE(Truth(Member(get.state, "_exist"))) << get.run.output;
+    EXPECT_EQ(Member(get.state, "_inDesiredState"), nullptr) << get.run.output;
+    ASSERT_NE(Member(get.state, "drifted"), nullptr) << get.run.output;
+    EXPECT_FALSE(Member(get.state, "drifted")->items.empty()) << get.run.output;
     const Call test = CallResource(workspace, "test", desired);
     ASSERT_EQ(test.run.exitCode, 0u) << Describe(test);
     EXPECT_FALSE(Truth(Member(test.state, "_inDesiredState"))) << test.run.output;
