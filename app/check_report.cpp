@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include <cstdio>
 
+#include "app/dsc_instance.h"
 #include "app/what_if_report.h"
 #include "configuration/configuration.h"
 #include "core/install_params.h"
@@ -39,33 +39,7 @@ std::string ServerName() {
 }
 
 // The ANSI text as UTF-8, escaped for a JSON string.
-std::string JsonString(const std::string& text) {
-  std::string utf8 = text;
-  const int units = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0);
-  if (units > 0) {
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], units);
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr,
-                                          nullptr);
-    utf8.assign(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, &utf8[0], bytes, nullptr, nullptr);
-  }
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+std::string JsonString(const std::string& text) { return JsonQuoted(Utf8Of(text)); }
 
 // Why a drifted item is not (or would not be) mended; "" when it is.
 std::string NotMended(CheckKind kind, const CheckedItem& item) {
@@ -175,4 +149,17 @@ void ReportCheck(const InstallOptions& options, CheckKind kind,
   } else {
     SendReport(options, CheckLines(kind, items, exitCode));
   }
+}
+
+std::string Utf8Of(const std::string& ansi) {
+  if (ansi.empty() || GetACP() == CP_UTF8) return ansi;
+  const int units =
+      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  if (units <= 0) return ansi;
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &wide[0], units);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, &utf8[0], bytes, nullptr, nullptr);
+  return utf8;
 }

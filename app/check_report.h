@@ -25,6 +25,10 @@ void ReportCheck(const InstallOptions& options, CheckKind kind,
 std::string CheckDocument(CheckKind kind, const std::vector<CheckedItem>& items, int exitCode,
                           const std::string& reason = "");
 
+// Text in the system's code page (the utility's) as UTF-8, for a JSON
+// document.
+std::string Utf8Of(const std::string& ansi);
+
 // Whether the options ask for the JSON document.
 bool JsonReport(const InstallOptions& options);
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "app/arguments.h"
+#include "app/check_report.h"
 #include "app/dsc_instance.h"
 #include "app/what_if_report.h"
 #include "configuration/configuration.h"
@@ -66,19 +67,6 @@ bool AnsiOf(const std::string& utf8, std::string* ansi) {
   WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, &(*ansi)[0], bytes,
                       nullptr, &defaulted);
   return !defaulted;
-}
-
-std::string Utf8Of(const std::string& ansi) {
-  if (ansi.empty() || GetACP() == CP_UTF8) return ansi;
-  const int units =
-      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  if (units <= 0) return ansi;
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &wide[0], units);
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, &utf8[0], bytes, nullptr, nullptr);
-  return utf8;
 }
 
 // The instance's texts in the code page the utility works in.
